@@ -1,0 +1,29 @@
+# Two commands for a newcomer: `make demo` and `make test`.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 10
+
+.PHONY: all deps test bench fuzz clean
+
+all: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+
+deps:
+	scripts/setup-deps.sh
+
+test: deps
+	cmake --preset ci
+	cmake --build --preset ci -j $(JOBS)
+	ctest --preset ci -j $(JOBS)
+	scripts/run-fuzz.sh $(FUZZ_SECONDS)
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	scripts/run-bench.sh build/release/bin
+
+fuzz: deps
+	scripts/run-fuzz.sh 60
+
+clean:
+	rm -rf build

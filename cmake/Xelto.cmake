@@ -1,0 +1,84 @@
+# Helpers that encode the deliverable rules of the kit.
+#
+#   xelto_classes(name SOURCES ... [PUBLIC_INCLUDE dir] [DEPS ...])
+#       shared classes: a static, position-independent library with hidden
+#       visibility, linked into every deliverable that carries its own copy.
+#   xelto_shared_library(name SOURCES ... [DEPS ...])
+#       a deliverable shared library (libName.so) in bin/.
+#   xelto_plugin(name SOURCES ... [SUBDIR dir] [DEPS ...])
+#       a plug-in module (Name.so, no "lib" prefix) in bin/ or bin/<dir>/,
+#       linked with -Bsymbolic so that it keeps its own globals.
+#   xelto_test(name LABEL label SOURCES ... [DEPS ...])
+#       a GoogleTest program in bin/, registered with CTest under the label.
+#   xelto_fuzz(name SOURCES ... [DEPS ...])
+#       a libFuzzer target (fuzz build only).
+
+function(xelto_classes name)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_INCLUDE;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(A_PUBLIC_INCLUDE)
+    target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDE})
+  endif()
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+function(xelto_shared_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                        LIBRARY_OUTPUT_DIRECTORY ${XELTO_BIN_DIR})
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  if(A_DEPS)
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+  endif()
+endfunction()
+
+function(xelto_plugin name)
+  cmake_parse_arguments(A "" "SUBDIR" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  set(out ${XELTO_BIN_DIR})
+  if(A_SUBDIR)
+    set(out ${XELTO_BIN_DIR}/${A_SUBDIR})
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+                        VISIBILITY_INLINES_HIDDEN ON LIBRARY_OUTPUT_DIRECTORY ${out})
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  if(A_DEPS)
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+  endif()
+endfunction()
+
+function(xelto_test name)
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  if(NOT XELTO_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${XELTO_BIN_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XELTO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# One test program per file of <folder>/tests/*_test.cpp (and tests/qt/*_test.cpp
+# when the folder has Qt-based tests), all labelled after the folder.
+function(xelto_folder_tests label)
+  cmake_parse_arguments(A "" "" "DEPS;SUPPORT" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  foreach(t ${tests})
+    get_filename_component(stem ${t} NAME_WE)
+    xelto_test(${label}_${stem} LABEL ${label} SOURCES ${t} ${A_SUPPORT} DEPS ${A_DEPS})
+  endforeach()
+endfunction()
+
+function(xelto_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+endfunction()
