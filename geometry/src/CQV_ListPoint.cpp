@@ -1,0 +1,38 @@
+#include "CQV_ListPoint.h"
+
+#include <stdexcept>
+#include <utility>
+
+CQV_ListPoint::CQV_ListPoint(int n, bool sized) {
+  if (n <= 0) return;
+  if (sized) {
+    m_points.resize(static_cast<std::size_t>(n));
+  } else {
+    m_points.reserve(static_cast<std::size_t>(n));
+  }
+}
+
+CQV_ListPoint::~CQV_ListPoint() = default;
+
+CQV_Point* CQV_ListPoint::GetAt(int index) const {
+  if (index < 0 || index >= GetSize()) throw std::out_of_range("CQV_ListPoint: index outside the list");
+  return m_points[static_cast<std::size_t>(index)].get();
+}
+
+int CQV_ListPoint::Add(std::unique_ptr<CQV_Point> point) {
+  m_points.push_back(std::move(point));
+  return GetSize() - 1;
+}
+
+void CQV_ListPoint::SetAt(int index, std::unique_ptr<CQV_Point> point) {
+  if (index < 0 || index >= GetSize()) throw std::out_of_range("CQV_ListPoint: index outside the list");
+  m_points[static_cast<std::size_t>(index)] = std::move(point);
+}
+
+void CQV_ListPoint::RemoveAll() { m_points.clear(); }
+
+const CQV_Point& CQV_ListPoint::operator[](int index) const {
+  const CQV_Point* point = GetAt(index);
+  if (!point) throw std::logic_error("CQV_ListPoint: slot not filled");
+  return *point;
+}
