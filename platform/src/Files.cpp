@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include "FileIo.h"
 #include "Text.h"
 
 #include <dirent.h>
@@ -58,21 +59,6 @@ std::optional<std::string> FindNoCase(const std::string& folder, std::string_vie
   ::closedir(dir);
   if (ambiguous) return std::nullopt;
   return match;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
 }
 
 // A name for a temporary beside target that no one else is likely to use.
@@ -283,7 +269,7 @@ bool AtomicFileWriter::Open(const std::string& path) {
 
 bool AtomicFileWriter::FlushBuffer() {
   if (m_buffer.empty()) return true;
-  if (!WriteAll(m_fd, m_buffer.data(), m_buffer.size(), m_flushed)) {
+  if (!WriteFullyAt(m_fd, m_buffer.data(), m_buffer.size(), m_flushed)) {
     return Fail(ErrnoText("cannot write", m_temporary, errno));
   }
   m_flushed += m_buffer.size();
@@ -301,7 +287,7 @@ bool AtomicFileWriter::Write(const void* data, std::size_t size) {
   }
   if (!FlushBuffer()) return false;
   if (size >= kWriteBuffer) {
-    if (!WriteAll(m_fd, bytes, size, m_flushed)) return Fail(ErrnoText("cannot write", m_temporary, errno));
+    if (!WriteFullyAt(m_fd, bytes, size, m_flushed)) return Fail(ErrnoText("cannot write", m_temporary, errno));
     m_flushed += size;
     return true;
   }
@@ -313,7 +299,7 @@ bool AtomicFileWriter::WriteAt(std::uint64_t offset, const void* data, std::size
   if (!IsOpen() || m_failed) return false;
   if (offset > m_size || size > m_size - offset) return Fail("write outside the file in " + m_temporary);
   if (!FlushBuffer()) return false;
-  if (!WriteAll(m_fd, static_cast<const std::uint8_t*>(data), size, offset)) {
+  if (!WriteFullyAt(m_fd, data, size, offset)) {
     return Fail(ErrnoText("cannot write", m_temporary, errno));
   }
   return true;

@@ -1,13 +1,11 @@
 #include "Archive.h"
 
 #include "ArchiveTestSupport.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <limits>
 
@@ -229,9 +227,8 @@ TEST(Archive, DirectionIsEnforced) {
 }
 
 TEST(Archive, FilesRoundTripAndUnreadableFilesThrowGeneric) {
-  char folder[] = "/tmp/archive_testXXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  const std::string path = std::string(folder) + "/machine.par";
+  TempFolder folder;
+  const std::string path = folder / "machine.par";
   Archive out;
   out << std::uint16_t(12);
   out.WriteString(L"Machine");
@@ -245,10 +242,8 @@ TEST(Archive, FilesRoundTripAndUnreadableFilesThrowGeneric) {
 
   EXPECT_EQ(CauseOf([&] { Archive::FromFile(path + ".missing"); }), ArchiveException::generic);
   EXPECT_EQ(CauseOf([&] { Archive::FromFile(path, 4); }), ArchiveException::generic);
-  EXPECT_EQ(CauseOf([&] { Archive::FromFile(folder); }), ArchiveException::generic);
+  EXPECT_EQ(CauseOf([&] { Archive::FromFile(folder.Path()); }), ArchiveException::generic);
   std::string error;
-  EXPECT_FALSE(SaveArchive(out, std::string(folder) + "/no/such/folder/file", &error));
+  EXPECT_FALSE(SaveArchive(out, folder / "no/such/folder/file", &error));
   EXPECT_FALSE(error.empty());
-  std::remove(path.c_str());
-  ::rmdir(folder);
 }

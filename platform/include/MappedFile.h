@@ -1,0 +1,61 @@
+// A whole file seen as bytes in memory: mapped when the system allows it,
+// otherwise copied in (empty files, files that cannot be mapped). Reads are
+// bounds-checked with 64-bit offsets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class MappedFile {
+ public:
+  enum Access { ReadOnly, ReadWrite };
+  // Map, or always copy the bytes in (a snapshot that later changes to the
+  // file do not reach; a read-write copy is written back by Flush and Close).
+  enum Strategy { MapWhenPossible, CopyIntoMemory };
+
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Opens a regular file (anything else fails with Error() set). Closes what
+  // was open before.
+  bool Open(const std::string& path, Access access = ReadOnly, Strategy strategy = MapWhenPossible);
+  // Writes back a read-write copy, then releases everything. Answers false
+  // when the write-back failed.
+  bool Close();
+  // Makes changes to a read-write file reach the disk.
+  bool Flush();
+
+  bool IsOpen() const { return m_fd >= 0; }
+  bool IsMapped() const { return m_map != nullptr; }
+  std::uint64_t Size() const { return m_size; }
+  const std::uint8_t* Data() const;  // nullptr when the file is empty
+  std::uint8_t* MutableData();       // nullptr unless open read-write and not empty
+
+  // Copies n bytes from offset into out; false (nothing copied) when the
+  // range does not lie within the file.
+  bool Read(std::uint64_t offset, std::size_t n, void* out) const;
+
+  const std::string& Error() const { return m_error; }
+
+ private:
+  bool Fail(const std::string& what);
+  void Release();
+
+  std::string m_path;
+  std::string m_error;
+  int m_fd = -1;
+  Access m_access = ReadOnly;
+  std::uint64_t m_size = 0;
+  void* m_map = nullptr;
+  std::vector<std::uint8_t> m_copy;
+};
+
+}  // namespace platform
