@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include "Files.h"
 #include "Text.h"
 
 #include <cerrno>
@@ -316,35 +317,14 @@ std::string FormatHive(const Hive& hive, std::wstring_view root) {
 // ---------------------------------------------------------------------------
 // Files
 
-bool ReadAll(int fd, std::string& content) {
-  content.clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
-}
+// A hive larger than this is no settings file: it is neither read nor replaced.
+constexpr std::uint64_t kMaxHiveBytes = 64u << 20;
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
+bool ReadHiveFile(const std::filesystem::path& file, std::string& content) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(file.string(), bytes, kMaxHiveBytes)) return false;
+  content.assign(bytes.begin(), bytes.end());
   return true;
-}
-
-std::string ReadFile(const std::filesystem::path& file) {
-  std::string content;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return content;
-  if (!ReadAll(fd, content)) content.clear();
-  ::close(fd);
-  return content;
 }
 
 // An exclusive flock on the file that is at the path now (a writer that
@@ -364,36 +344,18 @@ class FileLock {
       do rc = ::flock(m_fd, LOCK_EX); while (rc < 0 && errno == EINTR);
       struct stat held {}, now {};
       if (rc == 0 && ::fstat(m_fd, &held) == 0 && ::stat(file.c_str(), &now) == 0 &&
-          held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
-        m_mode = held.st_mode & 07777;
+          held.st_dev == now.st_dev && held.st_ino == now.st_ino)
         return true;
-      }
       ::close(m_fd);
       m_fd = -1;
       if (rc < 0) return false;
     }
     return false;
   }
-  int fd() const { return m_fd; }
-  mode_t mode() const { return m_mode; }
 
  private:
   int m_fd = -1;
-  mode_t m_mode = 0644;
 };
-
-// Writes the content beside the file and renames it over the file.
-bool ReplaceFile(const std::filesystem::path& file, std::string_view content, mode_t mode) {
-  std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  const bool ok = WriteAll(fd, content) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
-}
 
 std::filesystem::path HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -429,7 +391,9 @@ std::filesystem::path Registry::FilePath() const {
 namespace {
 
 Hive LoadHive(const Registry& registry, RegistryHive hive) {
-  return ParseHive(ReadFile(registry.FilePath()), Registry::RootName(hive));
+  std::string content;
+  ReadHiveFile(registry.FilePath(), content);
+  return ParseHive(content, Registry::RootName(hive));
 }
 
 // Runs `change` on the hive under the file's lock and replaces the file when
@@ -443,14 +407,15 @@ bool ChangeHive(const std::filesystem::path& file, RegistryHive hiveKind, bool c
   }
   FileLock lock;
   if (!lock.Acquire(file, create)) return false;
+  // Holding the lock on the file at the path, the path reads that file.
   std::string content;
-  if (!ReadAll(lock.fd(), content)) return false;
+  if (!ReadHiveFile(file, content)) return false;
   const std::wstring_view root = Registry::RootName(hiveKind);
   Hive hive = ParseHive(content, root);
   bool changed = false;
   if (!change(hive, changed)) return false;
   if (!changed) return true;
-  return ReplaceFile(file, FormatHive(hive, root), lock.mode());
+  return WriteFileAtomically(file.string(), FormatHive(hive, root));
 }
 
 bool IsValidName(std::wstring_view name) {

@@ -1,0 +1,115 @@
+#include "Process.h"
+
+#include "Clock.h"
+#include "DynamicLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+bool Contains(const std::vector<pid_t>& pids, pid_t pid) {
+  return std::find(pids.begin(), pids.end(), pid) != pids.end();
+}
+
+// Runs a private copy of /bin/sleep, so that ending "every process of that
+// file" cannot touch anyone else's sleep.
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/process_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    m_sleeper = m_dir / "xelto_sleeper";
+    std::filesystem::copy_file("/bin/sleep", m_sleeper);
+    std::filesystem::create_symlink(m_sleeper, m_dir / "link_to_sleeper");
+  }
+  void TearDown() override {
+    SetTimeScale(1.0);
+    TerminateProcessesByPath(m_sleeper);
+    std::filesystem::remove_all(m_dir);
+  }
+  ProcessStart StartSleeper() { return StartProcess(m_sleeper, {"30"}); }
+
+  std::filesystem::path m_dir;
+  std::filesystem::path m_sleeper;
+};
+
+TEST_F(ProcessTest, StartFindAndTerminateByExecutablePath) {
+  const ProcessStart sleeper = StartSleeper();
+  ASSERT_TRUE(sleeper.Started()) << sleeper.error;
+  EXPECT_TRUE(Contains(FindProcessesByPath(m_sleeper), sleeper.pid));
+  // Links are resolved: the link and the file name the same program.
+  EXPECT_TRUE(Contains(FindProcessesByPath(m_dir / "link_to_sleeper"), sleeper.pid));
+  EXPECT_FALSE(Contains(FindProcessesByPath("/bin/sleep"), sleeper.pid));
+
+  // A process is ended only when it runs the file named.
+  EXPECT_FALSE(TerminateProcess(sleeper.pid, "/bin/sleep"));
+  EXPECT_FALSE(WaitForProcess(sleeper.pid, 0));
+  EXPECT_TRUE(TerminateProcess(sleeper.pid, m_sleeper));
+  const auto exit = WaitForProcess(sleeper.pid, 10000);
+  ASSERT_TRUE(exit);
+  EXPECT_FALSE(exit->exited);
+  EXPECT_EQ(exit->code, SIGKILL);
+  EXPECT_FALSE(TerminateProcess(sleeper.pid, m_sleeper));  // gone
+  EXPECT_FALSE(TerminateProcess(0, m_sleeper));
+  EXPECT_FALSE(TerminateProcess(-1, m_sleeper));
+}
+
+TEST_F(ProcessTest, TerminateAllOfAPathSparesThisProcess) {
+  const ProcessStart a = StartSleeper();
+  const ProcessStart b = StartSleeper();
+  ASSERT_TRUE(a.Started() && b.Started());
+  EXPECT_EQ(TerminateProcessesByPath(m_sleeper), 2);
+  EXPECT_TRUE(WaitForProcess(a.pid, 10000));
+  EXPECT_TRUE(WaitForProcess(b.pid, 10000));
+  EXPECT_TRUE(Contains(FindProcessesByPath(ExecutablePath()), ::getpid()));
+  EXPECT_EQ(TerminateProcessesByPath(ExecutablePath()), 0);
+}
+
+TEST_F(ProcessTest, ArgumentsExitStatusAndWorkingFolder) {
+  // The argument reaches the program as one word, without a shell.
+  const ProcessStart touch = StartProcess("/usr/bin/touch", {"made here; rm -rf x"}, m_dir);
+  ASSERT_TRUE(touch.Started()) << touch.error;
+  const auto done = WaitForProcess(touch.pid, 10000);
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(done->exited);
+  EXPECT_EQ(done->code, 0);
+  EXPECT_TRUE(std::filesystem::exists(m_dir / "made here; rm -rf x"));
+
+  const ProcessStart fails = StartProcess("/bin/false", {});
+  ASSERT_TRUE(fails.Started());
+  const auto failed = WaitForProcess(fails.pid, kInfiniteWait);
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE(failed->exited);
+  EXPECT_EQ(failed->code, 1);
+}
+
+TEST_F(ProcessTest, FailuresAreReported) {
+  const ProcessStart missing = StartProcess(m_dir / "XeltoServer", {"Port8000"});
+  EXPECT_FALSE(missing.Started());
+  EXPECT_NE(missing.error.find("XeltoServer"), std::string::npos);
+  // No search path: a bare name is a file in the current folder.
+  EXPECT_FALSE(StartProcess("sleep", {"1"}).Started());
+  EXPECT_FALSE(WaitForProcess(::getpid(), 0));  // not a child
+  EXPECT_TRUE(FindProcessesByPath(m_dir / "XeltoServer").empty());
+}
+
+TEST_F(ProcessTest, WaitTimesOutOnTheScaledClock) {
+  SetTimeScale(0.001);
+  const ProcessStart sleeper = StartSleeper();
+  ASSERT_TRUE(sleeper.Started());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(WaitForProcess(sleeper.pid, 5000));  // 5 s of clock, 5 real ms
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  SetTimeScale(1.0);
+  EXPECT_TRUE(TerminateProcess(sleeper.pid, m_sleeper));
+  EXPECT_TRUE(WaitForProcess(sleeper.pid, 10000));
+}
+
+}  // namespace
