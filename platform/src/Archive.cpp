@@ -291,7 +291,9 @@ Serializable* Archive::CreateAndLoad(LoadEntry classEntry) {
   try {
     object->Serialize(*this);
   } catch (...) {
-    m_loadMap[index].m_object = nullptr;  // later tags must not reach it
+    // The object and whatever was read while loading it are gone or belong to
+    // it: later tags must not reach them.
+    for (std::size_t i = index; i < m_loadMap.size(); ++i) m_loadMap[i].m_object = nullptr;
     m_objectSchema = kNoSchema;
     delete object;
     throw;

@@ -61,6 +61,23 @@ class TestNode : public Serializable {
 };
 XELTO_IMPLEMENT_SERIAL(TestNode, Serializable, 1 | VersionableSchema)
 
+class TestPair : public Serializable {
+  XELTO_DECLARE_SERIAL(TestPair)
+  ~TestPair() override {
+    delete first;
+    delete second;
+  }
+  void Serialize(Archive& ar) override {
+    if (ar.IsLoading()) {
+      first = ar.ReadOwnedObject(nullptr);
+      second = ar.ReadOwnedObject(nullptr);
+    }
+  }
+  Serializable* first = nullptr;
+  Serializable* second = nullptr;
+};
+XELTO_IMPLEMENT_SERIAL(TestPair, Serializable, 1)
+
 class TestFixed : public Serializable {
   XELTO_DECLARE_SERIAL(TestFixed)
   void Serialize(Archive& ar) override {
@@ -310,4 +327,18 @@ TEST(Serializable, EveryTruncatedPrefixThrowsWithoutLeaks) {
               ArchiveException::endOfFile)
         << "prefix " << n;
   }
+}
+
+// After an object fails to load, the objects read inside it are gone with it:
+// a later tag naming one of them is a bad index, not a dangling pointer.
+TEST(Serializable, ObjectsOfAFailedLoadCannotBeReferenced) {
+  Bytes bytes = Append(Hex({0xff, 0xff, 0x01, 0x00, 0x08, 0x00}), "TestPair");   // class 1, pair 2
+  bytes = Append(bytes, std::string_view("\xff\xff\x01\x00\x09\x00TestPoint", 15));  // class 3, point 4
+  bytes.resize(bytes.size() + 26, 0);
+  bytes = Append(bytes, std::string_view("\xff\xff\x01\x00\x07\x00Missing", 13));
+  bytes.push_back(0x04);
+  bytes.push_back(0x00);
+  Archive in(bytes);
+  EXPECT_EQ(CauseOf([&] { in.ReadObject(nullptr); }), ArchiveException::badClass);
+  EXPECT_EQ(CauseOf([&] { in.ReadObject(XELTO_RUNTIME_CLASS(TestPoint)); }), ArchiveException::badIndex);
 }

@@ -1,0 +1,318 @@
+#include "IniProfile.h"
+
+#include "Files.h"
+#include "Text.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr std::uint64_t kMaxIniBytes = 16u << 20;
+
+enum class Encoding { Utf8, Utf8Bom, Utf16le, Cp1252 };
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\v' || c == L'\f' || c == 0x1A; }
+
+std::wstring_view Trim(std::wstring_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// One line of the file as the reader sees it.
+struct IniLine {
+  enum Kind { Other, Section, Key } m_kind = Other;
+  std::wstring_view m_name;   // section or key name, trimmed
+  std::wstring_view m_value;  // trimmed value of a key line with '='
+  bool m_hasValue = false;
+  bool m_blank = false;
+  std::wstring_view m_ending;  // "\r\n", "\n" or "" (last line)
+  std::size_t m_begin = 0;     // span in the text, line end included
+  std::size_t m_end = 0;
+};
+
+// The decoded text of an ini file with its lines classified. Lines point into
+// m_text: rebuild them after any change to it.
+class IniDocument {
+ public:
+  // Reads path; a missing file is an empty document. False when the file
+  // exists but cannot be read whole.
+  bool Load(const std::string& path) {
+    if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return true;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes, kMaxIniBytes)) return false;
+    Decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    Parse();
+    return true;
+  }
+
+  bool Save(const std::string& path) const { return WriteFileAtomically(path, Encode()); }
+
+  const std::vector<IniLine>& Lines() const { return m_lines; }
+
+  // Index of the first header of the section, or npos.
+  std::size_t FindSection(std::wstring_view section) const {
+    section = Trim(section);
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+      if (m_lines[i].m_kind == IniLine::Section && EqualsNoCase(m_lines[i].m_name, section)) return i;
+    }
+    return npos;
+  }
+
+  // Index one past the last line of the section that starts at header.
+  std::size_t SectionEnd(std::size_t header) const {
+    std::size_t i = header + 1;
+    while (i < m_lines.size() && m_lines[i].m_kind != IniLine::Section) ++i;
+    return i;
+  }
+
+  // Index of the first line of key in the section, or npos.
+  std::size_t FindKey(std::size_t header, std::wstring_view key) const {
+    key = Trim(key);
+    for (std::size_t i = header + 1; i < SectionEnd(header); ++i) {
+      if (m_lines[i].m_kind == IniLine::Key && EqualsNoCase(m_lines[i].m_name, key)) return i;
+    }
+    return npos;
+  }
+
+  // Replaces the text of lines [first, last) and classifies the lines again.
+  void Replace(std::size_t first, std::size_t last, std::wstring_view text) {
+    const std::size_t begin = first < m_lines.size() ? m_lines[first].m_begin : m_text.size();
+    const std::size_t end = last > first ? m_lines[last - 1].m_end : begin;
+    m_text.replace(begin, end - begin, text);
+    Parse();
+  }
+
+  // Inserts whole lines before line index (or at the end), ending an
+  // unterminated last line first.
+  void InsertLines(std::size_t index, std::wstring_view lines) {
+    if (index >= m_lines.size()) {
+      std::wstring text(lines);
+      if (!m_text.empty() && m_text.back() != L'\n') text.insert(0, m_newline);
+      Replace(m_lines.size(), m_lines.size(), text);
+    } else {
+      Replace(index, index, lines);
+    }
+  }
+
+  const std::wstring& Newline() const { return m_newline; }
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+ private:
+  void Decode(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+      m_encoding = Encoding::Utf8Bom;
+      m_text = Utf8ToWide(bytes.substr(3));
+    } else if (bytes.substr(0, 2) == "\xFF\xFE") {
+      m_encoding = Encoding::Utf16le;
+      m_text = Utf16leToWide(bytes.data() + 2, bytes.size() - 2);
+    } else {
+      m_text = Utf8ToWide(bytes);
+      m_encoding = Encoding::Utf8;
+      if (WideToUtf8(m_text) != bytes) {  // not valid UTF-8
+        m_encoding = Encoding::Cp1252;
+        m_text = Cp1252ToWide(bytes);
+      }
+    }
+    const std::size_t lf = m_text.find(L'\n');
+    if (lf != std::wstring::npos && lf > 0 && m_text[lf - 1] == L'\r') m_newline = L"\r\n";
+  }
+
+  std::string Encode() const {
+    switch (m_encoding) {
+      case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + WideToUtf8(m_text);
+      case Encoding::Utf16le: return "\xFF\xFE" + WideToUtf16le(m_text);
+      case Encoding::Cp1252: {
+        // Stays single-byte while every character fits; otherwise UTF-8 keeps them all.
+        std::string bytes = WideToCp1252(m_text);
+        if (Cp1252ToWide(bytes) == m_text) return bytes;
+        return WideToUtf8(m_text);
+      }
+      case Encoding::Utf8: break;
+    }
+    return WideToUtf8(m_text);
+  }
+
+  void Parse() {
+    m_lines.clear();
+    bool inSection = false;
+    for (std::size_t begin = 0; begin < m_text.size();) {
+      std::size_t end = m_text.find(L'\n', begin);
+      end = (end == std::wstring::npos) ? m_text.size() : end + 1;
+      const std::wstring_view raw = std::wstring_view(m_text).substr(begin, end - begin);
+      IniLine line = Classify(raw, inSection);
+      if (raw.ends_with(L"\r\n")) line.m_ending = raw.substr(raw.size() - 2);
+      else if (raw.ends_with(L"\n")) line.m_ending = raw.substr(raw.size() - 1);
+      line.m_begin = begin;
+      line.m_end = end;
+      inSection = inSection || line.m_kind == IniLine::Section;
+      m_lines.push_back(line);
+      begin = end;
+    }
+  }
+
+  static IniLine Classify(std::wstring_view raw, bool inSection) {
+    IniLine line;
+    const std::wstring_view text = Trim(raw.substr(0, raw.find(L'\n')));
+    line.m_blank = text.empty();
+    if (text.empty() || text.front() == L';') return line;
+    if (text.front() == L'[') {
+      const std::size_t close = text.rfind(L']');
+      if (close == std::wstring_view::npos) return line;
+      line.m_kind = IniLine::Section;
+      line.m_name = Trim(text.substr(1, close - 1));
+      return line;
+    }
+    if (!inSection) return line;
+    const std::size_t equals = text.find(L'=');
+    line.m_name = Trim(text.substr(0, equals));
+    if (line.m_name.empty()) return line;
+    line.m_kind = IniLine::Key;
+    if (equals != std::wstring_view::npos) {
+      line.m_hasValue = true;
+      line.m_value = Trim(text.substr(equals + 1));
+    }
+    return line;
+  }
+
+  std::wstring m_text;
+  Encoding m_encoding = Encoding::Utf8;
+  std::wstring m_newline = L"\n";
+  std::vector<IniLine> m_lines;
+};
+
+std::wstring_view StripQuotes(std::wstring_view value) {
+  if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+bool HasLineBreak(std::wstring_view text) { return text.find_first_of(L"\r\n") != std::wstring_view::npos; }
+
+bool IsWritable(std::wstring_view section, std::optional<std::wstring_view> key,
+                std::optional<std::wstring_view> value) {
+  if (HasLineBreak(section) || section.find(L']') != std::wstring_view::npos) return false;
+  if (key) {
+    const std::wstring_view name = Trim(*key);
+    if (name.empty() || HasLineBreak(name) || name.find(L'=') != std::wstring_view::npos ||
+        name.front() == L'[' || name.front() == L';') {
+      return false;
+    }
+  }
+  return !(value && HasLineBreak(*value));
+}
+
+bool DeleteSection(IniDocument& doc, std::wstring_view section) {
+  bool removed = false;
+  for (std::size_t header = doc.FindSection(section); header != IniDocument::npos;
+       header = doc.FindSection(section)) {
+    doc.Replace(header, doc.SectionEnd(header), L"");
+    removed = true;
+  }
+  return removed;
+}
+
+bool DeleteKey(IniDocument& doc, std::wstring_view section, std::wstring_view key) {
+  const std::size_t header = doc.FindSection(section);
+  if (header == IniDocument::npos) return false;
+  bool removed = false;
+  for (std::size_t found = doc.FindKey(header, key); found != IniDocument::npos; found = doc.FindKey(header, key)) {
+    doc.Replace(found, found + 1, L"");
+    removed = true;
+  }
+  return removed;
+}
+
+void SetKey(IniDocument& doc, std::wstring_view section, std::wstring_view key, std::wstring_view value) {
+  const std::wstring& nl = doc.Newline();
+  const std::size_t header = doc.FindSection(section);
+  if (header == IniDocument::npos) {
+    std::wstring text = doc.Lines().empty() ? L"" : nl;
+    text += L"[" + std::wstring(Trim(section)) + L"]" + nl + std::wstring(Trim(key)) + L"=" + std::wstring(value) + nl;
+    doc.InsertLines(IniDocument::npos, text);
+    return;
+  }
+  const std::size_t found = doc.FindKey(header, key);
+  if (found != IniDocument::npos) {
+    const IniLine& line = doc.Lines()[found];
+    doc.Replace(found, found + 1, std::wstring(line.m_name) + L"=" + std::wstring(value) + std::wstring(line.m_ending));
+    return;
+  }
+  // After the last non-blank line of the section, so blank separators stay last.
+  std::size_t at = doc.SectionEnd(header);
+  while (at > header + 1 && doc.Lines()[at - 1].m_blank) --at;
+  doc.InsertLines(at, std::wstring(Trim(key)) + L"=" + std::wstring(value) + nl);
+}
+
+std::vector<std::wstring> UniqueNames(const IniDocument& doc, std::size_t first, std::size_t last,
+                                      IniLine::Kind kind) {
+  std::vector<std::wstring> names;
+  for (std::size_t i = first; i < last; ++i) {
+    const IniLine& line = doc.Lines()[i];
+    if (line.m_kind != kind) continue;
+    bool seen = false;
+    for (const std::wstring& name : names) seen = seen || EqualsNoCase(name, line.m_name);
+    if (!seen) names.emplace_back(line.m_name);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::wstring GetProfileString(const std::string& path, std::wstring_view section, std::wstring_view key,
+                              std::wstring_view defaultValue) {
+  IniDocument doc;
+  if (!doc.Load(path)) return std::wstring(defaultValue);
+  const std::size_t header = doc.FindSection(section);
+  if (header == IniDocument::npos) return std::wstring(defaultValue);
+  const std::size_t found = doc.FindKey(header, key);
+  if (found == IniDocument::npos || !doc.Lines()[found].m_hasValue) return std::wstring(defaultValue);
+  return std::wstring(StripQuotes(doc.Lines()[found].m_value));
+}
+
+int GetProfileInt(const std::string& path, std::wstring_view section, std::wstring_view key, int defaultValue) {
+  const std::wstring text = GetProfileString(path, section, key, L"");
+  if (text.empty()) return defaultValue;
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+  std::uint32_t value = 0;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+    value = value * 10u + static_cast<std::uint32_t>(text[i] - L'0');
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int>(static_cast<std::int32_t>(value));
+}
+
+bool WriteProfileString(const std::string& path, std::wstring_view section, std::optional<std::wstring_view> key,
+                        std::optional<std::wstring_view> value) {
+  if (!IsWritable(section, key, value)) return false;
+  IniDocument doc;
+  if (!doc.Load(path)) return false;
+  if (!key) return !DeleteSection(doc, section) || doc.Save(path);
+  if (!value) return !DeleteKey(doc, section, *key) || doc.Save(path);
+  SetKey(doc, section, *key, *value);
+  return doc.Save(path);
+}
+
+std::vector<std::wstring> GetSectionNames(const std::string& path) {
+  IniDocument doc;
+  if (!doc.Load(path)) return {};
+  return UniqueNames(doc, 0, doc.Lines().size(), IniLine::Section);
+}
+
+std::vector<std::wstring> GetKeyNames(const std::string& path, std::wstring_view section) {
+  IniDocument doc;
+  if (!doc.Load(path)) return {};
+  const std::size_t header = doc.FindSection(section);
+  if (header == IniDocument::npos) return {};
+  return UniqueNames(doc, header + 1, doc.SectionEnd(header), IniLine::Key);
+}
+
+}  // namespace platform

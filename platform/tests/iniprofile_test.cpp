@@ -1,0 +1,216 @@
+#include "IniProfile.h"
+
+#include "Files.h"
+#include "TempFolder.h"
+#include "Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+const char kSample[] =
+    "; video settings\r\n"
+    "Outside=ignored\r\n"
+    "[Video]\r\n"
+    "  Power = 5  \r\n"
+    "TIME=7\r\n"
+    "Name = \"  quoted  \"\r\n"
+    "Single='x'\r\n"
+    "Mismatch=\"x'\r\n"
+    "Lone=\"\r\n"
+    "Empty=\r\n"
+    "NoEquals\r\n"
+    "Dup=first\r\n"
+    "dup=second\r\n"
+    "Inline=a ; not a comment\r\n"
+    ";Commented=1\r\n"
+    "Spaced = 12abc\r\n"
+    "Neg=-1\r\n"
+    "Hex=0x10\r\n"
+    "Plus=+42\r\n"
+    "Wrap=4294967297\r\n"
+    "QuotedNumber=\" 33\"\r\n"
+    "\r\n"
+    "[video]\r\n"
+    "Extra=hidden by the first section\r\n"
+    "[ Blank Name ]\r\n"
+    "K=v\r\n"
+    "[Broken\r\n"
+    "Still=in blank name";
+
+}  // namespace
+
+TEST(IniProfile, ReadStrings) {
+  TempFolder folder;
+  const std::string path = folder.Put("REGLAGE.INI", kSample);
+  struct Case {
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* expected;  // with the default "DEF"
+  };
+  const Case cases[] = {
+      {L"Video", L"Power", L"5"},
+      {L"VIDEO", L"power", L"5"},                 // case
+      {L" Video ", L" Power ", L"5"},             // blanks around names
+      {L"Video", L"Name", L"  quoted  "},         // quotes keep inner blanks
+      {L"Video", L"Single", L"x"},
+      {L"Video", L"Mismatch", L"\"x'"},
+      {L"Video", L"Lone", L"\""},
+      {L"Video", L"Empty", L""},
+      {L"Video", L"NoEquals", L"DEF"},
+      {L"Video", L"Dup", L"first"},               // first match wins
+      {L"Video", L"Inline", L"a ; not a comment"},
+      {L"Video", L";Commented", L"DEF"},
+      {L"Video", L"Commented", L"DEF"},
+      {L"Video", L"Extra", L"DEF"},               // in the second [video]
+      {L"Video", L"Outside", L"DEF"},
+      {L"", L"Outside", L"DEF"},                  // keys before any section are ignored
+      {L"Blank Name", L"K", L"v"},
+      {L"Blank Name", L"Still", L"in blank name"},  // "[Broken" is no header; no final line end
+      {L"Missing", L"Power", L"DEF"},
+      {L"Video", L"Missing", L"DEF"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetProfileString(path, c.section, c.key, L"DEF"), c.expected) << c.section << "/" << c.key;
+  }
+  EXPECT_EQ(GetProfileString(folder / "missing.ini", L"Video", L"Power", L"DEF"), L"DEF");
+  EXPECT_EQ(GetProfileString(folder.Path(), L"Video", L"Power", L"DEF"), L"DEF");  // a folder
+}
+
+TEST(IniProfile, ReadNumbers) {
+  TempFolder folder;
+  const std::string path = folder.Put("REGLAGE.INI", kSample);
+  struct Case {
+    const wchar_t* key;
+    int expected;  // with the default 99
+  };
+  const Case cases[] = {
+      {L"Power", 5}, {L"Spaced", 12}, {L"Neg", -1},  {L"Hex", 0},       {L"Plus", 42},
+      {L"Wrap", 1},  {L"Name", 0},    {L"Empty", 99}, {L"NoEquals", 99}, {L"Missing", 99},
+      {L"QuotedNumber", 33},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetProfileInt(path, L"Video", c.key, 99), c.expected) << c.key;
+  EXPECT_EQ(GetProfileInt(folder / "missing.ini", L"Video", L"Power", 99), 99);
+}
+
+TEST(IniProfile, Enumerations) {
+  TempFolder folder;
+  const std::string path = folder.Put("REGLAGE.INI", kSample);
+  EXPECT_EQ(GetSectionNames(path), (std::vector<std::wstring>{L"Video", L"Blank Name"}));
+  EXPECT_EQ(GetKeyNames(path, L"video"),
+            (std::vector<std::wstring>{L"Power", L"TIME", L"Name", L"Single", L"Mismatch", L"Lone", L"Empty",
+                                       L"NoEquals", L"Dup", L"Inline", L"Spaced", L"Neg", L"Hex", L"Plus", L"Wrap",
+                                       L"QuotedNumber"}));
+  EXPECT_TRUE(GetKeyNames(path, L"Missing").empty());
+  EXPECT_TRUE(GetSectionNames(folder / "missing.ini").empty());
+}
+
+TEST(IniProfile, Encodings) {
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::string (*encode)(std::wstring_view);
+  };
+  const Case cases[] = {
+      {"utf8", [](std::wstring_view t) { return WideToUtf8(t); }},
+      {"utf8bom", [](std::wstring_view t) { return "\xEF\xBB\xBF" + WideToUtf8(t); }},
+      {"utf16", [](std::wstring_view t) { return "\xFF\xFE" + WideToUtf16le(t); }},
+      {"cp1252", [](std::wstring_view t) { return WideToCp1252(t); }},
+  };
+  const std::wstring before = L"[S\u00e9]\r\nk=caf\u00e9\r\n";
+  const std::wstring after = L"[S\u00e9]\r\nk=th\u00e9\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.Put(c.name, c.encode(before));
+    EXPECT_EQ(GetProfileString(path, L"S\u00c9", L"K", L""), L"caf\u00e9");
+    // A write keeps the encoding, the mark and the line ends.
+    ASSERT_TRUE(WriteProfileString(path, L"S\u00e9", L"k", L"th\u00e9"));
+    EXPECT_EQ(TempFolder::Contents(path), c.encode(after));
+  }
+  // A single-byte file turns UTF-8 when a character does not fit, losing nothing.
+  const std::string path = folder / "cp1252";
+  ASSERT_TRUE(WriteProfileString(path, L"S\u00e9", L"j", L"\u65e5\u672c"));
+  EXPECT_EQ(TempFolder::Contents(path), WideToUtf8(after + L"j=\u65e5\u672c\r\n"));
+}
+
+TEST(IniProfile, WritesEditInPlace) {
+  TempFolder folder;
+  const std::string path = folder.Put("QVSimu.ini",
+                                      "; arm\r\n"
+                                      "[Arm parameters]\r\n"
+                                      "TriggerDuration = 10\r\n"
+                                      "\r\n"
+                                      "[Other]\r\n"
+                                      "A=1\r\n"
+                                      "[other]\r\n"
+                                      "B=2\r\n");
+  struct Step {
+    const wchar_t* section;
+    std::optional<std::wstring_view> key;
+    std::optional<std::wstring_view> value;
+    const char* after;
+  };
+  const Step steps[] = {
+      {L"ARM PARAMETERS", L"triggerduration", L"25",  // keeps the stored spelling
+       "; arm\r\n[Arm parameters]\r\nTriggerDuration=25\r\n\r\n[Other]\r\nA=1\r\n[other]\r\nB=2\r\n"},
+      {L"Arm parameters", L"LineDelay", L"3",  // before the blank separator
+       "; arm\r\n[Arm parameters]\r\nTriggerDuration=25\r\nLineDelay=3\r\n\r\n[Other]\r\nA=1\r\n[other]\r\nB=2\r\n"},
+      {L"New", L"x", L"y",
+       "; arm\r\n[Arm parameters]\r\nTriggerDuration=25\r\nLineDelay=3\r\n\r\n[Other]\r\nA=1\r\n[other]\r\nB=2\r\n"
+       "\r\n[New]\r\nx=y\r\n"},
+      {L"other", std::nullopt, std::nullopt,  // every section of the name
+       "; arm\r\n[Arm parameters]\r\nTriggerDuration=25\r\nLineDelay=3\r\n\r\n[New]\r\nx=y\r\n"},
+      {L"Arm parameters", L"TRIGGERDURATION", std::nullopt,
+       "; arm\r\n[Arm parameters]\r\nLineDelay=3\r\n\r\n[New]\r\nx=y\r\n"},
+      {L"Arm parameters", L"Missing", std::nullopt,  // nothing to delete
+       "; arm\r\n[Arm parameters]\r\nLineDelay=3\r\n\r\n[New]\r\nx=y\r\n"},
+      {L"Missing", std::nullopt, std::nullopt, "; arm\r\n[Arm parameters]\r\nLineDelay=3\r\n\r\n[New]\r\nx=y\r\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.after);
+    ASSERT_TRUE(WriteProfileString(path, step.section, step.key, step.value));
+    EXPECT_EQ(TempFolder::Contents(path), step.after);
+  }
+  EXPECT_EQ(folder.EntryCount(), 1u);  // no temporaries left
+}
+
+TEST(IniProfile, WritesCreateFilesAndSections) {
+  TempFolder folder;
+  const std::string path = folder / "new.ini";
+  EXPECT_TRUE(WriteProfileString(path, L"S", std::nullopt, std::nullopt));  // deleting creates nothing
+  EXPECT_FALSE(FileExists(path));
+  ASSERT_TRUE(WriteProfileString(path, L"S", L"k", L"v"));
+  EXPECT_EQ(TempFolder::Contents(path), "[S]\nk=v\n");
+  ASSERT_TRUE(WriteProfileString(path, L"S", L"k2", L"  padded  "));
+  EXPECT_EQ(GetProfileString(path, L"S", L"k2", L""), L"padded");  // blanks trimmed on reading
+
+  // A last line without a line end gets one before new lines follow it.
+  const std::string open = folder.Put("open.ini", "[S]\nk=v");
+  ASSERT_TRUE(WriteProfileString(open, L"S", L"j", L"w"));
+  EXPECT_EQ(TempFolder::Contents(open), "[S]\nk=v\nj=w\n");
+  ASSERT_TRUE(WriteProfileString(open, L"T", L"z", L"1"));
+  EXPECT_EQ(TempFolder::Contents(open), "[S]\nk=v\nj=w\n\n[T]\nz=1\n");
+}
+
+TEST(IniProfile, RefusedWritesChangeNothing) {
+  TempFolder folder;
+  const std::string path = folder.Put("a.ini", "[S]\nk=v\n");
+  struct Case {
+    const wchar_t* section;
+    std::optional<std::wstring_view> key;
+    std::optional<std::wstring_view> value;
+  };
+  const Case cases[] = {
+      {L"S", L"k", L"v\r\n[Injected]\r\nx=1"}, {L"S]x", L"k", L"v"}, {L"S\n", L"k", L"v"}, {L"S", L"a=b", L"v"},
+      {L"S", L"[T]", L"v"},                    {L"S", L";k", L"v"},  {L"S", L"  ", L"v"},  {L"S", L"k\n", L"v"},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(WriteProfileString(path, c.section, c.key, c.value));
+  EXPECT_EQ(TempFolder::Contents(path), "[S]\nk=v\n");
+
+  // A file that exists but cannot be read is never overwritten.
+  ASSERT_TRUE(MakeDirectories(folder / "dir.ini"));
+  EXPECT_FALSE(WriteProfileString(folder / "dir.ini", L"S", L"k", L"v"));
+  EXPECT_TRUE(DirectoryExists(folder / "dir.ini"));
+}
