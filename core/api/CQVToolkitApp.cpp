@@ -1,0 +1,79 @@
+#include "CQVToolkitApp.h"
+
+#include "CDebugConsole.h"
+#include "ClientCallback.h"
+#include "ConfigSettings.h"
+#include "CoreStrings.h"
+#include "DynamicLibrary.h"
+#include "FileUtils.h"
+#include "LastError.h"
+#include "LibraryExit.h"
+#include "NamedSettings.h"
+#include "PressAKey.h"
+#include "Text.h"
+
+#include <cstdio>
+
+CQVToolkitApp::CQVToolkitApp() = default;
+
+CQVToolkitApp::~CQVToolkitApp() = default;
+
+bool CQVToolkitApp::InitInstance() {
+  RegisterCoreStrings();
+  // The stored language stands for the language of the user's session until
+  // the initialisation selects one.
+  SelectCoreLanguage(GetLanguage());
+  m_CmdSetup.LoadSaveSettings(1);
+  if (GetConfigSettings()->Console) {
+    CDebugConsole& console = CDebugConsole::Instance();
+    if (console.Open()) {
+      console.Redirect();
+      const std::wstring library =
+          platform::Utf8ToWide(platform::ModulePathOf(reinterpret_cast<const void*>(&TheApp)).string());
+      const std::string version = platform::WideToUtf8(GetFileVersionString(library));
+      std::printf("XeltoCore.dll   - version %s\n", version.c_str());
+    }
+  }
+  SetLastErrorCode(QV_ERR_NONE);
+  m_bSensorInstalled = 0;
+  m_SphereCenter = CQV_Point(0.0, 0.0, 0.0);
+  m_bInitialised = 0;
+  m_bMachineInitialised = 0;
+  m_hHostWnd = nullptr;
+  return true;
+}
+
+int CQVToolkitApp::ExitInstance() {
+  if (m_bInitialised) PressAKeyToExit();
+  std::fputs("<CQVToolkitApp INFO> QVToolkit.DLL Terminating!\n", stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+bool CQVToolkitApp::PreTranslateMessage(const QV_MSG* message) {
+  // The host's own loop translates and dispatches everything that no part of
+  // the core consumed; with no scanner driver bound nothing is consumed here.
+  (void)message;
+  return false;
+}
+
+namespace {
+
+// Starts the library when it is loaded and ends it when it is unloaded (or at
+// process exit, before plug-ins loaded later are torn down: LibraryExit).
+struct LibraryLifetime {
+  LibraryLifetime() {
+    LibraryExit::SetWork([] { TheApp().ExitInstance(); });
+    TheApp().InitInstance();
+  }
+  ~LibraryLifetime() { LibraryExit::Run(); }
+};
+
+const LibraryLifetime g_libraryLifetime;
+
+}  // namespace
+
+CQVToolkitApp& TheApp() {
+  static CQVToolkitApp app;
+  return app;
+}

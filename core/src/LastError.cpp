@@ -1,0 +1,17 @@
+#include "LastError.h"
+
+#include "XeltoCore.h"
+
+#include <atomic>
+
+namespace {
+// Written on the host's thread; atomic so that a read from another thread is
+// never torn.
+std::atomic<std::int32_t> g_lastError{QV_ERR_NONE};
+}  // namespace
+
+void SetLastErrorCode(std::int32_t code) { g_lastError.store(code); }
+
+std::int32_t PeekLastErrorCode() { return g_lastError.load(); }
+
+std::int32_t TakeLastErrorCode() { return g_lastError.exchange(QV_ERR_NONE); }
