@@ -1,0 +1,156 @@
+// The control unit's behaviour: it reads the host's request frames, keeps its
+// state, answers each command, streams lines, images and counter values in
+// the acquisition modes, and plays the faults a test asks for. It owns no
+// socket: bytes come in through Receive and go out through a UnitOutput, and
+// the caller serialises every call.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Archive.h"
+#include "LineRenderer.h"
+#include "RequestLog.h"
+#include "Scene.h"
+#include "UnitState.h"
+#include "VirtualDisk.h"
+
+namespace ecusim {
+
+using Clock = std::chrono::steady_clock;
+using TracePrinter = std::function<void(const std::string&)>;
+
+// Where the unit's frames go.
+class UnitOutput {
+ public:
+  virtual ~UnitOutput() = default;
+  virtual void Send(std::vector<std::uint8_t> frame) = 0;
+  // Closes the connection once everything queued is sent.
+  virtual void CloseAfterSending() = 0;
+  // Bytes queued and not yet sent.
+  virtual std::size_t Backlog() const = 0;
+};
+
+class ControlUnit {
+ public:
+  // timeScale multiplies every streaming period (1 is real time).
+  ControlUnit(RequestLog& log, double timeScale, TracePrinter trace);
+  ~ControlUnit();
+
+  // A host connected; the head is powered and nothing streams.
+  void OnConnect(Clock::time_point now);
+  // The connection ended: streaming stops, a half-received upload is dropped,
+  // and the head is switched off unless the host asked to keep it on.
+  void OnDisconnect();
+
+  // Consumes from input every complete frame (and upload bytes) and leaves
+  // the start of an incomplete one.
+  void Receive(std::vector<std::uint8_t>& input, Clock::time_point now, UnitOutput& out);
+  // Sends what the running acquisition has due at now.
+  void Tick(Clock::time_point now, UnitOutput& out);
+  // When Tick has something to do next, if anything.
+  std::optional<Clock::time_point> NextDue() const;
+
+  // The world: scene and counter path, camera and machine models.
+  void SetScene(const SceneDescription& description);
+  void SetImageToPlane(ImageToPlane model);
+  void SetKinematics(CounterKinematics model);
+  // Period of the external trigger pulses, 0 for none (pulses then come from
+  // ExternalTrigger alone).
+  void SetExternalTriggerPeriod(std::chrono::milliseconds period, Clock::time_point now);
+
+  UnitState& State() { return m_state; }
+  VirtualDisk& Disk() { return m_disk; }
+
+  // Faults: a silent unit reads and logs requests but sends nothing at all;
+  // with failure replies every request is answered by the lone failure byte
+  // and changes nothing; short lines carry 479 row words.
+  void SetSilent(bool on) { m_silent = on; }
+  void SetFailureReplies(bool on) { m_failureReplies = on; }
+  void SetShortLines(bool on) { m_shortLines = on; }
+
+  // Unit events.
+  void ExternalTrigger(Clock::time_point now, UnitOutput& out);
+  // Stops streaming and sends the stop reply with its reason and error.
+  void StopAcquisition(std::uint8_t reason, std::uint8_t error, UnitOutput& out);
+  void SendFailureByte(UnitOutput& out);
+  void SendPedal(std::uint8_t status, UnitOutput& out);
+  // The unit's automatic set-up changed its video values.
+  void SendVideoSettingsModified(std::uint8_t threshold, std::uint8_t laserPower,
+                                 std::uint8_t integrationTime, UnitOutput& out);
+  // A probe touch (status 0, with the counter values) or a probe fault; only
+  // in touch-probe mode. False when not in that mode.
+  bool SendTouchProbe(bool touched, UnitOutput& out);
+
+ private:
+  struct Upload {
+    std::string name;
+    std::vector<std::uint8_t> data;
+    std::size_t expected = 0;
+  };
+
+  void Trace(const std::string& text) const;
+  void Emit(UnitOutput& out, const platform::Archive& frame);
+  static platform::Archive Reply(std::uint8_t code);
+  std::size_t TakeUploadBytes(const std::vector<std::uint8_t>& input, std::size_t from);
+  void Dispatch(const std::vector<std::uint8_t>& frame, Clock::time_point now, UnitOutput& out);
+  bool HandleSettings(std::uint8_t code, platform::Archive& in, UnitOutput& out);
+  bool HandleVideo(std::uint8_t code, platform::Archive& in, UnitOutput& out);
+  bool HandleCounters(std::uint8_t code, platform::Archive& in, UnitOutput& out);
+  bool HandleFiles(std::uint8_t code, platform::Archive& in, UnitOutput& out);
+  bool HandleMachineDriver(std::uint8_t code, platform::Archive& in, UnitOutput& out);
+  bool HandleAcquisition(std::uint8_t code, platform::Archive& in, Clock::time_point now, UnitOutput& out);
+
+  // Settings.
+  void ReadDeadPixels(platform::Archive& in);
+  void ReadAutomaticVideo(platform::Archive& in);
+  void WriteVideoSettings(platform::Archive& in);
+  void ReplyVideoSettings(UnitOutput& out);
+  void ReplyDate(UnitOutput& out);
+  void PresetCounter(std::uint8_t axis, double value);
+
+  // Files and programs.
+  void BeginUpload(platform::Archive& in, UnitOutput& out);
+  void ReplyFile(const std::string& name, UnitOutput& out);
+  std::string InstalledProgram() const;
+  bool MachineDriverInstalled() const;
+  std::string TraceText() const;
+
+  // Acquisition.
+  void Start(std::uint8_t mode, platform::Archive& in, Clock::time_point now, UnitOutput& out);
+  void StopStreaming();
+  Clock::duration FramePeriod() const;
+  void SendLine(UnitOutput& out);
+  void SendPositions(UnitOutput& out);
+  void SendImage(UnitOutput& out, bool laserOn);
+  SpotColumns RenderNow() const;
+  void AdvanceCounters();
+
+  RequestLog& m_log;
+  double m_timeScale;
+  TracePrinter m_trace;
+  UnitState m_state;
+  VirtualDisk m_disk;
+
+  SceneDescription m_scene;
+  CounterPath m_path;
+  std::array<double, kCounterCount> m_presetOffsets{};
+  std::shared_ptr<const LineRenderer> m_renderer;
+  CounterKinematics m_kinematics;
+
+  std::optional<Upload> m_upload;
+  Clock::time_point m_nextFrame{};
+  Clock::duration m_triggerPeriod{};
+  Clock::time_point m_nextTrigger{};
+  Clock::time_point m_started{};
+  bool m_silent = false;
+  bool m_failureReplies = false;
+  bool m_shortLines = false;
+};
+
+}  // namespace ecusim

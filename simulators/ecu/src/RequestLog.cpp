@@ -1,0 +1,33 @@
+#include "RequestLog.h"
+
+namespace ecusim {
+
+void RequestLog::Append(LoggedRequest request) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_requests.push_back(std::move(request));
+  }
+  m_grown.notify_all();
+}
+
+std::vector<LoggedRequest> RequestLog::Snapshot() const {
+  std::lock_guard lock(m_mutex);
+  return m_requests;
+}
+
+std::size_t RequestLog::Size() const {
+  std::lock_guard lock(m_mutex);
+  return m_requests.size();
+}
+
+void RequestLog::Clear() {
+  std::lock_guard lock(m_mutex);
+  m_requests.clear();
+}
+
+bool RequestLog::WaitForSize(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(m_mutex);
+  return m_grown.wait_for(lock, timeout, [&] { return m_requests.size() >= count; });
+}
+
+}  // namespace ecusim

@@ -1,0 +1,57 @@
+// A plain blocking client of the simulated unit, as a host would talk to it,
+// with readers for the unit's frames.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ecusim::test {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+// A laser-line reply after its FE 87 head.
+struct LineFrame {
+  std::array<double, 6> counters{};
+  std::uint8_t status = 0;
+  std::vector<std::uint16_t> words;
+};
+
+class EcuTestClient {
+ public:
+  EcuTestClient() = default;
+  ~EcuTestClient();
+  EcuTestClient(const EcuTestClient&) = delete;
+  EcuTestClient& operator=(const EcuTestClient&) = delete;
+
+  bool Connect(std::uint16_t port);
+  void Close();
+  bool Send(const Bytes& bytes);
+  // Up to n bytes: fewer when the time-out passes or the peer closes first.
+  Bytes Read(std::size_t n, std::chrono::milliseconds timeout = 3000ms);
+  // Sends a request and reads n bytes of answer.
+  Bytes Ask(const Bytes& request, std::size_t n, std::chrono::milliseconds timeout = 3000ms);
+  // True when no byte arrives within the time.
+  bool Quiet(std::chrono::milliseconds time);
+  // True when the peer closes the connection within the time-out.
+  bool PeerClosed(std::chrono::milliseconds timeout = 3000ms);
+  // Reads a line reply; none when the next frame is another one.
+  std::optional<LineFrame> ReadLine(std::chrono::milliseconds timeout = 5000ms);
+  // Reads line replies until the stop reply; answers the stop reply's reason
+  // and error bytes, none when something else comes.
+  std::optional<Bytes> ReadUntilStop(std::chrono::milliseconds timeout = 5000ms);
+
+ private:
+  int m_fd = -1;
+};
+
+// Little-endian readers of received bytes.
+std::uint16_t U16(const Bytes& b, std::size_t at);
+std::uint32_t U32(const Bytes& b, std::size_t at);
+double F64(const Bytes& b, std::size_t at);
+void PutF64(Bytes& b, double v);
+
+}  // namespace ecusim::test
