@@ -1,0 +1,62 @@
+// One raw acquisition record of 2280 bytes (the records of DOJ files), decoded
+// into doubles, and the image, laser-plane and 3D points of its laser line.
+//
+// Layout (little-endian, numbers as 6-byte reals): 0 V0; 6 group A (8 reals,
+// the image-to-plane homography a0..a7); 54 unused byte; 55 group M (16
+// reals, the pose g0..g15, row by row with the homogeneous coordinate first);
+// 151 group B (8 reals); 199 column mask (uint16); 201 1024 line words
+// (uint16); 2249 camera byte; 2250 preamble byte; 2251 29 unused bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "CQV_ListLC.h"
+#include "CQV_ListPoint.h"
+#include "CQV_Matrix.h"
+
+class CQV_BufferAcq {
+public:
+  static constexpr std::size_t kRecordSize = 2280;
+  static constexpr int kLineWordCount = 1024;
+
+  CQV_BufferAcq();  // all zero until Decode
+  virtual ~CQV_BufferAcq();
+
+  // Fills every member from the record; false, changing nothing, when fewer
+  // than kRecordSize bytes are given.
+  bool Decode(std::span<const std::uint8_t> record);
+
+  // The image points of the line; null when it has none. Rows advance after
+  // each word with bit 15 set; 0x8000 is an empty row; a 0 word, or the end
+  // of the 1024 words, ends the line. Column = (word & mask) / 32.
+  std::unique_ptr<CQV_ListLC> GetLineSamples() const;
+  // The laser-plane points (X, Y, 0) through the homography A:
+  // d = a6 c + a7 l + 1, X = (a0 c + a1 l + a2) / d, Y = (a3 c + a4 l + a5) / d.
+  // Camera points flagged with the record's camera byte; null without points.
+  std::unique_ptr<CQV_ListPoint> GetPlanePoints() const;
+  // The plane points through the pose: x = g4 + g5 X + g6 Y,
+  // y = g8 + g9 X + g10 Y, z = g12 + g13 X + g14 Y; null without points.
+  std::unique_ptr<CQV_ListPoint> GetSpacePoints() const;
+  // The pose as a column-major transform (translation g4, g8, g12).
+  CQV_Matrix GetMatrix() const;
+  std::array<double, 8> GetHomography() const;
+  // The column mask followed by the 1024 line words.
+  const std::uint16_t* GetLineWords() const { return m_lineWords; }
+
+  double GetV0() const { return m_V0; }
+  const double* GetB() const { return m_B; }
+  std::uint8_t GetCamera() const { return m_camera; }
+  std::int32_t GetPreamble() const { return m_preamble; }
+
+private:
+  double m_V0;
+  double m_A[8];
+  double m_M[16];
+  double m_B[8];
+  std::uint16_t m_lineWords[1 + kLineWordCount];  // [0] is the column mask
+  std::uint8_t m_camera;
+  std::int32_t m_preamble;
+};

@@ -1,0 +1,95 @@
+#include "CQV_BufferAcq.h"
+
+#include "CQV_CameraPoint.h"
+#include "real.h"
+
+namespace {
+
+constexpr std::size_t kOffsetA = 6;
+constexpr std::size_t kOffsetM = 55;
+constexpr std::size_t kOffsetB = 151;
+constexpr std::size_t kOffsetMask = 199;
+constexpr std::size_t kOffsetCamera = 2249;
+constexpr std::size_t kOffsetPreamble = 2250;
+
+void DecodeReals(const std::uint8_t* bytes, double* out, int count) {
+  for (int k = 0; k < count; ++k) out[k] = real(bytes + 6 * k).ToDouble();
+}
+
+}  // namespace
+
+CQV_BufferAcq::CQV_BufferAcq()
+    : m_V0(0), m_A{}, m_M{}, m_B{}, m_lineWords{}, m_camera(0), m_preamble(0) {}
+
+CQV_BufferAcq::~CQV_BufferAcq() = default;
+
+bool CQV_BufferAcq::Decode(std::span<const std::uint8_t> record) {
+  if (record.size() < kRecordSize) return false;
+  const std::uint8_t* bytes = record.data();
+  DecodeReals(bytes, &m_V0, 1);
+  DecodeReals(bytes + kOffsetA, m_A, 8);
+  DecodeReals(bytes + kOffsetM, m_M, 16);
+  DecodeReals(bytes + kOffsetB, m_B, 8);
+  for (int k = 0; k <= kLineWordCount; ++k)
+    m_lineWords[k] = std::uint16_t(bytes[kOffsetMask + 2 * k] | (bytes[kOffsetMask + 2 * k + 1] << 8));
+  m_camera = bytes[kOffsetCamera];
+  m_preamble = bytes[kOffsetPreamble];
+  return true;
+}
+
+std::unique_ptr<CQV_ListLC> CQV_BufferAcq::GetLineSamples() const {
+  const std::uint16_t mask = m_lineWords[0];
+  std::unique_ptr<CQV_ListLC> samples;
+  float row = 0.0f;
+  for (int k = 1; k <= kLineWordCount && m_lineWords[k] != 0; ++k) {
+    const std::uint16_t word = m_lineWords[k];
+    if (word != 0x8000) {
+      if (!samples) samples = std::make_unique<CQV_ListLC>();
+      samples->Add(_S_point_lc{row, float((word & mask) * 0.03125)});
+    }
+    if (word & 0x8000) row += 1.0f;
+  }
+  return samples;
+}
+
+std::unique_ptr<CQV_ListPoint> CQV_BufferAcq::GetPlanePoints() const {
+  const std::unique_ptr<CQV_ListLC> samples = GetLineSamples();
+  if (!samples) return nullptr;
+  const double* a = m_A;
+  auto points = std::make_unique<CQV_ListPoint>(samples->GetSize(), false);
+  for (int k = 0; k < samples->GetSize(); ++k) {
+    const double l = samples->GetAt(k).l;
+    const double c = samples->GetAt(k).c;
+    const double d = a[6] * c + a[7] * l + 1.0;
+    points->Add(std::make_unique<CQV_CameraPoint>((a[0] * c + a[1] * l + a[2]) / d,
+                                                  (a[3] * c + a[4] * l + a[5]) / d, 0.0, m_camera));
+  }
+  return points;
+}
+
+std::unique_ptr<CQV_ListPoint> CQV_BufferAcq::GetSpacePoints() const {
+  const std::unique_ptr<CQV_ListPoint> plane = GetPlanePoints();
+  if (!plane) return nullptr;
+  const double* g = m_M;
+  auto points = std::make_unique<CQV_ListPoint>(plane->GetSize(), false);
+  for (int k = 0; k < plane->GetSize(); ++k) {
+    const double X = plane->GetAt(k)->x;
+    const double Y = plane->GetAt(k)->y;
+    points->Add(std::make_unique<CQV_CameraPoint>(g[4] + g[5] * X + g[6] * Y, g[8] + g[9] * X + g[10] * Y,
+                                                  g[12] + g[13] * X + g[14] * Y, m_camera));
+  }
+  return points;
+}
+
+CQV_Matrix CQV_BufferAcq::GetMatrix() const {
+  const double* g = m_M;
+  const double m[16] = {g[5], g[9], g[13], g[1], g[6], g[10], g[14], g[2],
+                        g[7], g[11], g[15], g[3], g[4], g[8], g[12], g[0]};
+  return CQV_Matrix(m);
+}
+
+std::array<double, 8> CQV_BufferAcq::GetHomography() const {
+  std::array<double, 8> homography;
+  for (int k = 0; k < 8; ++k) homography[k] = m_A[k];
+  return homography;
+}

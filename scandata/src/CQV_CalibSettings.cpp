@@ -1,0 +1,23 @@
+#include "CQV_CalibSettings.h"
+
+namespace {
+
+// Without a host's settings: no hardware folder, no current calibration, and
+// nowhere to store one.
+class NoCalibSettings : public CQV_CalibSettings {
+public:
+  std::wstring GetHardWarePath() override { return {}; }
+  std::wstring GetCurrentMire() override { return {}; }
+  bool SetCurrentMire(const std::wstring&) override { return false; }
+};
+
+NoCalibSettings g_noSettings;
+CQV_CalibSettings* g_settings = nullptr;
+
+}  // namespace
+
+CQV_CalibSettings& CQV_CalibSettings::Current() {
+  return g_settings ? *g_settings : g_noSettings;
+}
+
+void CQV_CalibSettings::Install(CQV_CalibSettings* settings) { g_settings = settings; }
