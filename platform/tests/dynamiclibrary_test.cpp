@@ -1,5 +1,7 @@
 #include "DynamicLibrary.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,13 +19,8 @@ std::filesystem::path CLibraryPath() { return ModulePathOf(reinterpret_cast<cons
 
 class DynamicLibraryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/dynamiclibrary_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
-  std::filesystem::path m_dir;
+  TempFolder m_temp;
+  std::filesystem::path m_dir{m_temp.Path()};
 };
 
 TEST_F(DynamicLibraryTest, ShortNamesAndPluginFileNames) {

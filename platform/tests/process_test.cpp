@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DynamicLibrary.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +23,18 @@ bool Contains(const std::vector<pid_t>& pids, pid_t pid) {
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/process_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    m_sleeper = m_dir / "xelto_sleeper";
     std::filesystem::copy_file("/bin/sleep", m_sleeper);
     std::filesystem::create_symlink(m_sleeper, m_dir / "link_to_sleeper");
   }
   void TearDown() override {
     SetTimeScale(1.0);
     TerminateProcessesByPath(m_sleeper);
-    std::filesystem::remove_all(m_dir);
   }
   ProcessStart StartSleeper() { return StartProcess(m_sleeper, {"30"}); }
 
-  std::filesystem::path m_dir;
-  std::filesystem::path m_sleeper;
+  TempFolder m_temp;
+  std::filesystem::path m_dir{m_temp.Path()};
+  std::filesystem::path m_sleeper{m_dir / "xelto_sleeper"};
 };
 
 TEST_F(ProcessTest, StartFindAndTerminateByExecutablePath) {

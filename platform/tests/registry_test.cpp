@@ -1,10 +1,10 @@
 #include "Registry.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,27 +16,13 @@ const std::wstring kConfig = L"Software\\VARISTANE Xelto industrie Application\\
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/registry_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    ::setenv("XELTO_REGISTRY_DIR", m_dir.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("XELTO_REGISTRY_DIR");
-    std::filesystem::remove_all(m_dir);
-  }
-  std::string FileText(const std::string& name) const {
-    std::ifstream in(m_dir / name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void WriteFileText(const std::string& name, const std::string& text) const {
-    std::ofstream(m_dir / name) << text;
-  }
+  void SetUp() override { ::setenv("XELTO_REGISTRY_DIR", m_dir.c_str(), 1); }
+  void TearDown() override { ::unsetenv("XELTO_REGISTRY_DIR"); }
+  std::string FileText(const std::string& name) const { return TempFolder::Contents(m_temp / name); }
+  void WriteFileText(const std::string& name, const std::string& text) const { m_temp.Put(name, text); }
 
-  std::filesystem::path m_dir;
+  TempFolder m_temp;
+  std::filesystem::path m_dir{m_temp.Path()};
 };
 
 TEST_F(RegistryTest, HiveFilesFollowTheEnvironment) {
@@ -218,13 +204,7 @@ TEST_F(RegistryTest, AWriteReplacesTheFileAndKeepsItsMode) {
   std::filesystem::permissions(m_dir / "user.reg", std::filesystem::perms(0640));
   ASSERT_TRUE(user.WriteDword(L"Software\\A", L"Y", 2));
   EXPECT_EQ(std::filesystem::status(m_dir / "user.reg").permissions(), std::filesystem::perms(0640));
-  // No temporary file is left beside the hive.
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
-    (void)entry;
-    ++files;
-  }
-  EXPECT_EQ(files, 1);
+  EXPECT_EQ(m_temp.EntryCount(), 1u);  // no temporary file is left beside the hive
 }
 
 TEST_F(RegistryTest, AHiveThatCannotBeWrittenAnswersFalse) {
