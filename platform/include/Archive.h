@@ -130,14 +130,14 @@ class Archive {
   void WriteObject(const Serializable* object);
 
   // Reads an object tag and the object it introduces. Answers nullptr for the
-  // null tag; a new object, which the caller owns; or, for a reference to an
-  // object read earlier from this archive, that same object again (not a new
-  // owner). Throws badClass for an unknown class, a class that cannot be
+  // null tag; a new object, which the caller owns (*created set to true); or,
+  // for a reference to an object read earlier from this archive, that same
+  // object again (*created false: not a new owner). Throws badClass for an unknown class, a class that cannot be
   // created or one not derived from expected (nullptr accepts any class),
   // badIndex for a tag that names nothing read so far, badSchema for a schema
   // that a class without the versionable flag does not have. When the
   // object's Serialize throws, the object is deleted and the exception passes.
-  Serializable* ReadObject(const RuntimeClass* expected);
+  Serializable* ReadObject(const RuntimeClass* expected, bool* created = nullptr);
 
   // As ReadObject, for owners: a reference to an object read earlier throws
   // badIndex, since that object has an owner already.
@@ -161,7 +161,7 @@ class Archive {
   void WriteTag(std::uint32_t index, bool isClass);
   void WriteClass(const RuntimeClass* runtimeClass);
   LoadEntry ReadNewClass();
-  Serializable* ReadObjectTagged(const RuntimeClass* expected, bool owned);
+  Serializable* ReadObjectTagged(const RuntimeClass* expected, bool owned, bool* created);
   Serializable* CreateAndLoad(LoadEntry classEntry);
 
   template <typename T>

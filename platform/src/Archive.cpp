@@ -302,8 +302,9 @@ Serializable* Archive::CreateAndLoad(LoadEntry classEntry) {
   return object;
 }
 
-Serializable* Archive::ReadObjectTagged(const RuntimeClass* expected, bool owned) {
+Serializable* Archive::ReadObjectTagged(const RuntimeClass* expected, bool owned, bool* created) {
   CheckLoading();
+  if (created) *created = false;
   const auto tag = ReadLittle<std::uint16_t>();
   LoadEntry classEntry;
   if (tag == kNewClassTag) {
@@ -331,12 +332,16 @@ Serializable* Archive::ReadObjectTagged(const RuntimeClass* expected, bool owned
     throw ArchiveException(ArchiveException::badClass,
                            std::string("archive: unexpected class ") + classEntry.m_class->m_className);
   }
-  return CreateAndLoad(classEntry);
+  Serializable* object = CreateAndLoad(classEntry);
+  if (created) *created = true;
+  return object;
 }
 
-Serializable* Archive::ReadObject(const RuntimeClass* expected) { return ReadObjectTagged(expected, false); }
+Serializable* Archive::ReadObject(const RuntimeClass* expected, bool* created) {
+  return ReadObjectTagged(expected, false, created);
+}
 
-Serializable* Archive::ReadOwnedObject(const RuntimeClass* expected) { return ReadObjectTagged(expected, true); }
+Serializable* Archive::ReadOwnedObject(const RuntimeClass* expected) { return ReadObjectTagged(expected, true, nullptr); }
 
 unsigned Archive::GetObjectSchema() {
   const unsigned schema = m_objectSchema;

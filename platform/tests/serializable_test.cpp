@@ -157,10 +157,15 @@ TEST(Serializable, ObjectTagGoldenBytes) {
   EXPECT_EQ(out.Bytes(), expected);
 
   Archive in(out.Bytes());
-  std::unique_ptr<Serializable> first(in.ReadObject(XELTO_RUNTIME_CLASS(TestPoint)));
-  Serializable* again = in.ReadObject(XELTO_RUNTIME_CLASS(TestPoint));
-  std::unique_ptr<Serializable> second(in.ReadObject(nullptr));
-  EXPECT_EQ(in.ReadObject(nullptr), nullptr);
+  bool created[4] = {false, true, false, true};
+  std::unique_ptr<Serializable> first(in.ReadObject(XELTO_RUNTIME_CLASS(TestPoint), &created[0]));
+  Serializable* again = in.ReadObject(XELTO_RUNTIME_CLASS(TestPoint), &created[1]);
+  std::unique_ptr<Serializable> second(in.ReadObject(nullptr, &created[2]));
+  EXPECT_EQ(in.ReadObject(nullptr, &created[3]), nullptr);
+  EXPECT_TRUE(created[0]);
+  EXPECT_FALSE(created[1]);
+  EXPECT_TRUE(created[2]);
+  EXPECT_FALSE(created[3]);
   EXPECT_EQ(in.Remaining(), 0u);
   EXPECT_EQ(again, first.get());  // a reference, not a copy
   EXPECT_NE(second.get(), first.get());
