@@ -1,0 +1,29 @@
+// The message-box presenter of the Qt layer: shows a QMessageBox with the
+// box's buttons, icon, default button and window order.
+#pragma once
+
+#include "MessageBox.h"
+
+#include <memory>
+#include <optional>
+
+class QMessageBox;
+
+namespace platform {
+
+// Installs PresentMessageBoxWithQt as the presenter of ShowMessageBox.
+void InstallQtMessageBoxPresenter();
+
+// Shows the box modally and answers the button chosen; no value when no box
+// can be shown here (no QApplication, not its thread, or no screen).
+std::optional<int> PresentMessageBoxWithQt(const MessageBoxRequest& request);
+
+// The box for a request, not shown; its parent is the request's owner (a
+// QWidget*).
+std::unique_ptr<QMessageBox> MakeQtMessageBox(const MessageBoxRequest& request);
+
+// The answer (IDOK...IDNO) for the result of QMessageBox::exec; the default
+// button's answer for a result that names no button of the box.
+int MessageBoxAnswerOf(int execResult, unsigned flags);
+
+}  // namespace platform

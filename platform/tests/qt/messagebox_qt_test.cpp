@@ -1,0 +1,77 @@
+#include "MessageBoxQt.h"
+
+#include "AppHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace platform;
+
+namespace {
+
+class MessageBoxQtTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { EnsureApplication(); }
+  void TearDown() override { SetMessageBoxPresenter({}); }
+};
+
+TEST_F(MessageBoxQtTest, BoxCarriesButtonsIconDefaultAndOrder) {
+  QWidget owner;
+  const auto box = MakeQtMessageBox(
+      {L"Are you sure you want to delete the scanned sphere?", L"E.C.U Message",
+       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST, &owner});
+  EXPECT_EQ(box->text(), "Are you sure you want to delete the scanned sphere?");
+  EXPECT_EQ(box->windowTitle(), "E.C.U Message");
+  EXPECT_EQ(box->icon(), QMessageBox::Question);
+  EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+  EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(box->parentWidget(), &owner);
+
+  struct Case { unsigned flags; QMessageBox::StandardButtons buttons; QMessageBox::Icon icon; };
+  const Case cases[] = {
+      {MB_OK, QMessageBox::Ok, QMessageBox::NoIcon},
+      {MB_OKCANCEL | MB_ICONERROR, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Critical},
+      {MB_ABORTRETRYIGNORE | MB_ICONWARNING, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+       QMessageBox::Warning},
+      {MB_YESNOCANCEL | MB_ICONINFORMATION, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+       QMessageBox::Information},
+      {MB_RETRYCANCEL, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::NoIcon},
+  };
+  for (const Case& c : cases) {
+    const auto b = MakeQtMessageBox({L"t", L"c", c.flags, nullptr});
+    EXPECT_EQ(b->standardButtons(), c.buttons) << c.flags;
+    EXPECT_EQ(b->icon(), c.icon) << c.flags;
+    EXPECT_FALSE(b->windowFlags() & Qt::WindowStaysOnTopHint);
+  }
+}
+
+TEST_F(MessageBoxQtTest, AnswersTheButtonClicked) {
+  // Click "No" once the modal box is up.
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box) box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(PresentMessageBoxWithQt({L"Delete?", L"", MB_YESNOCANCEL, nullptr}), IDNO);
+
+  EXPECT_EQ(MessageBoxAnswerOf(QMessageBox::Retry, MB_RETRYCANCEL), IDRETRY);
+  EXPECT_EQ(MessageBoxAnswerOf(QMessageBox::Yes, MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);  // not a button of the box
+  EXPECT_EQ(MessageBoxAnswerOf(-1, MB_OK), IDOK);
+}
+
+TEST_F(MessageBoxQtTest, OffscreenBoxesTakeTheHeadlessWay) {
+  InstallQtMessageBoxPresenter();
+  EXPECT_TRUE(MessageBoxIsHeadless());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ShowMessageBox(L"Error : unable to initialize the arm. Check the connection", L"",
+                           MB_OK | MB_ICONERROR | MB_TOPMOST),
+            IDOK);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error : unable to initialize the arm. Check the connection\n");
+}
+
+}  // namespace
