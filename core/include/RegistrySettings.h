@@ -69,6 +69,15 @@ bool WriteConfigDword(std::wstring_view product, std::wstring_view section, std:
 bool WriteConfigByte(std::wstring_view product, std::wstring_view section, std::wstring_view name,
                      std::uint8_t value, bool userKey = true);
 
+// Shorthands for values of section "Config" of the product key, with the
+// fallback and copy-back of the readers above: the value, or the default.
+std::wstring ConfigString(std::wstring_view name, std::wstring_view defaultText);
+std::uint32_t ConfigDword(std::wstring_view name, std::uint32_t defaultValue);
+std::uint8_t ConfigByte(std::wstring_view name, std::uint8_t defaultValue);
+bool SetConfigString(std::wstring_view name, std::wstring_view text);
+bool SetConfigDword(std::wstring_view name, std::uint32_t value);
+bool SetConfigByte(std::wstring_view name, std::uint8_t value);
+
 // True when the value was found in the user key (or the machine key) and
 // differs from the default, or else found as a string in the product machine
 // key (nothing is copied from there). Otherwise the output is the default.

@@ -152,10 +152,13 @@ void CQV_CmdManager::ForwardAcquisition(void* data, int type) {
 void CQV_CmdManager::BroadcastSensorEvent(int code, int value) {
   if (m_bEventGuard) return;
   m_bEventGuard = true;
+  struct GuardReset {
+    bool& guard;
+    ~GuardReset() { guard = false; }
+  } reset{m_bEventGuard};
   if (m_pCurrentCmd != nullptr && m_pCurrentCmd->IsDialogVisible()) m_pCurrentCmd->OnSensorEvent(code, value);
   CQV_Cmd* videoSetup = FindCommand(kVideoSetupCommand);
   if (videoSetup != nullptr && videoSetup != m_pCurrentCmd && videoSetup->IsDialogVisible()) {
     videoSetup->OnSensorEvent(code, value);
   }
-  m_bEventGuard = false;
 }

@@ -15,17 +15,9 @@ constexpr int kModeLoad = 1;
 
 // --- Reading with the record's load rules --------------------------------
 
-std::uint32_t Number(const wchar_t* name, std::uint32_t defaultValue) {
-  std::uint32_t value = defaultValue;
-  ReadConfigDword(kProductName, kSectionConfig, name, defaultValue, value);
-  return value;
-}
+std::uint32_t Number(const wchar_t* name, std::uint32_t defaultValue) { return ConfigDword(name, defaultValue); }
 
-std::uint8_t Flag(const wchar_t* name, std::uint8_t defaultValue) {
-  std::uint8_t value = defaultValue;
-  if (!ReadConfigByte(kProductName, kSectionConfig, name, defaultValue, value)) value = defaultValue;
-  return value;
-}
+std::uint8_t Flag(const wchar_t* name, std::uint8_t defaultValue) { return ConfigByte(name, defaultValue); }
 
 // The stored number when it is at most the maximum, else the default.
 std::uint32_t NumberAtMost(const wchar_t* name, std::uint32_t defaultValue, std::uint32_t maximum) {
@@ -64,8 +56,7 @@ std::wstring OneDecimal(float value) { return platform::FormatDoubleW(value, 1, 
 // A float stored as text (its default written with one decimal): kept when
 // greater than 0 and at most the maximum, else the default.
 float FloatSetting(const wchar_t* name, float defaultValue, float maximum) {
-  std::wstring text;
-  ReadConfigString(kProductName, kSectionConfig, name, OneDecimal(defaultValue), text);
+  const std::wstring text = ConfigString(name, OneDecimal(defaultValue));
   float value = defaultValue;
   if (!CQV_String(text).ToFloat(value)) return defaultValue;
   return value > 0.0f && value <= maximum ? value : defaultValue;
@@ -75,14 +66,12 @@ std::uint8_t Byte(std::uint32_t value) { return static_cast<std::uint8_t>(value)
 
 // --- Writing --------------------------------------------------------------
 
-void SaveNumber(const wchar_t* name, std::uint32_t value) {
-  WriteConfigDword(kProductName, kSectionConfig, name, value);
-}
+void SaveNumber(const wchar_t* name, std::uint32_t value) { SetConfigDword(name, value); }
 
-void SaveFlag(const wchar_t* name, std::uint8_t value) { WriteConfigByte(kProductName, kSectionConfig, name, value); }
+void SaveFlag(const wchar_t* name, std::uint8_t value) { SetConfigByte(name, value); }
 
 void SaveFloat(const wchar_t* name, float value) {
-  WriteConfigString(kProductName, kSectionConfig, name, OneDecimal(value));
+  SetConfigString(name, OneDecimal(value));
 }
 
 void LoadAll(CQV_ConfigSettings& s) {

@@ -14,36 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring ConfigString(const wchar_t* name, const wchar_t* defaultText) {
-  std::wstring text;
-  ReadConfigString(kProductName, kSectionConfig, name, defaultText, text);
-  return text;
-}
-
-std::uint32_t ConfigDword(const wchar_t* name, std::uint32_t defaultValue) {
-  std::uint32_t value = defaultValue;
-  ReadConfigDword(kProductName, kSectionConfig, name, defaultValue, value);
-  return value;
-}
-
-std::uint8_t ConfigByte(const wchar_t* name, std::uint8_t defaultValue) {
-  std::uint8_t value = defaultValue;
-  ReadConfigByte(kProductName, kSectionConfig, name, defaultValue, value);
-  return value;
-}
-
-bool SetConfigString(const wchar_t* name, const std::wstring& text) {
-  return WriteConfigString(kProductName, kSectionConfig, name, text);
-}
-
-bool SetConfigDword(const wchar_t* name, std::uint32_t value) {
-  return WriteConfigDword(kProductName, kSectionConfig, name, value);
-}
-
-bool SetConfigByte(const wchar_t* name, std::uint8_t value) {
-  return WriteConfigByte(kProductName, kSectionConfig, name, value);
-}
-
 std::uint8_t DisplayFlag(const wchar_t* name, std::uint8_t defaultValue) {
   std::uint8_t flag = defaultValue;
   ReadUserFlag(platform::RegistryHive::CurrentUser, kDisplayKey, name, flag);
@@ -139,12 +109,12 @@ bool SetLanguage(const std::wstring& language) {
 std::uint32_t GetDecimation() { return ConfigDword(L"Decimation", 1); }
 bool SetDecimation(std::uint32_t decimation) { return SetConfigDword(L"Decimation", decimation); }
 
-std::wstring GetFrequency() { return ConfigString(L"Frequency", platform::FormatIntW(30).c_str()); }
+std::wstring GetFrequency() { return ConfigString(L"Frequency", platform::FormatIntW(30)); }
 bool SetFrequency(const std::wstring& frequency) { return SetConfigString(L"Frequency", frequency); }
 
 std::wstring GetStep() {
   const std::wstring defaultStep = platform::FormatDoubleW(0.2, 6, 'f');
-  std::wstring step = ConfigString(L"Step", defaultStep.c_str());
+  std::wstring step = ConfigString(L"Step", defaultStep);
   return step.empty() ? defaultStep : step;
 }
 

@@ -184,6 +184,36 @@ bool WriteConfigByte(std::wstring_view product, std::wstring_view section, std::
   return HiveOf(userKey).WriteBinary(KeyOf(userKey, product, section), name, {value});
 }
 
+std::wstring ConfigString(std::wstring_view name, std::wstring_view defaultText) {
+  std::wstring text;
+  ReadConfigString(kProductName, kSectionConfig, name, defaultText, text);
+  return text;
+}
+
+std::uint32_t ConfigDword(std::wstring_view name, std::uint32_t defaultValue) {
+  std::uint32_t value = defaultValue;
+  ReadConfigDword(kProductName, kSectionConfig, name, defaultValue, value);
+  return value;
+}
+
+std::uint8_t ConfigByte(std::wstring_view name, std::uint8_t defaultValue) {
+  std::uint8_t value = defaultValue;
+  ReadConfigByte(kProductName, kSectionConfig, name, defaultValue, value);
+  return value;
+}
+
+bool SetConfigString(std::wstring_view name, std::wstring_view text) {
+  return WriteConfigString(kProductName, kSectionConfig, name, text);
+}
+
+bool SetConfigDword(std::wstring_view name, std::uint32_t value) {
+  return WriteConfigDword(kProductName, kSectionConfig, name, value);
+}
+
+bool SetConfigByte(std::wstring_view name, std::uint8_t value) {
+  return WriteConfigByte(kProductName, kSectionConfig, name, value);
+}
+
 bool ReadMachineConfigString(std::wstring_view product, std::wstring_view section, std::wstring_view name,
                              std::wstring_view defaultText, std::wstring& text) {
   if (ReadConfigString(product, section, name, defaultText, text) && text != defaultText) return true;
