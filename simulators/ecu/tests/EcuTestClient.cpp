@@ -83,14 +83,24 @@ std::optional<LineFrame> EcuTestClient::ReadLine(std::chrono::milliseconds timeo
   return line;
 }
 
-std::optional<Bytes> EcuTestClient::ReadUntilStop(std::chrono::milliseconds timeout) {
+std::optional<Bytes> EcuTestClient::ReadUntil(std::uint8_t code, std::size_t payloadSize,
+                                              std::chrono::milliseconds timeout) {
   for (;;) {
     const Bytes head = Read(2, timeout);
-    if (head == Bytes{0xFE, 0x83}) return Read(2, timeout);
-    if (head != Bytes{0xFE, 0x87}) return std::nullopt;
-    const Bytes fixed = Read(51, timeout);
-    if (fixed.size() != 51 || Read(2 * std::size_t(U16(fixed, 49)), timeout).size() != 2 * std::size_t(U16(fixed, 49)))
-      return std::nullopt;
+    if (head.size() != 2 || head[0] != 0xFE) return std::nullopt;
+    if (head[1] == code) return Read(payloadSize, timeout);
+    std::size_t rest = 0;
+    if (head[1] == 0x89) rest = 308278;    // camera image
+    else if (head[1] == 0x8B) rest = 49;   // counter values and status
+    else if (head[1] != 0x87) return std::nullopt;
+    if (rest != 0) {
+      if (Read(rest, timeout).size() != rest) return std::nullopt;
+      continue;
+    }
+    const Bytes fixed = Read(51, timeout);  // a line: counters, status, word count
+    if (fixed.size() != 51) return std::nullopt;
+    const std::size_t words = 2 * std::size_t(U16(fixed, 49));
+    if (Read(words, timeout).size() != words) return std::nullopt;
   }
 }
 

@@ -40,9 +40,13 @@ class EcuTestClient {
   bool PeerClosed(std::chrono::milliseconds timeout = 3000ms);
   // Reads a line reply; none when the next frame is another one.
   std::optional<LineFrame> ReadLine(std::chrono::milliseconds timeout = 5000ms);
-  // Reads line replies until the stop reply; answers the stop reply's reason
-  // and error bytes, none when something else comes.
-  std::optional<Bytes> ReadUntilStop(std::chrono::milliseconds timeout = 5000ms);
+  // Reads streamed frames (lines, images, counter values) until a reply of
+  // the code comes; answers its next payloadSize bytes, none when anything
+  // else comes.
+  std::optional<Bytes> ReadUntil(std::uint8_t code, std::size_t payloadSize,
+                                 std::chrono::milliseconds timeout = 5000ms);
+  // The reason and error of the stop reply that ends a stream.
+  std::optional<Bytes> ReadUntilStop() { return ReadUntil(0x83, 2); }
 
  private:
   int m_fd = -1;

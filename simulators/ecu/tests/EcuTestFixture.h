@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "EcuSimulator.h"
 #include "EcuTestClient.h"
 
@@ -16,6 +18,13 @@ class UnitTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(sim.Start(&error)) << error;
     ASSERT_TRUE(client.Connect(sim.Port()));
+    ASSERT_TRUE(WaitUntilConnected(true));
+  }
+
+  // Waits until the unit has taken (or dropped) the connection.
+  bool WaitUntilConnected(bool connected) {
+    for (int i = 0; i < 200 && sim.IsClientConnected() != connected; ++i) std::this_thread::sleep_for(10ms);
+    return sim.IsClientConnected() == connected;
   }
 
   EcuSimulator sim;

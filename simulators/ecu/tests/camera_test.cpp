@@ -1,0 +1,77 @@
+// The camera image: bitmap header, rows top first, the laser stripe and the
+// camera's defective pixels with the uploaded dead-pixel table.
+#include "EcuTestFixture.h"
+
+namespace ecusim::test {
+namespace {
+
+constexpr std::size_t kHeader = 1078;
+
+class Camera : public UnitTest {
+ protected:
+  // The image bytes of one C_GET_BITMAP (header and rows, top row first).
+  Bytes Image() {
+    const Bytes frame = client.Ask({0xFD, 0x31}, 2 + 308278 + 4);
+    EXPECT_EQ(frame.size(), 2u + 308278u + 4u);
+    if (frame.size() != 2u + 308278u + 4u) return {};
+    return Bytes(frame.begin() + 2, frame.end() - 4);
+  }
+  static std::uint8_t Pixel(const Bytes& image, int column, int row) {
+    return image.at(kHeader + std::size_t(row) * 640 + std::size_t(column));
+  }
+};
+
+TEST_F(Camera, HeaderDescribesABottomUpGreyBitmap) {
+  const Bytes image = Image();
+  ASSERT_EQ(image.size(), 308278u);
+  EXPECT_EQ(image[0], 'B');
+  EXPECT_EQ(image[1], 'M');
+  EXPECT_EQ(U32(image, 2), 308278u);
+  EXPECT_EQ(U32(image, 10), 1078u);
+  EXPECT_EQ(U32(image, 14), 40u);
+  EXPECT_EQ(U32(image, 18), 640u);
+  EXPECT_EQ(U32(image, 22), 480u);
+  EXPECT_EQ(U16(image, 28), 8);
+  for (int i : {0, 17, 255}) {  // grey palette
+    EXPECT_EQ(image[54 + 4 * i], i);
+    EXPECT_EQ(image[54 + 4 * i + 1], i);
+    EXPECT_EQ(image[54 + 4 * i + 2], i);
+  }
+}
+
+TEST_F(Camera, DefectivePixelsShowUntilTheDeadPixelTableListsThem) {
+  sim.ModifyState([](UnitState& s) { s.defectivePixels = {{100, 200}}; });
+  Bytes image = Image();
+  const std::uint8_t background = Pixel(image, 0, 0);
+  EXPECT_EQ(Pixel(image, 100, 200), 255);
+  EXPECT_EQ(Pixel(image, 101, 200), background);
+  // The laser is off outside acquisitions: nothing else stands out.
+  int bright = 0;
+  for (std::size_t i = kHeader; i < image.size(); ++i) bright += image[i] != background;
+  EXPECT_EQ(bright, 1);
+
+  ASSERT_EQ(client.Ask({0xFD, 0x07, 1, 0, 0, 0, 100, 0, 200, 0}, 2), (Bytes{0xFE, 0x07}));
+  image = Image();
+  EXPECT_EQ(Pixel(image, 100, 200), background);
+}
+
+TEST_F(Camera, PermanentLaserDrawsTheStripeAtTheSpotColumns) {
+  sim.ModifyState([](UnitState& s) { s.defectivePixels.clear(); });
+  ASSERT_EQ(client.Ask({0xFD, 0x2F, 1}, 2), (Bytes{0xFE, 0x2F}));
+  const Bytes image = Image();
+  // The demo wall lies at column 400 on every row.
+  for (int row : {0, 239, 479}) {
+    EXPECT_GT(Pixel(image, 400, row), 200) << row;
+    EXPECT_EQ(Pixel(image, 390, row), Pixel(image, 0, row)) << row;
+  }
+}
+
+TEST_F(Camera, LongerIntegrationTimesGiveABrighterBackground) {
+  ASSERT_EQ(client.Ask({0xFD, 0x2A, 0}, 3), (Bytes{0xFE, 0x2A, 1}));
+  const std::uint8_t longest = Pixel(Image(), 0, 0);
+  ASSERT_EQ(client.Ask({0xFD, 0x2A, 7}, 3), (Bytes{0xFE, 0x2A, 1}));
+  EXPECT_GT(longest, Pixel(Image(), 0, 0));
+}
+
+}  // namespace
+}  // namespace ecusim::test

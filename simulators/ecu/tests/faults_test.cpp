@@ -1,0 +1,149 @@
+// Faults switched at run time, and input the unit cannot make sense of.
+#include <random>
+
+#include "EcuTestFixture.h"
+
+namespace ecusim::test {
+namespace {
+
+const Bytes kRelease = {0xFD, 0x01};
+const Bytes kReleaseReply = {0xFE, 0x01, 45, 0};
+const Bytes kContinuous = {0xFD, 0x82, 0x01, 0x02, 0x01, 0x01};
+
+class Faults : public UnitTest {
+ protected:
+  Faults() : UnitTest(0.05) {}
+};
+
+TEST_F(Faults, SilentUnitLogsRequestsAndSendsNothing) {
+  ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
+  sim.SetFault(Fault::Silence, true);
+  client.ReadUntil(0x00, 0, 300ms);  // what was sent before the silence
+  ASSERT_TRUE(client.Send(kRelease));
+  EXPECT_TRUE(client.Quiet(300ms));
+  ASSERT_TRUE(sim.Requests().WaitForSize(2, 1s));
+  EXPECT_EQ(sim.Requests().Snapshot().back().bytes, kRelease);
+  sim.SetFault(Fault::Silence, false);
+  EXPECT_TRUE(client.ReadLine());  // the stream goes on
+}
+
+TEST_F(Faults, FailureRepliesAnswerTheLoneFailureByteAndChangeNothing) {
+  sim.SetFault(Fault::FailureReplies, true);
+  EXPECT_EQ(client.Ask({0xFD, 0x04, 0x2C, 0x01}, 1), (Bytes{0xFF}));
+  EXPECT_EQ(client.Ask(kRelease, 1), (Bytes{0xFF}));
+  EXPECT_TRUE(client.Quiet(100ms));
+  EXPECT_EQ(sim.State().triggerDuration, 0);
+  sim.SetFault(Fault::FailureReplies, false);
+  EXPECT_EQ(client.Ask(kRelease, 4), kReleaseReply);
+  sim.SendFailureByte();
+  EXPECT_EQ(client.Read(1), (Bytes{0xFF}));
+}
+
+TEST_F(Faults, StopReasonsEndTheStream) {
+  for (std::uint8_t error : {5, 7, 8, 9}) {
+    ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
+    ASSERT_TRUE(client.ReadLine());
+    sim.InjectStop(1, error);
+    EXPECT_EQ(client.ReadUntilStop(), (Bytes{1, error})) << int(error);
+    EXPECT_TRUE(client.Quiet(150ms));
+    EXPECT_EQ(sim.State().acquisition.mode, Acquisition::Idle);
+  }
+  // Reasons 2 and 3 carry one byte, other reasons none.
+  sim.InjectStop(2, 0);
+  EXPECT_EQ(client.Read(4), (Bytes{0xFE, 0x83, 2, 0}));
+  sim.InjectStop(6, 0);
+  EXPECT_EQ(client.Read(3), (Bytes{0xFE, 0x83, 6}));
+  EXPECT_TRUE(client.Quiet(100ms));
+}
+
+TEST_F(Faults, ShortLinesCarry479Rows) {
+  sim.SetFault(Fault::ShortLines, true);
+  ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
+  const auto line = client.ReadLine();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->words.size(), 479u + 3u);
+  EXPECT_EQ(line->words.back(), 0x7000 | 479);
+}
+
+TEST_F(Faults, StalledFrameStopsHalfwayUntilReleased) {
+  sim.SetFault(Fault::StallFrames, true);
+  ASSERT_TRUE(client.Send(kRelease));
+  EXPECT_EQ(client.Read(4, 300ms), (Bytes{0xFE, 0x01}));
+  sim.SetFault(Fault::StallFrames, false);
+  EXPECT_EQ(client.Read(2), (Bytes{45, 0}));
+  EXPECT_EQ(client.Ask(kRelease, 4), kReleaseReply);
+}
+
+TEST_F(Faults, ClosedPeerIsAcceptedAgainWithStreamingStopped) {
+  ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
+  sim.ClosePeer();
+  while (client.ReadLine()) {
+  }
+  EXPECT_TRUE(client.PeerClosed());
+  ASSERT_TRUE(WaitUntilConnected(false));
+  EXPECT_EQ(sim.State().acquisition.mode, Acquisition::Idle);
+  ASSERT_TRUE(client.Connect(sim.Port()));
+  EXPECT_EQ(client.Ask(kRelease, 4), kReleaseReply);
+  EXPECT_EQ(sim.ConnectionCount(), 2);
+}
+
+TEST_F(Faults, SecondHostIsTurnedAwayWhileOneIsConnected) {
+  EcuTestClient second;
+  ASSERT_TRUE(second.Connect(sim.Port()));
+  EXPECT_TRUE(second.PeerClosed());
+  EXPECT_EQ(client.Ask(kRelease, 4), kReleaseReply);
+}
+
+TEST_F(Faults, ReleaseAndHeadStateOfAnUnusableUnit) {
+  for (std::uint16_t release : {0, 39}) {
+    sim.ModifyState([&](UnitState& s) { s.release = release; });
+    EXPECT_EQ(client.Ask(kRelease, 4), (Bytes{0xFE, 0x01, std::uint8_t(release), 0}));
+  }
+  sim.ModifyState([](UnitState& s) { s.headState = 0; });
+  EXPECT_EQ(client.Ask({0xFD, 0x02}, 4), (Bytes{0xFE, 0x02, 0, 0}));
+  // Without a head no spot is seen.
+  ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
+  const auto line = client.ReadLine();
+  ASSERT_TRUE(line);
+  for (int r = 0; r < 480; ++r) ASSERT_EQ(line->words[r], 0xFFE0);
+  EXPECT_EQ(line->words[482], 0x7000);
+}
+
+TEST_F(Faults, UnknownAndMalformedRequestsAreLoggedAndDropped) {
+  const Bytes bad[] = {
+      {0xFD, 0x63, 1, 2, 3},                // no such code
+      {0x00, 0x01, 0x02},                   // no request mark
+      {0xFD, 0x07, 0xFF, 0xFF, 0xFF, 0xFF}, // a dead-pixel count the camera cannot hold
+      {0xFD, 0x82, 0x02},                   // no start mode 2
+  };
+  for (const Bytes& b : bad) {
+    ASSERT_TRUE(client.Send(b));
+    EXPECT_TRUE(client.Quiet(100ms));
+    EXPECT_EQ(client.Ask(kRelease, 4), kReleaseReply);
+  }
+  const std::vector<LoggedRequest> log = sim.Requests().Snapshot();
+  ASSERT_EQ(log.size(), 8u);
+  for (std::size_t i = 0; i < log.size(); i += 2) {
+    EXPECT_EQ(log[i].bytes, bad[i / 2]);
+    EXPECT_FALSE(log[i].understood);
+    EXPECT_TRUE(log[i + 1].understood);
+  }
+}
+
+TEST_F(Faults, RandomBytesNeitherCrashNorHangTheUnit) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 20; ++round) {
+    Bytes noise(1 + random() % 2000);
+    for (auto& b : noise) b = std::uint8_t(random());
+    noise[0] = 0xFD;
+    ASSERT_TRUE(client.Connect(sim.Port()));
+    client.Send(noise);
+    client.Read(1 << 20, 20ms);
+    client.Close();
+  }
+  ASSERT_TRUE(client.Connect(sim.Port()));
+  EXPECT_EQ(client.Ask(kRelease, 4), kReleaseReply);
+}
+
+}  // namespace
+}  // namespace ecusim::test

@@ -1,0 +1,130 @@
+// The program xelto-ecusim: it prints its ephemeral port, serves on it with
+// its options applied, and ends on SIGTERM.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EcuTestClient.h"
+
+namespace ecusim::test {
+namespace {
+
+std::string ProgramPath() {
+  char self[PATH_MAX] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path(self, n > 0 ? std::size_t(n) : 0);
+  return path.substr(0, path.rfind('/') + 1) + "xelto-ecusim";
+}
+
+// The program started with arguments, its standard output and error piped.
+class Program {
+ public:
+  explicit Program(const std::vector<std::string>& arguments) {
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    const std::string path = ProgramPath();
+    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (::posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    m_out = out[0];
+    m_err = err[0];
+  }
+  ~Program() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGKILL);
+      Wait();
+    }
+    ::close(m_out);
+    ::close(m_err);
+  }
+
+  // The first line of standard output, waiting at most five seconds.
+  std::string FirstLine() { return ReadLine(m_out); }
+  std::string ErrorText() { return ReadLine(m_err); }
+  int Terminate() {
+    ::kill(m_pid, SIGTERM);
+    return Wait();
+  }
+  int Wait() {
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  static std::string ReadLine(int fd) {
+    std::string line;
+    char c;
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 5000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+
+  pid_t m_pid = -1;
+  int m_out = -1;
+  int m_err = -1;
+};
+
+TEST(ProgramTest, PrintsItsEphemeralPortAndServesWithItsOptions) {
+  Program program({"--port", "0", "--release", "39", "--head-state", "0"});
+  const std::string line = program.FirstLine();
+  const int port = std::atoi(line.c_str());
+  ASSERT_GT(port, 0) << line;
+  EcuTestClient client;
+  ASSERT_TRUE(client.Connect(std::uint16_t(port)));
+  EXPECT_EQ(client.Ask({0xFD, 0x01}, 4), (Bytes{0xFE, 0x01, 39, 0}));
+  EXPECT_EQ(client.Ask({0xFD, 0x02}, 4), (Bytes{0xFE, 0x02, 0, 0}));
+  EXPECT_EQ(program.Terminate(), 0);
+}
+
+TEST(ProgramTest, PlaysTheSceneFileItIsGiven) {
+  const std::string path = ::testing::TempDir() + "ecusim_program_scene.txt";
+  std::ofstream(path) << "plane 0 100 0 0 -1 0\nsweep 1 5 0 5 5\n";
+  Program program({"--scene", path, "--time-scale", "0.05"});
+  const int port = std::atoi(program.FirstLine().c_str());
+  ASSERT_GT(port, 0);
+  EcuTestClient client;
+  ASSERT_TRUE(client.Connect(std::uint16_t(port)));
+  ASSERT_EQ(client.Ask({0xFD, 0x82, 0x01, 0x02, 0x01, 0x01}, 4), (Bytes{0xFE, 0x82, 1, 1}));
+  const auto line = client.ReadLine();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->counters[0], 5.0);
+  EXPECT_EQ(line->words[0], 0x8000 | 160 * 32);  // depth 100 in the demo camera
+  EXPECT_EQ(program.Terminate(), 0);
+  std::remove(path.c_str());
+}
+
+TEST(ProgramTest, RefusesBadArgumentsAndScenes) {
+  {
+    Program program({"--port", "70000"});
+    EXPECT_EQ(program.Wait(), 2);
+    EXPECT_EQ(program.ErrorText(), "xelto-ecusim: bad option or value: --port 70000");
+  }
+  {
+    Program program({"--scene", "/nonexistent/scene.txt"});
+    EXPECT_EQ(program.Wait(), 1);
+    EXPECT_EQ(program.ErrorText(), "xelto-ecusim: cannot open /nonexistent/scene.txt");
+  }
+}
+
+}  // namespace
+}  // namespace ecusim::test
