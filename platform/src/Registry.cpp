@@ -189,7 +189,7 @@ bool ParseData(std::string_view data, RegistryValue& value) {
     std::vector<std::uint8_t> bytes;
     if (!ParseHexBytes(data.substr(7), bytes)) return false;
     std::wstring text = Utf16leToWide(bytes.data(), bytes.size());
-    if (const std::size_t nul = text.find(L'\0'); nul != std::wstring::npos) text.resize(nul);
+    if (!text.empty() && text.back() == L'\0') text.pop_back();
     value = RegistryValue::String(text);
     return true;
   }

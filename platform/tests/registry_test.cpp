@@ -50,6 +50,8 @@ TEST_F(RegistryTest, TypesSurviveARoundTripInTheExportFormat) {
   ASSERT_TRUE(user.WriteBinary(kConfig, L"Empty", {}));
   ASSERT_TRUE(user.WriteString(kConfig, L"", L"default"));
   ASSERT_TRUE(user.WriteString(kConfig, L"Lines", L"one\r\ntwo"));
+  const std::wstring withNul(L"a\0\rb", 4);
+  ASSERT_TRUE(user.WriteString(kConfig, L"Nul", withNul));
 
   EXPECT_EQ(user.ReadString(kConfig, L"HardWarePath"), tricky);
   EXPECT_EQ(user.ReadDword(kConfig, L"Decimation"), 10u);
@@ -58,6 +60,7 @@ TEST_F(RegistryTest, TypesSurviveARoundTripInTheExportFormat) {
   EXPECT_EQ(user.ReadBinary(kConfig, L"Empty"), std::vector<std::uint8_t>{});
   EXPECT_EQ(user.ReadString(kConfig, L""), L"default");
   EXPECT_EQ(user.ReadString(kConfig, L"Lines"), L"one\r\ntwo");
+  EXPECT_EQ(user.ReadString(kConfig, L"Nul"), withNul);
   const auto raw = user.Read(kConfig, L"Decimation");
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->type, RegistryType::Dword);
