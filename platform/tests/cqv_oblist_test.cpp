@@ -32,6 +32,15 @@ class CQV_ObListTest : public ::testing::Test {
  protected:
   void SetUp() override { g_alive = 0; }
   void TearDown() override { EXPECT_EQ(g_alive, 0) << "an element leaked"; }
+
+  // The stored form of a list of items with these values.
+  static std::vector<std::uint8_t> Stored(std::initializer_list<std::int32_t> values) {
+    CQV_ObList list;
+    for (std::int32_t v : values) list.AddTail(new CountedItem(v));
+    Archive store;
+    list.Serialize(store);
+    return store.Bytes();
+  }
 };
 
 TEST_F(CQV_ObListTest, OwnsItsElements) {
@@ -81,11 +90,7 @@ TEST_F(CQV_ObListTest, FindIfStopsAtTheFirstNullElement) {
 }
 
 TEST_F(CQV_ObListTest, StoresCountThenTaggedObjects) {
-  CQV_ObList list;
-  list.AddTail(new CountedItem(7));
-  list.AddTail(new CountedItem(8));
-  Archive store;
-  list.Serialize(store);
+  const std::vector<std::uint8_t> stored = Stored({7, 8});
   const std::vector<std::uint8_t> expected = {
       0x02, 0x00,                                   // count
       0xFF, 0xFF, 0x01, 0x00, 0x0B, 0x00,           // new class, schema 1, name length 11
@@ -93,11 +98,11 @@ TEST_F(CQV_ObListTest, StoresCountThenTaggedObjects) {
       0x07, 0x00, 0x00, 0x00,                       // first object
       0x01, 0x80,                                   // class met before (index 1)
       0x08, 0x00, 0x00, 0x00};
-  EXPECT_EQ(store.Bytes(), expected);
+  EXPECT_EQ(stored, expected);
 
   CQV_ObList loaded;
   loaded.AddTail(new CountedItem(6));
-  Archive load(store.Bytes());
+  Archive load(stored);
   loaded.Serialize(load);  // appends, as the class library's list does
   ASSERT_EQ(loaded.GetCount(), 3);
   std::vector<std::int32_t> values;
@@ -106,12 +111,7 @@ TEST_F(CQV_ObListTest, StoresCountThenTaggedObjects) {
 }
 
 TEST_F(CQV_ObListTest, AFailedLoadLeavesTheListAsItWas) {
-  CQV_ObList list;
-  list.AddTail(new CountedItem(1));
-  list.AddTail(new CountedItem(2));
-  Archive store;
-  list.Serialize(store);
-  const std::vector<std::uint8_t> good = store.Bytes();
+  const std::vector<std::uint8_t> good = Stored({1, 2});
   // Every truncated prefix fails cleanly.
   for (std::size_t n = 0; n < good.size(); ++n) {
     CQV_ObList target;
