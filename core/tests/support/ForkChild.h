@@ -1,0 +1,36 @@
+// Runs a check in a forked child, for tests that change the process's
+// standard streams, session or environment. The check answers 0 when it
+// passed, else the source line of the first failed expectation.
+#pragma once
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#define CHILD_EXPECT(condition) \
+  do {                          \
+    if (!(condition)) return __LINE__; \
+  } while (0)
+
+// The child's answer, or -1 when it did not exit normally.
+inline int RunInChild(const std::function<int()>& check) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(check());
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Leaves the terminal: a new session and the standard streams on /dev/null.
+inline void DetachFromTerminal() {
+  ::setsid();
+  int null = ::open("/dev/null", O_RDWR);
+  for (int stream = 0; stream < 3; ++stream) ::dup2(null, stream);
+  ::close(null);
+}
+
+// A pseudo-terminal pair; false when none can be opened.
+inline bool OpenPseudoTerminal(int& master, int& slave) { return ::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0; }
