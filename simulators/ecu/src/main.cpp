@@ -3,9 +3,11 @@
 // until it receives SIGINT or SIGTERM.
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "CQV_CalibQD.h"
 #include "EcuSimulator.h"
 #include "Text.h"
 
@@ -15,6 +17,8 @@ constexpr const char* kUsage =
     "usage: xelto-ecusim [options]\n"
     "  --port N             port on 127.0.0.1 (0, the default: an ephemeral port)\n"
     "  --scene FILE         scene of spheres, planes and counter sweeps (default: demo scene)\n"
+    "  --calibration FILE   scanner calibration (.cal) that maps image points to the laser\n"
+    "                       plane (default: the demo camera)\n"
     "  --time-scale X       multiplies every streaming period (default 1)\n"
     "  --trigger-period MS  external trigger pulses every MS milliseconds\n"
     "  --release N          unit release reported (0 or 39 play an unusable unit)\n"
@@ -28,6 +32,7 @@ constexpr const char* kUsage =
 struct Arguments {
   ecusim::Options options;
   std::string scenePath;
+  std::string calibrationPath;
   long long triggerPeriod = 0;
   long long release = -1;
   long long headState = -1;
@@ -57,6 +62,7 @@ bool TakeFlag(std::string_view arg, Arguments& a) {
 bool TakeValue(std::string_view arg, std::string_view value, Arguments& a) {
   long long n = 0;
   if (arg == "--scene") a.scenePath = value;
+  else if (arg == "--calibration") a.calibrationPath = value;
   else if (arg == "--port" && ParseNumber(value, 0, 65535, n)) a.options.port = static_cast<std::uint16_t>(n);
   else if (arg == "--trigger-period" && ParseNumber(value, 1, 3600000, n)) a.triggerPeriod = n;
   else if (arg == "--release" && ParseNumber(value, 0, 65535, n)) a.release = n;
@@ -78,6 +84,18 @@ std::string Parse(int argc, char** argv, Arguments& a) {
     if (!TakeValue(arg, value, a)) return "bad option or value: " + std::string(arg) + " " + std::string(value);
   }
   return {};
+}
+
+// The calibration file's mapping as the camera model; false when it does not
+// read.
+bool UseCalibration(ecusim::EcuSimulator& sim, std::string path) {
+  if (path.find('/') == std::string::npos) path = "./" + path;  // a bare name means this folder
+  auto calibration = std::make_shared<CQV_CalibQD>();
+  if (!calibration->Read(platform::Utf8ToWide(path), false)) return false;
+  sim.SetImageToPlane([calibration](double row, double column) {
+    return calibration->CameraToLaser(static_cast<float>(row), static_cast<float>(column));
+  });
+  return true;
 }
 
 void Configure(ecusim::EcuSimulator& sim, const Arguments& a) {
@@ -119,6 +137,10 @@ int main(int argc, char** argv) {
 
   ecusim::EcuSimulator sim(args.options);
   sim.SetScene(scene);
+  if (!args.calibrationPath.empty() && !UseCalibration(sim, args.calibrationPath)) {
+    std::cerr << "xelto-ecusim: cannot read the calibration " << args.calibrationPath << '\n';
+    return 1;
+  }
   Configure(sim, args);
   if (std::string error; !sim.Start(&error)) {
     std::cerr << "xelto-ecusim: " << error << '\n';

@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <climits>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "EcuTestClient.h"
+#include "TestFiles.h"
 
 namespace ecusim::test {
 namespace {
@@ -97,8 +97,8 @@ TEST(ProgramTest, PrintsItsEphemeralPortAndServesWithItsOptions) {
 }
 
 TEST(ProgramTest, PlaysTheSceneFileItIsGiven) {
-  const std::string path = ::testing::TempDir() + "ecusim_program_scene.txt";
-  std::ofstream(path) << "plane 0 100 0 0 -1 0\nsweep 1 5 0 5 5\n";
+  const std::string path =
+      WriteTempFile("ecusim_program_scene.txt", std::string("plane 0 100 0 0 -1 0\nsweep 1 5 0 5 5\n"));
   Program program({"--scene", path, "--time-scale", "0.05"});
   const int port = std::atoi(program.FirstLine().c_str());
   ASSERT_GT(port, 0);
@@ -113,11 +113,34 @@ TEST(ProgramTest, PlaysTheSceneFileItIsGiven) {
   std::remove(path.c_str());
 }
 
+TEST(ProgramTest, RendersThroughTheCalibrationItIsGiven) {
+  const std::string calibration = WriteTempFile("ecusim_program.cal", OneQuadCalibration());
+  const std::string scene = WriteTempFile("ecusim_program_wall.txt", std::string("plane 0 100 0 0 -1 0\n"));
+  Program program({"--calibration", calibration, "--scene", scene, "--time-scale", "0.05"});
+  const int port = std::atoi(program.FirstLine().c_str());
+  ASSERT_GT(port, 0) << program.ErrorText();
+  EcuTestClient client;
+  ASSERT_TRUE(client.Connect(std::uint16_t(port)));
+  ASSERT_EQ(client.Ask({0xFD, 0x82, 0x01, 0x02, 0x01, 0x01}, 4), (Bytes{0xFE, 0x82, 1, 1}));
+  const auto line = client.ReadLine();
+  ASSERT_TRUE(line);
+  // (70 + 0.15 c) / (1 + 0.0003 c) = 100 at c = 250.
+  for (int r = 0; r < 480; ++r) ASSERT_EQ(line->words[r], 0x8000 | 250 * 32) << "row " << r + 1;
+  EXPECT_EQ(program.Terminate(), 0);
+  std::remove(calibration.c_str());
+  std::remove(scene.c_str());
+}
+
 TEST(ProgramTest, RefusesBadArgumentsAndScenes) {
   {
     Program program({"--port", "70000"});
     EXPECT_EQ(program.Wait(), 2);
     EXPECT_EQ(program.ErrorText(), "xelto-ecusim: bad option or value: --port 70000");
+  }
+  {
+    Program program({"--calibration", "/nonexistent/scanner.cal"});
+    EXPECT_EQ(program.Wait(), 1);
+    EXPECT_EQ(program.ErrorText(), "xelto-ecusim: cannot read the calibration /nonexistent/scanner.cal");
   }
   {
     Program program({"--scene", "/nonexistent/scene.txt"});

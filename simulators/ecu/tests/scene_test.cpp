@@ -3,9 +3,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 #include "Scene.h"
+#include "TestFiles.h"
 
 namespace ecusim {
 namespace {
@@ -56,8 +56,7 @@ TEST(SceneFile, LoadNamesTheFileInItsErrors) {
   std::string error;
   EXPECT_FALSE(LoadScene("/nonexistent/scene.txt", d, error));
   EXPECT_EQ(error, "cannot open /nonexistent/scene.txt");
-  const std::string path = ::testing::TempDir() + "ecusim_scene.txt";
-  std::ofstream(path) << "sphere 0 0 0 1\nplane\n";
+  const std::string path = test::WriteTempFile("ecusim_scene.txt", std::string("sphere 0 0 0 1\nplane\n"));
   EXPECT_FALSE(LoadScene(path, d, error));
   EXPECT_EQ(error, path + ", line 2: plane takes 6 numbers: ox oy oz nx ny nz");
   std::remove(path.c_str());
