@@ -5,13 +5,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <system_error>
 
@@ -61,15 +59,21 @@ std::optional<std::string> FindNoCase(const std::string& folder, std::string_vie
   return match;
 }
 
+// The folder part of a path on this system, where only '/' separates.
+std::string PosixDirectory(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // A name for a temporary beside target that no one else is likely to use.
 std::string TemporaryName(const std::string& target) {
   thread_local std::mt19937_64 random{std::random_device{}()};
   static constexpr char kHex[] = "0123456789abcdef";
-  const PathParts parts = SplitPath(target);
+  const std::string folder = PosixDirectory(target);
   std::string suffix;
   std::uint64_t bits = random();
   for (int i = 0; i < 12; ++i, bits >>= 4) suffix += kHex[bits & 0xF];
-  return parts.directory + "." + parts.name + parts.extension + "." + suffix + ".tmp";
+  return folder + "." + target.substr(folder.size()) + "." + suffix + ".tmp";
 }
 
 // Where the bytes for path really go: through a symbolic link to its target.
@@ -84,7 +88,7 @@ std::string WriteTarget(const std::string& path) {
 }
 
 void SyncDirectoryOf(const std::string& path) {
-  const std::string dir = DirectoryOf(path);
+  const std::string dir = PosixDirectory(path);
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);  // best effort: the rename has happened either way

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <unordered_set>
+
 #include <unistd.h>
 
 namespace platform {
@@ -72,7 +74,8 @@ class IniDocument {
   // Index of the first line of key in the section, or npos.
   std::size_t FindKey(std::size_t header, std::wstring_view key) const {
     key = Trim(key);
-    for (std::size_t i = header + 1; i < SectionEnd(header); ++i) {
+    const std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
       if (m_lines[i].m_kind == IniLine::Key && EqualsNoCase(m_lines[i].m_name, key)) return i;
     }
     return npos;
@@ -252,12 +255,10 @@ void SetKey(IniDocument& doc, std::wstring_view section, std::wstring_view key, 
 std::vector<std::wstring> UniqueNames(const IniDocument& doc, std::size_t first, std::size_t last,
                                       IniLine::Kind kind) {
   std::vector<std::wstring> names;
+  std::unordered_set<std::wstring> seen;  // folded to lower case
   for (std::size_t i = first; i < last; ++i) {
     const IniLine& line = doc.Lines()[i];
-    if (line.m_kind != kind) continue;
-    bool seen = false;
-    for (const std::wstring& name : names) seen = seen || EqualsNoCase(name, line.m_name);
-    if (!seen) names.emplace_back(line.m_name);
+    if (line.m_kind == kind && seen.insert(ToLowerWide(line.m_name)).second) names.emplace_back(line.m_name);
   }
   return names;
 }

@@ -150,6 +150,11 @@ TEST(Files, AtomicReplacementKeepsModeAndLeavesNoTemporary) {
   ASSERT_TRUE(WriteFileAtomically(folder / "fresh", std::string_view("")));
   EXPECT_TRUE(FileExists(folder / "fresh"));
   EXPECT_EQ(TempFolder::Contents(folder / "fresh"), "");
+
+  // On this system a backslash is part of a file name.
+  ASSERT_TRUE(WriteFileAtomically(folder / "odd\\name", std::string_view("x")));
+  EXPECT_EQ(TempFolder::Contents(folder / "odd\\name"), "x");
+  EXPECT_EQ(folder.EntryCount(), 3u);
 }
 
 TEST(Files, AtomicWriteThroughSymbolicLink) {
