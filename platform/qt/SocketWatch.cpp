@@ -1,0 +1,296 @@
+#include "SocketWatch.h"
+
+#include "MessagePump.h"
+
+#include <QSocketNotifier>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+// True when the socket shows the poll events right now.
+bool ShowsNow(int socket, short events) {
+  pollfd entry{socket, events, 0};
+  int ready;
+  do ready = ::poll(&entry, 1, 0);
+  while (ready < 0 && errno == EINTR);
+  return ready > 0 && (entry.revents & events) != 0;
+}
+
+int SocketOption(int socket, int option) {
+  int value = 0;
+  socklen_t length = sizeof value;
+  return ::getsockopt(socket, SOL_SOCKET, option, &value, &length) == 0 ? value : 0;
+}
+
+bool HasPeer(int socket) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  return ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+}
+
+// Errors by which a connect attempt ends rather than fails to start.
+bool EndsAttempt(int error) {
+  return error == ECONNREFUSED || error == ENETUNREACH || error == EHOSTUNREACH || error == ETIMEDOUT;
+}
+
+std::unique_ptr<QSocketNotifier> MakeNotifier(int socket, QSocketNotifier::Type type) {
+  auto notifier = std::make_unique<QSocketNotifier>(socket, type);
+  notifier->setEnabled(false);
+  return notifier;
+}
+
+}  // namespace
+
+SocketWatch::SocketWatch(int socket, Handle target, std::uint32_t message, long events)
+    : m_socket(socket),
+      m_target(target),
+      m_message(message),
+      m_readable(MakeNotifier(socket, QSocketNotifier::Read)),
+      m_writable(MakeNotifier(socket, QSocketNotifier::Write)),
+      m_urgent(MakeNotifier(socket, QSocketNotifier::Exception)) {
+  QObject::connect(m_readable.get(), &QSocketNotifier::activated, [this] { OnReadable(); });
+  QObject::connect(m_writable.get(), &QSocketNotifier::activated, [this] { OnWritable(); });
+  QObject::connect(m_urgent.get(), &QSocketNotifier::activated, [this] { OnUrgent(); });
+  if (SocketOption(socket, SO_ACCEPTCONN))
+    m_state = State::Listening;
+  else if (HasPeer(socket))
+    m_state = State::Connected;
+  Select(events);
+  // A connected socket may send from the start.
+  if (m_state == State::Connected && (events & FD_WRITE)) Notify(FD_WRITE, 0);
+}
+
+SocketWatch::~SocketWatch() = default;
+
+void SocketWatch::Select(long events) {
+  m_events = events;
+  switch (m_state) {
+    case State::Listening:
+      CheckListener();
+      break;
+    case State::Connected:
+      CheckIncoming();
+      m_urgent->setEnabled((events & FD_OOB) && !m_urgentPosted);
+      break;
+    default:
+      m_readable->setEnabled(false);
+      m_urgent->setEnabled(false);
+  }
+}
+
+void SocketWatch::Notify(long event, int error) {
+  if (!MessageTarget::FromHandle(m_target)) return;
+  // An identical notification still waiting says it all already.
+  MessagePump::Instance().Post(
+      Message{m_target, m_message, static_cast<WParam>(m_socket), MakeSelectReply(event, error)}, true);
+}
+
+void SocketWatch::CheckListener() {
+  if (!(m_events & FD_ACCEPT) || m_acceptPosted) {
+    m_readable->setEnabled(false);
+    return;
+  }
+  if (ShowsNow(m_socket, POLLIN)) {
+    m_acceptPosted = true;
+    m_readable->setEnabled(false);
+    Notify(FD_ACCEPT, 0);
+    return;
+  }
+  m_readable->setEnabled(true);
+}
+
+void SocketWatch::CheckIncoming() {
+  if (m_closePosted) {
+    m_readable->setEnabled(false);
+    return;
+  }
+  char byte;
+  ssize_t peeked;
+  do peeked = ::recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  while (peeked < 0 && errno == EINTR);
+  if (peeked > 0) {
+    // Data waits: no more wake-ups until it is received or reading is selected again.
+    m_readable->setEnabled(false);
+    if ((m_events & FD_READ) && !m_readPosted) {
+      m_readPosted = true;
+      Notify(FD_READ, 0);
+    }
+    return;
+  }
+  if (peeked < 0 && errno == EAGAIN) {
+    m_readable->setEnabled((m_events & (FD_READ | FD_CLOSE)) != 0);
+    return;
+  }
+  // End of stream or an error, with every byte before it received.
+  const int error = peeked == 0 ? 0 : WsaErrorFromErrno(errno);
+  m_readable->setEnabled(false);
+  if (m_events & FD_CLOSE) {
+    m_closePosted = true;
+    Notify(FD_CLOSE, error);
+  }
+}
+
+void SocketWatch::OnReadable() {
+  if (m_state == State::Listening)
+    CheckListener();
+  else if (m_state == State::Connected)
+    CheckIncoming();
+  else
+    m_readable->setEnabled(false);
+}
+
+void SocketWatch::OnWritable() {
+  m_writable->setEnabled(false);
+  if (m_state == State::Connecting) {
+    const int error = SocketOption(m_socket, SO_ERROR);
+    if (error != 0)
+      Fail(WsaErrorFromErrno(error));
+    else
+      OnConnected();
+    return;
+  }
+  if (!m_sendBlocked) return;
+  m_sendBlocked = false;
+  Flush();
+  if (m_sendBlocked) return;
+  if (m_events & FD_WRITE) Notify(FD_WRITE, 0);
+}
+
+void SocketWatch::OnUrgent() {
+  m_urgent->setEnabled(false);
+  if ((m_events & FD_OOB) && !m_urgentPosted && ShowsNow(m_socket, POLLPRI)) {
+    m_urgentPosted = true;
+    Notify(FD_OOB, 0);
+  }
+}
+
+void SocketWatch::OnConnected() {
+  m_state = State::Connected;
+  if (m_events & FD_CONNECT) Notify(FD_CONNECT, 0);
+  if (m_events & FD_WRITE) Notify(FD_WRITE, 0);
+  Select(m_events);
+}
+
+void SocketWatch::Fail(int error) {
+  m_state = State::Failed;
+  m_readable->setEnabled(false);
+  m_writable->setEnabled(false);
+  m_urgent->setEnabled(false);
+  if (m_events & FD_CONNECT) Notify(FD_CONNECT, error);
+}
+
+ssize_t SocketWatch::Receive(void* buffer, std::size_t length, int flags) {
+  ssize_t received;
+  do received = ::recv(m_socket, buffer, length, flags | MSG_DONTWAIT);
+  while (received < 0 && errno == EINTR);
+  m_lastError = received < 0 ? WsaErrorFromErrno(errno) : 0;
+  m_readPosted = false;
+  m_urgentPosted = false;
+  if (m_state == State::Connected) Select(m_events);
+  return received;
+}
+
+ssize_t SocketWatch::Send(const void* data, std::size_t length, int flags) {
+  if (QueuedBytes() > 0) {
+    m_lastError = WSAEWOULDBLOCK;
+    return -1;
+  }
+  return SendOnce(data, length, flags);
+}
+
+ssize_t SocketWatch::SendOnce(const void* data, std::size_t length, int flags) {
+  ssize_t sent;
+  do sent = ::send(m_socket, data, length, flags | MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (sent < 0 && errno == EINTR);
+  const int error = sent < 0 ? errno : 0;
+  const bool blocked = sent < 0 ? error == EAGAIN : static_cast<std::size_t>(sent) < length;
+  m_lastError = WsaErrorFromErrno(error);
+  m_sendBlocked = blocked;
+  if (m_state != State::Connecting) m_writable->setEnabled(blocked);
+  return sent;
+}
+
+bool SocketWatch::SendWhole(const void* data, std::size_t length) {
+  if (m_state != State::Connected) m_lastError = WSAENOTCONN;
+  else if (m_sendError != 0) m_lastError = m_sendError;
+  else if (length > kMaxQueuedBytes - QueuedBytes()) m_lastError = WSAENOBUFS;
+  else m_lastError = 0;
+  if (m_lastError != 0) return false;
+  const bool idle = QueuedBytes() == 0;
+  if (idle) {
+    m_queue.clear();
+    m_queueStart = 0;
+  }
+  const char* bytes = static_cast<const char*>(data);
+  m_queue.insert(m_queue.end(), bytes, bytes + length);
+  // A waiting queue drains when the socket is writable; an idle one starts now.
+  if (idle) Flush();
+  if (m_sendError == 0) return true;
+  m_lastError = m_sendError;
+  return false;
+}
+
+void SocketWatch::Flush() {
+  while (QueuedBytes() > 0) {
+    const std::size_t waiting = QueuedBytes();
+    const ssize_t sent = SendOnce(m_queue.data() + m_queueStart, waiting, 0);
+    if (sent < 0 && m_lastError != WSAEWOULDBLOCK) {
+      // The connection is gone; FD_CLOSE tells the owner.
+      m_sendError = m_lastError;
+      m_queue.clear();
+      m_queueStart = 0;
+      return;
+    }
+    if (sent < 0) return;
+    m_queueStart += static_cast<std::size_t>(sent);
+  }
+}
+
+int SocketWatch::Accept() {
+  int accepted;
+  do accepted = ::accept4(m_socket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  while (accepted < 0 && errno == EINTR);
+  m_lastError = accepted < 0 ? WsaErrorFromErrno(errno) : 0;
+  m_acceptPosted = false;
+  if (m_state == State::Listening) CheckListener();
+  return accepted;
+}
+
+bool SocketWatch::Listen(int backlog) {
+  if (::listen(m_socket, backlog) != 0) {
+    m_lastError = WsaErrorFromErrno(errno);
+    return false;
+  }
+  m_lastError = 0;
+  m_state = State::Listening;
+  CheckListener();
+  return true;
+}
+
+bool SocketWatch::Connect(const sockaddr_in& address) {
+  m_lastError = 0;
+  if (::connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    OnConnected();
+    return true;
+  }
+  const int error = errno;
+  if (error == EINPROGRESS || error == EINTR) {
+    m_state = State::Connecting;
+    m_writable->setEnabled(true);
+    return true;
+  }
+  if (EndsAttempt(error)) {
+    Fail(WsaErrorFromErrno(error));
+    return true;
+  }
+  m_lastError = WsaErrorFromErrno(error);
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+// The queue of posted messages and the pumps that deliver them.
+//
+// Posted messages of all targets wait in one queue in posting order. The
+// event loop (Qt's, or a pump below) delivers them one at a time between its
+// other events. Two nested pumps wait for a condition with a real deadline,
+// so that no wait can hang on an idle thread:
+//  - Run: delivers every message and every event of the loop;
+//  - RunFiltered: delivers only the messages of one root object and the
+//    targets below it; other messages stay queued in order, and user input
+//    waits until the pump ends (the modal wait of a synchronous command).
+// Pumps nest; an inner pump ends before the outer one resumes, whatever their
+// deadlines. A pump checks its condition on entry and after each message.
+//
+// Each library keeps its own queue. While a filtered pump runs, the queues of
+// the other libraries in the process hold their messages too, so a filtered
+// pump serves its root alone in the whole process.
+//
+// Loop thread only. The application object is created when missing (AppHost.h).
+#pragma once
+
+#include "MessageTarget.h"
+
+#include <QPointer>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+class QObject;
+
+namespace platform {
+
+enum class PumpEnd { Condition, Deadline };
+
+// How the queues of the libraries of one process agree (each library carries
+// its own copy of this code): the application object names the innermost
+// pump of the process and whether it filters, and each queue is woken by an
+// event sent to its waker, a child of the application object.
+constexpr char kInnermostPumpProperty[] = "xeltoInnermostPump";        // quintptr, 0 or absent: none
+constexpr char kInnermostFilteredProperty[] = "xeltoInnermostFiltered";  // bool
+constexpr char kQueueWakerName[] = "xelto-message-queue";
+constexpr int kQueueWakeEvent = 65535 - 0x40;  // QEvent::MaxUser - 0x40
+
+class MessagePump {
+ public:
+  // The queue of this library.
+  static MessagePump& Instance();
+
+  // Appends a message; with `coalesce`, nothing is appended when the same
+  // message is already waiting.
+  void Post(const Message& message, bool coalesce = false);
+  // Drops the waiting messages of a target: all, or those of one id and wParam.
+  void Discard(Handle target);
+  void Discard(Handle target, std::uint32_t id, WParam wParam);
+  // Messages waiting for a target (every target when 0).
+  std::size_t Pending(Handle target = 0) const;
+
+  // Pumps until `until` answers true (Condition) or `limitMs` clock
+  // milliseconds (Clock.h) have passed (Deadline). The limit is always
+  // finite: kInfiniteWait counts as that many milliseconds.
+  PumpEnd Run(std::uint32_t limitMs, const std::function<bool()>& until);
+  // The same, delivering only the messages of `root` and the targets below it.
+  PumpEnd RunFiltered(const QObject* root, std::uint32_t limitMs, const std::function<bool()>& until);
+
+  // Delivers the next message the innermost pump admits; used by the loop.
+  void DeliverNext();
+
+ private:
+  struct Frame;
+  enum class Gate { Closed, All, Filtered };
+
+  MessagePump() = default;
+  ~MessagePump();
+  PumpEnd RunFrame(Frame& frame, std::uint32_t limitMs);
+  Gate CurrentGate(Frame*& top) const;
+  bool IsInnermost(const Frame* frame) const;
+  bool Admits(Gate gate, const Frame* top, const Message& message) const;
+  void Wake();
+  void Push(Frame& frame);
+  void Pop(Frame& frame);
+
+  std::deque<Message> m_queue;
+  std::vector<Frame*> m_frames;  // this library's running pumps, innermost last
+  bool m_wakePosted = false;
+  QPointer<QObject> m_waker;  // receives the wake-up events, child of the application
+};
+
+}  // namespace platform

@@ -1,0 +1,173 @@
+#include "AppHost.h"
+#include "Clock.h"
+#include "MessagePump.h"
+#include "MessageTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QVariant>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint32_t kTest = 0x9400;
+
+class MessagePumpTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureApplication(); }
+
+  // A target that logs "<name><wParam>" for each message, then runs the
+  // reaction given for that wParam.
+  std::unique_ptr<MessageTarget> Named(const std::string& name, QObject* parent = nullptr) {
+    return std::make_unique<MessageTarget>(parent, [this, name](const Message& m) {
+      m_log.push_back(name + std::to_string(m.wParam));
+      if (auto react = m_reactions.find(name + std::to_string(m.wParam)); react != m_reactions.end())
+        react->second();
+      return LParam{0};
+    });
+  }
+
+  static MessagePump& Pump() { return MessagePump::Instance(); }
+  static bool Never() { return false; }
+
+  std::vector<std::string> m_log;
+  std::map<std::string, std::function<void()>> m_reactions;
+};
+
+// Generous bound on the real time of a wait that must not hang.
+constexpr auto kSanity = std::chrono::seconds(20);
+
+TEST_F(MessagePumpTest, BothPumpsKeepTheirDeadlineWithNoTrafficAtAll) {
+  auto root = Named("r");
+  for (const bool filtered : {false, true}) {
+    SCOPED_TRACE(filtered ? "filtered" : "unfiltered");
+    const std::uint64_t clockStart = ClockMilliseconds();
+    const auto realStart = std::chrono::steady_clock::now();
+    const PumpEnd end = filtered ? Pump().RunFiltered(root.get(), 50, Never) : Pump().Run(50, Never);
+    EXPECT_EQ(end, PumpEnd::Deadline);
+    EXPECT_GE(ClockMilliseconds() - clockStart, 50u);
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, kSanity);
+  }
+}
+
+TEST_F(MessagePumpTest, ADeadlineInClockTimeFollowsTheScale) {
+  ASSERT_TRUE(SetTimeScale(0.0001));
+  const auto realStart = std::chrono::steady_clock::now();
+  // Ten clock minutes: 60 real milliseconds.
+  EXPECT_EQ(Pump().Run(600000, Never), PumpEnd::Deadline);
+  SetTimeScale(1.0);
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, kSanity);
+}
+
+TEST_F(MessagePumpTest, ConditionIsCheckedOnEntryAndAfterEachMessage) {
+  auto target = Named("t");
+  target->Post(kTest, 1);
+  EXPECT_EQ(Pump().Run(1000, [] { return true; }), PumpEnd::Condition);
+  EXPECT_TRUE(m_log.empty());  // true on entry: nothing delivered
+
+  bool done = false;
+  m_reactions["t2"] = [&] { done = true; };
+  target->Post(kTest, 2);
+  target->Post(kTest, 3);
+  EXPECT_EQ(Pump().Run(10000, [&] { return done; }), PumpEnd::Condition);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"t1", "t2"}));
+  EXPECT_EQ(Pump().Pending(target->GetHandle()), 1u);  // t3 still waits
+}
+
+TEST_F(MessagePumpTest, AFilteredPumpServesItsRootAndChildrenAndLeavesTheRestQueued) {
+  auto root = Named("r");
+  auto child = Named("c", root.get());
+  auto grandchild = Named("g", child.get());
+  auto other = Named("o");
+  other->Post(kTest, 1);
+  grandchild->Post(kTest, 1);
+  other->Post(kTest, 2);
+  root->Post(kTest, 1);
+  child->Post(kTest, 1);
+
+  bool acknowledged = false;
+  m_reactions["c1"] = [&] { acknowledged = true; };
+  EXPECT_EQ(Pump().RunFiltered(root.get(), 10000, [&] { return acknowledged; }), PumpEnd::Condition);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"g1", "r1", "c1"}));
+  EXPECT_EQ(Pump().Pending(other->GetHandle()), 2u);
+
+  // The others keep their order for the next pump.
+  EXPECT_EQ(Pump().Run(10000, [&] { return Pump().Pending() == 0; }), PumpEnd::Condition);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"g1", "r1", "c1", "o1", "o2"}));
+  child.release();  // owned by root
+}
+
+TEST_F(MessagePumpTest, TheAcknowledgementWaitEndsOnItsTimer) {
+  // The shape of a synchronous command: a timer on the owner ends the wait
+  // when no reply comes, while other windows' messages wait.
+  auto owner = Named("w");
+  auto other = Named("o");
+  other->Post(kTest, 1);
+  bool timedOut = false;
+  owner->SetHandler([&](const Message& m) {
+    if (m.id == kTimerMessage && m.wParam == 768) timedOut = true;
+    return LParam{0};
+  });
+  owner->SetTimer(768, 20);
+  EXPECT_EQ(Pump().RunFiltered(owner.get(), 10000, [&] { return timedOut; }), PumpEnd::Condition);
+  owner->KillTimer(768);
+  EXPECT_EQ(Pump().Pending(other->GetHandle()), 1u);
+}
+
+TEST_F(MessagePumpTest, NestedPumpsUnwindInOrder) {
+  auto outerTarget = Named("a");
+  auto innerRoot = Named("b");
+  auto bystander = Named("x");
+  std::vector<std::string> ends;
+  // a1 starts a filtered pump with a longer deadline than the outer pump's;
+  // inside it, b1 starts an unfiltered pump that ends on its condition.
+  m_reactions["a1"] = [&] {
+    bystander->Post(kTest, 1);
+    innerRoot->Post(kTest, 1);
+    const PumpEnd end = Pump().RunFiltered(innerRoot.get(), 80, Never);
+    ends.push_back(end == PumpEnd::Deadline ? "filtered:deadline" : "filtered:condition");
+  };
+  m_reactions["b1"] = [&] {
+    innerRoot->Post(kTest, 2);
+    const PumpEnd end = Pump().Run(10000, [&] { return Pump().Pending(innerRoot->GetHandle()) == 0; });
+    ends.push_back(end == PumpEnd::Condition ? "innermost:condition" : "innermost:deadline");
+  };
+  outerTarget->Post(kTest, 1);
+  const PumpEnd outer = Pump().Run(10, Never);
+  ends.push_back(outer == PumpEnd::Deadline ? "outer:deadline" : "outer:condition");
+
+  EXPECT_EQ(ends, (std::vector<std::string>{"innermost:condition", "filtered:deadline", "outer:deadline"}));
+  // The innermost unfiltered pump delivered the bystander; the filtered one would not have.
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a1", "b1", "x1", "b2"}));
+}
+
+TEST_F(MessagePumpTest, AnotherLibrarysFilteredPumpHoldsThisQueue) {
+  // Another library of the process announces its filtered pump the way every
+  // queue does; this queue must hold its messages until the pump ends.
+  QCoreApplication* application = QCoreApplication::instance();
+  auto target = Named("t");
+  int foreignPump = 0;
+  application->setProperty(kInnermostPumpProperty, QVariant::fromValue(reinterpret_cast<quintptr>(&foreignPump)));
+  application->setProperty(kInnermostFilteredProperty, true);
+  target->Post(kTest, 1);
+  QEventLoop loop;
+  for (int i = 0; i < 10; ++i) loop.processEvents();
+  EXPECT_TRUE(m_log.empty());
+
+  // The other pump ends and wakes every queue.
+  application->setProperty(kInnermostPumpProperty, QVariant());
+  application->setProperty(kInnermostFilteredProperty, QVariant());
+  for (QObject* waker : application->findChildren<QObject*>(kQueueWakerName, Qt::FindDirectChildrenOnly))
+    QCoreApplication::postEvent(waker, new QEvent(static_cast<QEvent::Type>(kQueueWakeEvent)));
+  for (int i = 0; i < 10 && m_log.empty(); ++i) loop.processEvents();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"t1"}));
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+#include "AppHost.h"
+#include "MessagePump.h"
+#include "SocketApi.h"
+#include "SocketTestSupport.h"
+#include "SocketWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace platform;
+using namespace platform::testing;
+
+namespace {
+
+class SocketWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureApplication(); }
+  void TearDown() override {
+    for (const int socket : m_open) ::close(socket);
+  }
+
+  // A connected pair of the given kind; closed after the test.
+  std::pair<int, int> Pair(bool tcp) {
+    int ends[2];
+    if (tcp) {
+      std::tie(ends[0], ends[1]) = TcpPair();
+    } else {
+      EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+    }
+    m_open.push_back(ends[0]);
+    m_open.push_back(ends[1]);
+    return {ends[0], ends[1]};
+  }
+
+  void Write(int socket, const std::string& bytes) {
+    ASSERT_EQ(::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Pumps until the log has `count` notifications (or a generous bound).
+  bool PumpUntil(const NotificationLog& log, std::size_t count) {
+    return MessagePump::Instance().Run(10000, [&] { return log.Seen().size() >= count; }) == PumpEnd::Condition;
+  }
+  // Pumps a little with nothing expected.
+  void PumpAWhile() { MessagePump::Instance().Run(30, [] { return false; }); }
+
+  std::vector<int> m_open;
+};
+
+TEST_F(SocketWatchTest, OneReadNotificationAtATimeRepostedWhileDataRemains) {
+  for (const bool tcp : {false, true}) {
+    SCOPED_TRACE(tcp ? "tcp" : "socket pair");
+    auto [mine, peer] = Pair(tcp);
+    NotificationLog log;
+    SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_READ | FD_CLOSE);
+    Write(peer, "abc");
+    // Each notification reads one byte and brings exactly one more while
+    // bytes remain: three bytes, three notifications, none in vain.
+    std::string received;
+    log.OnEach([&](const Notification& n) {
+      ASSERT_EQ(n.event, FD_READ);
+      char byte;
+      if (watch.Receive(&byte, 1) == 1) received += byte;
+    });
+    ASSERT_TRUE(PumpUntil(log, 3));
+    PumpAWhile();
+    EXPECT_EQ(received, "abc");
+    EXPECT_EQ(log.Seen().size(), 3u);
+  }
+}
+
+TEST_F(SocketWatchTest, NoFurtherReadNotificationUntilTheDataIsReceived) {
+  auto [mine, peer] = Pair(false);
+  NotificationLog log;
+  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_READ | FD_CLOSE);
+  Write(peer, "a");
+  ASSERT_TRUE(PumpUntil(log, 1));
+  Write(peer, "b");
+  PumpAWhile();
+  EXPECT_EQ(log.Seen().size(), 1u);
+
+  char bytes[1];
+  EXPECT_EQ(watch.Receive(bytes, 1), 1);  // "b" is still waiting: notified again at once
+  EXPECT_EQ(MessagePump::Instance().Pending(log.GetHandle()), 1u);
+  ASSERT_TRUE(PumpUntil(log, 2));
+}
+
+TEST_F(SocketWatchTest, SelectingReadAgainWithDataWaitingNotifiesAtOnce) {
+  auto [mine, peer] = Pair(false);
+  NotificationLog log;
+  // Reading switched off, as while the decoder runs.
+  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_CLOSE | FD_OOB | FD_ACCEPT);
+  Write(peer, "xyz");
+  PumpAWhile();
+  EXPECT_TRUE(log.Seen().empty());
+
+  watch.Select(FD_READ | FD_CLOSE | FD_OOB | FD_ACCEPT);
+  EXPECT_EQ(MessagePump::Instance().Pending(log.GetHandle()), 1u);
+  ASSERT_TRUE(PumpUntil(log, 1));
+  EXPECT_EQ(log.Seen()[0], (Notification{FD_READ, 0}));
+}
+
+TEST_F(SocketWatchTest, CloseIsNotifiedOnlyAfterTheLastData) {
+  auto [mine, peer] = Pair(true);
+  NotificationLog log;
+  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_READ | FD_CLOSE);
+  std::string received;
+  log.OnEach([&](const Notification& n) {
+    if (n.event != FD_READ) return;
+    char byte;
+    if (watch.Receive(&byte, 1) == 1) received += byte;
+  });
+  Write(peer, "last");
+  ::shutdown(peer, SHUT_WR);
+  ASSERT_TRUE(PumpUntil(log, 5));
+  const std::vector<Notification> expected{{FD_READ, 0}, {FD_READ, 0}, {FD_READ, 0}, {FD_READ, 0}, {FD_CLOSE, 0}};
+  EXPECT_EQ(log.Seen(), expected);
+  EXPECT_EQ(received, "last");
+}
+
+TEST_F(SocketWatchTest, CloseWaitsWhileUnreadDataRemains) {
+  auto [mine, peer] = Pair(false);
+  NotificationLog log;
+  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_CLOSE);
+  Write(peer, "zz");
+  ::shutdown(peer, SHUT_WR);
+  PumpAWhile();
+  EXPECT_TRUE(log.Seen().empty());
+  char bytes[2];
+  EXPECT_EQ(watch.Receive(bytes, 2), 2);
+  ASSERT_TRUE(PumpUntil(log, 1));
+  EXPECT_EQ(log.Seen()[0], (Notification{FD_CLOSE, 0}));
+}
+
+TEST_F(SocketWatchTest, APeerResetIsAnErrorCode) {
+  auto [mine, peer] = Pair(true);
+  m_open.pop_back();  // closed here, with a reset
+  NotificationLog log;
+  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_READ | FD_CLOSE);
+  ResetOnClose(peer);
+  ::close(peer);
+  ASSERT_TRUE(PumpUntil(log, 1));
+  EXPECT_EQ(log.Seen()[0], (Notification{FD_CLOSE, WSAECONNRESET}));
+  char byte;
+  EXPECT_EQ(watch.Receive(&byte, 1), 0);  // the stream is over
+}
+
+TEST_F(SocketWatchTest, ConnectNotifiesSuccessOrRefusal) {
+  const int listener = Listener();
+  m_open.push_back(listener);
+  struct Case {
+    std::uint16_t port;
+    std::vector<Notification> expected;
+  } cases[] = {
+      {PortOf(listener), {{FD_CONNECT, 0}, {FD_WRITE, 0}}},
+      {ClosedPort(), {{FD_CONNECT, WSAECONNREFUSED}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    const int socket = CreateStreamSocket();
+    m_open.push_back(socket);
+    NotificationLog log;
+    SocketWatch watch(socket, log.GetHandle(), NotificationLog::kMessage, FD_ALL_EVENTS);
+    ASSERT_TRUE(watch.Connect(Loopback(c.port)));
+    ASSERT_TRUE(PumpUntil(log, c.expected.size()));
+    PumpAWhile();
+    EXPECT_EQ(log.Seen(), c.expected);
+  }
+}
+
+TEST_F(SocketWatchTest, ABlockingConnectReportsRefusalAndKeepsItsLimit) {
+  const int socket = CreateStreamSocket();
+  m_open.push_back(socket);
+  EXPECT_EQ(ConnectWithin(socket, Loopback(ClosedPort()), 5000), WSAECONNREFUSED);
+
+  auto [mine, peer] = Pair(false);
+  (void)peer;
+  EXPECT_FALSE(WaitReadable(mine, 20));  // nothing comes: returns at its limit
+  EXPECT_TRUE(WaitWritable(mine, 20));
+}
+
+TEST_F(SocketWatchTest, AcceptIsNotifiedOncePerWaitingConnection) {
+  const int listener = Listener();
+  m_open.push_back(listener);
+  NotificationLog log;
+  SocketWatch watch(listener, log.GetHandle(), NotificationLog::kMessage, FD_ACCEPT);
+  for (int i = 0; i < 2; ++i) {
+    const int client = CreateStreamSocket();
+    m_open.push_back(client);
+    ASSERT_EQ(ConnectWithin(client, Loopback(PortOf(listener)), 5000), 0);
+  }
+  ASSERT_TRUE(PumpUntil(log, 1));
+  PumpAWhile();
+  EXPECT_EQ(log.Seen().size(), 1u);  // two waiting, one notification until Accept
+
+  const int first = watch.Accept();
+  ASSERT_GE(first, 0);
+  m_open.push_back(first);
+  ASSERT_TRUE(PumpUntil(log, 2));
+  const int second = watch.Accept();
+  ASSERT_GE(second, 0);
+  m_open.push_back(second);
+  EXPECT_EQ(watch.Accept(), -1);
+  EXPECT_EQ(watch.LastError(), WSAEWOULDBLOCK);
+  EXPECT_EQ(log.Seen(), (std::vector<Notification>{{FD_ACCEPT, 0}, {FD_ACCEPT, 0}}));
+}
+
+TEST_F(SocketWatchTest, WriteIsNotifiedWhenAFullSocketDrains) {
+  auto [mine, peer] = Pair(false);
+  NotificationLog log;
+  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_WRITE);
+  ASSERT_TRUE(PumpUntil(log, 1));  // a connected socket may send from the start
+  const std::string block(65536, 'w');
+  while (watch.Send(block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+  }
+  PumpAWhile();
+  EXPECT_EQ(log.Seen().size(), 1u);
+  char sink[65536];
+  while (::recv(peer, sink, sizeof sink, 0) > 0) {
+  }
+  ASSERT_TRUE(PumpUntil(log, 2));
+  EXPECT_EQ(log.Seen()[1], (Notification{FD_WRITE, 0}));
+}
+
+TEST_F(SocketWatchTest, UrgentDataIsNotified) {
+  auto [mine, peer] = Pair(true);
+  NotificationLog log;
+  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_OOB);
+  ASSERT_EQ(::send(peer, "!", 1, MSG_OOB | MSG_NOSIGNAL), 1);
+  ASSERT_TRUE(PumpUntil(log, 1));
+  EXPECT_EQ(log.Seen()[0], (Notification{FD_OOB, 0}));
+}
+
+TEST_F(SocketWatchTest, NotificationsOfADestroyedTargetAreDropped) {
+  auto [mine, peer] = Pair(false);
+  auto log = std::make_unique<NotificationLog>();
+  const Handle target = log->GetHandle();
+  SocketWatch watch(mine, target, NotificationLog::kMessage, FD_READ);
+  Write(peer, "q");
+  ASSERT_TRUE(WaitReadable(mine, 5000));
+  watch.Select(FD_READ);  // posts the notification now
+  EXPECT_EQ(MessagePump::Instance().Pending(target), 1u);
+  log.reset();
+  EXPECT_EQ(MessagePump::Instance().Pending(target), 0u);
+  PumpAWhile();
+}
+
+TEST(SocketApi, ErrorCodesAndNotificationWords) {
+  const struct {
+    int error;
+    int wsa;
+  } codes[] = {{0, 0},
+               {ECONNREFUSED, WSAECONNREFUSED},
+               {ECONNRESET, WSAECONNRESET},
+               {ETIMEDOUT, WSAETIMEDOUT},
+               {EAGAIN, WSAEWOULDBLOCK},
+               {ECONNABORTED, WSAECONNABORTED},
+               {ENOTCONN, WSAENOTCONN},
+               {EDOM, WSASYSCALLFAILURE}};
+  for (const auto& c : codes) EXPECT_EQ(WsaErrorFromErrno(c.error), c.wsa) << c.error;
+  EXPECT_EQ(WSAECONNREFUSED, 10061);
+  EXPECT_EQ(WSAECONNRESET, 10054);
+  EXPECT_EQ(WSAETIMEDOUT, 10060);
+  EXPECT_EQ(WSAEWOULDBLOCK, 10035);
+
+  const LParam word = MakeSelectReply(FD_CLOSE, WSAECONNRESET);
+  EXPECT_EQ(word, (10054 << 16) | 0x20);
+  EXPECT_EQ(SelectEvent(word), FD_CLOSE);
+  EXPECT_EQ(SelectError(word), WSAECONNRESET);
+}
+
+TEST(SocketApi, HostResolution) {
+  sockaddr_in address{};
+  EXPECT_TRUE(ResolveIPv4("  127.0.0.1", 23, address));
+  EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
+  EXPECT_EQ(ntohs(address.sin_port), 23);
+  EXPECT_TRUE(ResolveIPv4("localhost", 8000, address));
+  EXPECT_EQ(ntohl(address.sin_addr.s_addr) >> 24, 127u);
+  EXPECT_FALSE(ResolveIPv4("", 23, address));
+  EXPECT_FALSE(ResolveIPv4("   ", 23, address));
+}
+
+}  // namespace
