@@ -225,6 +225,30 @@ TEST_F(SocketWatchTest, WriteIsNotifiedWhenAFullSocketDrains) {
   EXPECT_EQ(log.Seen()[1], (Notification{FD_WRITE, 0}));
 }
 
+TEST_F(SocketWatchTest, QueuedFramesGoWholeAndASingleSendWaitsBehindThem) {
+  auto [mine, peer] = Pair(false);
+  NotificationLog log;
+  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_WRITE);
+  ASSERT_TRUE(PumpUntil(log, 1));
+  const std::string frame(4u << 20, 'f');
+  ASSERT_TRUE(watch.SendWhole(frame.data(), frame.size()));
+  ASSERT_GT(watch.QueuedBytes(), 0u);
+  EXPECT_EQ(watch.Send("x", 1), -1);  // it would cut into the waiting frame
+  EXPECT_EQ(watch.LastError(), WSAEWOULDBLOCK);
+  ASSERT_TRUE(watch.SendWhole("end", 3));
+
+  std::string received;
+  char sink[65536];
+  ASSERT_TRUE(MessagePump::Instance().Run(10000, [&] {
+    ssize_t count;
+    while ((count = ::recv(peer, sink, sizeof sink, 0)) > 0) received.append(sink, static_cast<std::size_t>(count));
+    return received.size() >= frame.size() + 3 && log.Seen().size() >= 2;
+  }) == PumpEnd::Condition);
+  EXPECT_TRUE(received == frame + "end");
+  EXPECT_EQ(watch.QueuedBytes(), 0u);
+  EXPECT_EQ(log.Seen()[1], (Notification{FD_WRITE, 0}));  // the queue has drained
+}
+
 TEST_F(SocketWatchTest, UrgentDataIsNotified) {
   auto [mine, peer] = Pair(true);
   NotificationLog log;
