@@ -85,12 +85,12 @@ bool ControlUnit::HandleVideo(std::uint8_t code, platform::Archive& in, UnitOutp
       reply << std::uint8_t(kReglWrite) << true;
       break;
     case C_GET_BITMAP:
-      // The image, then the stop reply that acknowledges the request.
-      SendImage(out, m_state.sensorOn && (m_state.laserPermanent ||
-                                          m_state.acquisition.mode != Acquisition::Idle));
-      reply = Reply(STOP_CONTINUOUS_MODE);
-      reply << std::uint8_t(kStopRequested) << std::uint8_t(kNoError);
-      break;
+      // The image, then the stop reply that acknowledges the request: taking
+      // it ends any stream.
+      SendImage(out, m_state.sensorOn &&
+                         (m_state.laserPermanent || m_state.acquisition.mode != Acquisition::Idle));
+      StopAcquisition(kStopRequested, kNoError, out);
+      return true;
     default: return false;
   }
   Emit(out, reply);

@@ -9,11 +9,16 @@ constexpr std::size_t kHeader = 1078;
 
 class Camera : public UnitTest {
  protected:
-  // The image bytes of one C_GET_BITMAP (header and rows, top row first).
+  // The image bytes of one C_GET_BITMAP (header and rows, top row first),
+  // checking that the image reply comes first and the stop reply last.
   Bytes Image() {
     const Bytes frame = client.Ask({0xFD, 0x31}, 2 + 308278 + 4);
-    EXPECT_EQ(frame.size(), 2u + 308278u + 4u);
-    if (frame.size() != 2u + 308278u + 4u) return {};
+    if (frame.size() != 2u + 308278u + 4u) {
+      ADD_FAILURE() << "image of " << frame.size() << " bytes";
+      return Bytes(308278);
+    }
+    EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 2), (Bytes{0xFE, 0x89}));
+    EXPECT_EQ(Bytes(frame.end() - 4, frame.end()), (Bytes{0xFE, 0x83, 1, 0}));
     return Bytes(frame.begin() + 2, frame.end() - 4);
   }
   static std::uint8_t Pixel(const Bytes& image, int column, int row) {
@@ -64,6 +69,17 @@ TEST_F(Camera, PermanentLaserDrawsTheStripeAtTheSpotColumns) {
     EXPECT_GT(Pixel(image, 400, row), 200) << row;
     EXPECT_EQ(Pixel(image, 390, row), Pixel(image, 0, row)) << row;
   }
+}
+
+TEST_F(Camera, BitmapDuringAStreamShowsTheLaserAndEndsTheStream) {
+  ASSERT_EQ(client.Ask({0xFD, 0x82, 0x01, 0x02, 0x01, 0x01}, 4), (Bytes{0xFE, 0x82, 1, 1}));
+  ASSERT_TRUE(client.Send({0xFD, 0x31}));
+  const auto image = client.ReadUntil(0x89, 308278);  // lines streamed before it are skipped
+  ASSERT_TRUE(image);
+  EXPECT_GT(Pixel(*image, 400, 240), 200);
+  EXPECT_EQ(client.Read(4), (Bytes{0xFE, 0x83, 1, 0}));
+  EXPECT_TRUE(client.Quiet(300ms));
+  EXPECT_EQ(sim.State().acquisition.mode, Acquisition::Idle);
 }
 
 TEST_F(Camera, LongerIntegrationTimesGiveABrighterBackground) {

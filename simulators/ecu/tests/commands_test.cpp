@@ -147,13 +147,5 @@ TEST_F(Commands, LogKeepsEveryRequestInOrder) {
   EXPECT_LE(log[0].time, log[1].time);
 }
 
-TEST_F(Commands, BitmapRequestSendsTheImageThenTheStopReply) {
-  const Bytes frame = client.Ask({0xFD, 0x31}, 2 + 308278 + 4);
-  ASSERT_EQ(frame.size(), 2u + 308278u + 4u);
-  EXPECT_EQ(frame[0], 0xFE);
-  EXPECT_EQ(frame[1], 0x89);
-  EXPECT_EQ(Bytes(frame.end() - 4, frame.end()), (Bytes{0xFE, 0x83, 1, 0}));
-}
-
 }  // namespace
 }  // namespace ecusim::test
