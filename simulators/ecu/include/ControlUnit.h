@@ -69,10 +69,12 @@ class ControlUnit {
 
   // Faults: a silent unit reads and logs requests but sends nothing at all;
   // with failure replies every request is answered by the lone failure byte
-  // and changes nothing; short lines carry 479 row words.
+  // and changes nothing; short lines carry 479 row words; long lines carry
+  // 5001 words, padding words the host ignores before the trailer.
   void SetSilent(bool on) { m_silent = on; }
   void SetFailureReplies(bool on) { m_failureReplies = on; }
   void SetShortLines(bool on) { m_shortLines = on; }
+  void SetLongLines(bool on) { m_longLines = on; }
 
   // Unit events.
   void ExternalTrigger(Clock::time_point now, UnitOutput& out);
@@ -151,6 +153,7 @@ class ControlUnit {
   bool m_silent = false;
   bool m_failureReplies = false;
   bool m_shortLines = false;
+  bool m_longLines = false;
 };
 
 }  // namespace ecusim

@@ -25,6 +25,7 @@ enum class Fault {
   Silence,         // requests are logged but nothing is sent at all
   FailureReplies,  // every request is answered by the lone failure byte 0xFF
   ShortLines,      // lines carry 479 row words
+  LongLines,       // lines carry 5001 words, more than a host buffers
   StallFrames,     // the next frame stops halfway until the fault is cleared
 };
 

@@ -273,6 +273,7 @@ void EcuSimulator::SetFault(Fault fault, bool on) {
       case Fault::Silence: m_impl->unit.SetSilent(on); break;
       case Fault::FailureReplies: m_impl->unit.SetFailureReplies(on); break;
       case Fault::ShortLines: m_impl->unit.SetShortLines(on); break;
+      case Fault::LongLines: m_impl->unit.SetLongLines(on); break;
       case Fault::StallFrames: m_impl->output.SetStall(on); break;
     }
   });

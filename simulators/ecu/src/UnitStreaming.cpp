@@ -14,6 +14,10 @@ constexpr std::size_t kMaxBacklog = 4u << 20;
 constexpr int kImagePeriodFrames = 8;
 constexpr std::uint8_t kLineStatus = 0;
 constexpr std::uint8_t kProbeFault = 1;
+// The long-line fault: words in all, and the padding word (ignored by the
+// host's decoder: in the 0x6000 range, no trailer pattern).
+constexpr std::size_t kLongLineWords = 5001;
+constexpr std::uint16_t kPaddingWord = 0x6400;
 
 bool Streams(Acquisition mode) { return mode != Acquisition::Idle && mode != Acquisition::OneShot; }
 
@@ -162,8 +166,9 @@ void ControlUnit::AdvanceCounters() {
 
 // Counter values, status, word count and the words.
 void ControlUnit::SendLine(UnitOutput& out) {
-  const std::vector<std::uint16_t> words =
+  std::vector<std::uint16_t> words =
       EncodeLineWords(RenderNow(), m_shortLines ? kImageRows - 1 : kImageRows, m_state.laserWidth);
+  if (m_longLines) words.insert(words.end() - 3, kLongLineWords - words.size(), kPaddingWord);
   platform::Archive frame = Reply(CONTINUOUS_ACQUISITION);
   for (double v : m_state.counters) frame << v;
   frame << kLineStatus << std::uint16_t(words.size());

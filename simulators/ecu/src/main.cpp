@@ -26,6 +26,7 @@ constexpr const char* kUsage =
     "  --silent             never answer\n"
     "  --failure-replies    answer every request with the failure byte\n"
     "  --short-lines        send lines of 479 rows\n"
+    "  --long-lines         send lines of 5001 words\n"
     "  --verbose            trace the unit's diagnostics on standard error\n"
     "  --help               this text\n";
 
@@ -39,6 +40,7 @@ struct Arguments {
   bool silent = false;
   bool failureReplies = false;
   bool shortLines = false;
+  bool longLines = false;
 };
 
 bool ParseNumber(std::string_view text, long long min, long long max, long long& value) {
@@ -53,6 +55,7 @@ bool TakeFlag(std::string_view arg, Arguments& a) {
   if (arg == "--silent") a.silent = true;
   else if (arg == "--failure-replies") a.failureReplies = true;
   else if (arg == "--short-lines") a.shortLines = true;
+  else if (arg == "--long-lines") a.longLines = true;
   else if (arg == "--verbose") a.options.trace = [](const std::string& t) { std::cerr << t << '\n'; };
   else return false;
   return true;
@@ -106,6 +109,7 @@ void Configure(ecusim::EcuSimulator& sim, const Arguments& a) {
   sim.SetFault(ecusim::Fault::Silence, a.silent);
   sim.SetFault(ecusim::Fault::FailureReplies, a.failureReplies);
   sim.SetFault(ecusim::Fault::ShortLines, a.shortLines);
+  sim.SetFault(ecusim::Fault::LongLines, a.longLines);
   if (a.triggerPeriod > 0) sim.SetExternalTriggerPeriod(std::chrono::milliseconds(a.triggerPeriod));
 }
 

@@ -65,6 +65,18 @@ TEST_F(Faults, ShortLinesCarry479Rows) {
   EXPECT_EQ(line->words.back(), 0x7000 | 479);
 }
 
+TEST_F(Faults, LongLinesPadTheirRowsBeyond5000Words) {
+  sim.SetFault(Fault::LongLines, true);
+  ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
+  const auto line = client.ReadLine();
+  ASSERT_TRUE(line);
+  ASSERT_EQ(line->words.size(), 5001u);
+  EXPECT_EQ(line->words[0], 0x8000 | 400 * 32);
+  EXPECT_EQ(line->words[480], 0x6400);
+  EXPECT_EQ(line->words[4997], 0x6400);
+  EXPECT_EQ(line->words[5000], 0x7000 | 480);
+}
+
 TEST_F(Faults, StalledFrameStopsHalfwayUntilReleased) {
   sim.SetFault(Fault::StallFrames, true);
   ASSERT_TRUE(client.Send(kRelease));
