@@ -103,7 +103,7 @@ class ControlUnit {
   void Dispatch(const std::vector<std::uint8_t>& frame, Clock::time_point now, UnitOutput& out);
   bool HandleSettings(std::uint8_t code, platform::Archive& in, UnitOutput& out);
   bool HandleVideo(std::uint8_t code, platform::Archive& in, UnitOutput& out);
-  bool HandleCounters(std::uint8_t code, platform::Archive& in, UnitOutput& out);
+  bool HandleCountersAndProbe(std::uint8_t code, platform::Archive& in, UnitOutput& out);
   bool HandleFiles(std::uint8_t code, platform::Archive& in, UnitOutput& out);
   bool HandleMachineDriver(std::uint8_t code, platform::Archive& in, UnitOutput& out);
   bool HandleAcquisition(std::uint8_t code, platform::Archive& in, Clock::time_point now, UnitOutput& out);

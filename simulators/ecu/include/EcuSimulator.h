@@ -18,7 +18,9 @@ namespace ecusim {
 struct Options {
   std::uint16_t port = 0;  // 0: an ephemeral port, see Port()
   double timeScale = 1.0;  // multiplies every streaming period
-  TracePrinter trace;      // diagnostics of the unit, none by default
+  // Diagnostics of the unit, none by default. Called on the unit's thread
+  // with the unit locked: it must not call back into the simulator.
+  TracePrinter trace;
 };
 
 enum class Fault {

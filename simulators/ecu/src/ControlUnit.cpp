@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 
 #include "DemoModels.h"
 #include "RequestTable.h"
@@ -97,7 +98,7 @@ void ControlUnit::Dispatch(const std::vector<std::uint8_t>& frame, Clock::time_p
   const std::uint8_t code = frame[1];
   platform::Archive in(std::vector<std::uint8_t>(frame.begin() + 2, frame.end()));
   try {
-    if (HandleSettings(code, in, out) || HandleVideo(code, in, out) || HandleCounters(code, in, out) ||
+    if (HandleSettings(code, in, out) || HandleVideo(code, in, out) || HandleCountersAndProbe(code, in, out) ||
         HandleFiles(code, in, out) || HandleMachineDriver(code, in, out) ||
         HandleAcquisition(code, in, now, out))
       return;

@@ -133,7 +133,7 @@ void ControlUnit::ReplyVideoSettings(UnitOutput& out) {
   Emit(out, reply);
 }
 
-bool ControlUnit::HandleCounters(std::uint8_t code, platform::Archive& in, UnitOutput& out) {
+bool ControlUnit::HandleCountersAndProbe(std::uint8_t code, platform::Archive& in, UnitOutput& out) {
   platform::Archive reply = Reply(code);
   switch (code) {
     case START_TOUCH_PROBE:
