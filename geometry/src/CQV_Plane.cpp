@@ -1,6 +1,7 @@
 #include "CQV_Plane.h"
 
 #include <cmath>
+#include <vector>
 
 #include "CQV_ListPoint.h"
 #include "Spread.h"
@@ -121,15 +122,9 @@ bool CQV_Plane::Fit(const CQV_ListPoint& points, double* deviation) {
 }
 
 double CQV_Plane::Deviation(const CQV_ListPoint& points) const {
-  double sum = 0.0;
-  double sumOfSquares = 0.0;
-  for (int i = 0; i < points.GetSize(); ++i) {
-    const double d = Distance(points[i]);
-    sum += d;
-    sumOfSquares += d * d;
-  }
-  const double sigma =
-      geometry_detail::StandardDeviation(sum, sumOfSquares, static_cast<std::size_t>(points.GetSize()));
+  std::vector<double> distances(static_cast<std::size_t>(points.GetSize()));
+  for (int i = 0; i < points.GetSize(); ++i) distances[static_cast<std::size_t>(i)] = Distance(points[i]);
+  const double sigma = geometry_detail::StandardDeviation(distances);
   geometry_detail::Trace("Regression du plan, ecart type = " + geometry_detail::Fixed(sigma) + "\n");
   return sigma;
 }

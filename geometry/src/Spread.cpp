@@ -8,23 +8,21 @@
 
 namespace geometry_detail {
 
-double StandardDeviation(double sum, double sumOfSquares, std::size_t n) {
-  if (n == 0) return 0.0;
-  const double count = static_cast<double>(n);
-  const double mean = sum / count;
-  const double variance = sumOfSquares / count - mean * mean;
-  return variance < 0.0 ? 0.0 : std::sqrt(variance);
+double StandardDeviation(const std::vector<double>& values) {
+  if (values.empty()) return 0.0;
+  const double n = static_cast<double>(values.size());
+  double sum = 0.0;
+  for (double v : values) sum += v;
+  const double mean = sum / n;
+  double squares = 0.0;
+  for (double v : values) squares += (v - mean) * (v - mean);
+  return std::sqrt(squares / n);
 }
 
 double DistanceSpread(const CQV_ListPoint& points, const CQV_Point& center) {
-  double sum = 0.0;
-  double sumOfSquares = 0.0;
-  for (int i = 0; i < points.GetSize(); ++i) {
-    const double d = points[i].Distance(center);
-    sum += d;
-    sumOfSquares += d * d;
-  }
-  return StandardDeviation(sum, sumOfSquares, static_cast<std::size_t>(points.GetSize()));
+  std::vector<double> distances(static_cast<std::size_t>(points.GetSize()));
+  for (int i = 0; i < points.GetSize(); ++i) distances[static_cast<std::size_t>(i)] = points[i].Distance(center);
+  return StandardDeviation(distances);
 }
 
 void Trace(const std::string& line) { std::fputs(line.c_str(), stdout); }

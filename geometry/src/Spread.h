@@ -1,18 +1,19 @@
 // Internal helpers shared by the fits.
 #pragma once
 
-#include <cstddef>
 #include <string>
+#include <vector>
 
 class CQV_ListPoint;
 class CQV_Point;
 
 namespace geometry_detail {
 
-// Standard deviation of values from their sum and sum of squares:
-// sqrt(S2 / n - (S1 / n)^2), 0 for no value. Rounding can make the radicand
-// slightly negative for exact data: it is clamped at 0.
-double StandardDeviation(double sum, double sumOfSquares, std::size_t n);
+// Population standard deviation sqrt(sum (v - mean)^2 / n), 0 for no value.
+// Taken in two passes: the one-pass form S2 / n - (S1 / n)^2 cancels
+// catastrophically (about 1e-6 for exact distances of 10 mm) and can even
+// turn negative.
+double StandardDeviation(const std::vector<double>& values);
 
 // The standard deviation of the distances from the points to the centre.
 double DistanceSpread(const CQV_ListPoint& points, const CQV_Point& center);
