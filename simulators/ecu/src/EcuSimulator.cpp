@@ -175,8 +175,9 @@ void EcuSimulator::Impl::Run() {
     char drain[64];
     while (::read(wakeRead, drain, sizeof drain) > 0) {
     }
-    if (fds[1].revents & POLLIN) Accept();
+    // The host's close is seen before a new connection is taken.
     if (clientFd >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) ReadClient();
+    if (fds[1].revents & POLLIN) Accept();
     if (clientFd < 0) continue;
     bool close;
     {

@@ -152,6 +152,7 @@ TEST_F(Faults, RandomBytesNeitherCrashNorHangTheUnit) {
     client.Send(noise);
     client.Read(1 << 20, 20ms);
     client.Close();
+    ASSERT_TRUE(WaitUntilConnected(false));
   }
   ASSERT_TRUE(client.Connect(sim.Port()));
   EXPECT_EQ(client.Ask(kRelease, 4), kReleaseReply);
