@@ -1,0 +1,69 @@
+// Sphere fit of 100,000 points (points per second).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <random>
+
+#include "CQV_ListPoint.h"
+#include "CQV_Sphere.h"
+#include "CQV_Vector.h"
+
+namespace {
+
+// Points on a 12.7 mm sphere with 5 um of radial noise.
+CQV_ListPoint NoisySphere(int count) {
+  std::mt19937 generator(1);
+  std::normal_distribution<double> noise(0.0, 0.005);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const CQV_Point center(250, -120, 640);
+  CQV_ListPoint points(count, false);
+  while (points.GetSize() < count) {
+    CQV_Vector direction(unit(generator), unit(generator), unit(generator));
+    if (!direction.Normalize()) continue;
+    points.Add(std::make_unique<CQV_Point>(center + direction * (12.7 + noise(generator))));
+  }
+  return points;
+}
+
+// Sends standard output to /dev/null while it lives: each fit prints a trace line.
+class QuietStdout {
+ public:
+  QuietStdout() : m_saved(dup(STDOUT_FILENO)) {
+    std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    dup2(m_saved, STDOUT_FILENO);
+    close(m_saved);
+  }
+
+ private:
+  int m_saved;
+};
+
+void BM_SphereFit(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const CQV_ListPoint points = NoisySphere(count);
+  CQV_Sphere sphere;
+  {
+    QuietStdout quiet;
+    for (auto _ : state) {
+      double sigma = 0.0;
+      benchmark::DoNotOptimize(sphere.Fit(points, &sigma));
+      benchmark::DoNotOptimize(sigma);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["radius"] = sphere.GetRadiusRef();
+}
+
+}  // namespace
+
+BENCHMARK(BM_SphereFit)->Arg(100000)->Unit(benchmark::kMillisecond);
