@@ -1,4 +1,5 @@
-// Every request the unit received, in order, with the time it arrived.
+// Every request the unit received, in order, with the time it arrived: the
+// latest million are kept, so that a host cannot exhaust memory through it.
 // Thread-safe: the unit's thread appends while tests read.
 #pragma once
 
@@ -6,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +23,8 @@ struct LoggedRequest {
 
 class RequestLog {
  public:
+  explicit RequestLog(std::size_t capacity = 1000000) : m_capacity(capacity) {}
+
   void Append(LoggedRequest request);
   std::vector<LoggedRequest> Snapshot() const;
   std::size_t Size() const;
@@ -29,9 +33,10 @@ class RequestLog {
   bool WaitForSize(std::size_t count, std::chrono::milliseconds timeout) const;
 
  private:
+  std::size_t m_capacity;
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_grown;
-  std::vector<LoggedRequest> m_requests;
+  std::deque<LoggedRequest> m_requests;
 };
 
 }  // namespace ecusim

@@ -6,13 +6,14 @@ void RequestLog::Append(LoggedRequest request) {
   {
     std::lock_guard lock(m_mutex);
     m_requests.push_back(std::move(request));
+    if (m_requests.size() > m_capacity) m_requests.pop_front();
   }
   m_grown.notify_all();
 }
 
 std::vector<LoggedRequest> RequestLog::Snapshot() const {
   std::lock_guard lock(m_mutex);
-  return m_requests;
+  return {m_requests.begin(), m_requests.end()};
 }
 
 std::size_t RequestLog::Size() const {

@@ -77,8 +77,8 @@ void ControlUnit::BeginUpload(platform::Archive& in, UnitOutput& out) {
     m_disk.Put(name, VirtualDisk::Bytes());
     return;
   }
+  // The buffer grows with the bytes that arrive, not with the length claimed.
   m_upload = Upload{name, {}, length};
-  m_upload->data.reserve(length);
 }
 
 // Status, 32-bit length and the bytes; a missing file is refused with length 0.

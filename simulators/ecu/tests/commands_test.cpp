@@ -147,5 +147,14 @@ TEST_F(Commands, LogKeepsEveryRequestInOrder) {
   EXPECT_LE(log[0].time, log[1].time);
 }
 
+TEST(RequestLogTest, KeepsTheLatestRequestsUpToItsCapacity) {
+  RequestLog log(2);
+  for (std::uint8_t code : {1, 2, 3}) log.Append({Clock::now(), {0xFD, code}, true});
+  const std::vector<LoggedRequest> kept = log.Snapshot();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].Code(), 2);
+  EXPECT_EQ(kept[1].Code(), 3);
+}
+
 }  // namespace
 }  // namespace ecusim::test
