@@ -66,7 +66,8 @@ TEST(CMatrixTest, CopiesShareTheBufferUntilTheFirstWrite) {
   CMatrix assigned;
   assigned = source;
   EXPECT_EQ(source.GetRefCount(), 2);
-  assigned = assigned;  // self-assignment changes nothing
+  CMatrix& self = assigned;
+  assigned = self;  // self-assignment changes nothing
   EXPECT_EQ(source.GetRefCount(), 2);
   {
     const CMatrix third = assigned;

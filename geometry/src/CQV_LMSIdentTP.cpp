@@ -1,0 +1,164 @@
+#include "CQV_LMSIdentTP.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "CQV_ListPoint.h"
+#include "CQV_Sphere.h"
+#include "IdentMath.h"
+#include "IdentTrace.h"
+
+using ident_detail::Pose;
+using ident_detail::Vec3;
+
+namespace {
+
+constexpr int kPositionColumns = 6;
+constexpr int kProbeUnknowns = 6;  // sx, sy, sz, px, py, pz
+
+// The poses of every row of a position table (at least 6 columns).
+std::vector<Pose> PosesOf(const CMatrix& positions) {
+  std::vector<Pose> poses(static_cast<std::size_t>(positions.GetRowCount()));
+  double row[kPositionColumns];
+  for (int i = 0; i < positions.GetRowCount(); ++i) {
+    ident_detail::ReadRow(positions, i, row, kPositionColumns);
+    poses[static_cast<std::size_t>(i)] = ident_detail::PoseFromValues(row);
+  }
+  return poses;
+}
+
+// One pass over the touches at the unknowns x = (s, p): the normal equations,
+// σ and the distance at the last touch.
+struct ProbePass {
+  std::vector<double> JtJ = std::vector<double>(kProbeUnknowns * kProbeUnknowns, 0.0);
+  std::vector<double> Jtr = std::vector<double>(kProbeUnknowns, 0.0);
+  double sigma = 0.0;
+  double lastDistance = 0.0;
+};
+
+ProbePass EvaluateProbe(const std::vector<Pose>& poses, const double x[kProbeUnknowns], double a) {
+  ProbePass pass;
+  const Vec3 s{x[0], x[1], x[2]};
+  const Vec3 p{x[3], x[4], x[5]};
+  double sumOfSquares = 0.0;
+  for (const Pose& pose : poses) {
+    const Vec3 t = pose.Apply(p);
+    const double d = ident_detail::Norm(t - s);
+    const double rho = d - a;
+    // A tip exactly at the centre has no direction: its row stays zero.
+    const Vec3 u = d > 0.0 ? (1.0 / d) * (t - s) : Vec3{};
+    const Vec3 v = pose.R.TransposeTimes(u);
+    const double row[kProbeUnknowns] = {-u.x, -u.y, -u.z, v.x, v.y, v.z};
+    ident_detail::AddNormalRow(pass.JtJ, pass.Jtr, row, kProbeUnknowns, rho);
+    sumOfSquares += rho * rho;
+    pass.lastDistance = d;
+  }
+  pass.sigma = std::sqrt(sumOfSquares / static_cast<double>(poses.size()));
+  return pass;
+}
+
+}  // namespace
+
+CQV_LMSIdentTP::CQV_LMSIdentTP() = default;
+
+CQV_LMSIdentTP::~CQV_LMSIdentTP() = default;
+
+int CQV_LMSIdentTP::IterationLimit() const { return kMaxIterations; }
+
+CMatrix CQV_LMSIdentTP::PoseFromPosition(const CMatrix& position) {
+  double row[kPositionColumns];
+  if (!ident_detail::ReadRow(position, 0, row, kPositionColumns)) {
+    throw CMatrixException("A position row has 6 columns");
+  }
+  const Pose pose = ident_detail::PoseFromValues(row);
+  CMatrix matrix(4, 4);
+  const double T[3] = {pose.T.x, pose.T.y, pose.T.z};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) matrix.SetAt(c, r, pose.R.a[r][c]);
+    matrix.SetAt(3, r, T[r]);
+  }
+  matrix.SetAt(3, 3, 1.0);
+  return matrix;
+}
+
+bool CQV_LMSIdentTP::AveragePointMethod(const CMatrix& positions, CMatrix& solution) {
+  if (positions.GetColumnCount() < kPositionColumns) return false;
+  const std::vector<Pose> poses = PosesOf(positions);
+  CQV_ListPoint translations;
+  for (const Pose& pose : poses) translations.Add(std::make_unique<CQV_Point>(pose.T.x, pose.T.y, pose.T.z));
+  CQV_Sphere sphere;
+  if (!sphere.Fit(translations)) return false;
+
+  // The fitted centre seen from each end frame, and their mean.
+  const Vec3 S{sphere.x, sphere.y, sphere.z};
+  std::vector<Vec3> v;
+  Vec3 mean;
+  for (const Pose& pose : poses) {
+    v.push_back(pose.R.TransposeTimes(S - pose.T));
+    mean = mean + v.back();
+  }
+  mean = (1.0 / static_cast<double>(v.size())) * mean;
+
+  std::vector<double> spread;
+  for (const Vec3& vi : v) spread.push_back(ident_detail::Norm(vi - mean));
+  double sum = 0.0;
+  for (double d : spread) sum += d;
+  ident_detail::Trace(L"M\u00e9thode XELTO Point moyen x = %lf\ty = %lf\t z = %lf\nmin = %lf\tmax = %lf\t moy = %lf\n",
+                      mean.x, mean.y, mean.z, *std::min_element(spread.begin(), spread.end()),
+                      *std::max_element(spread.begin(), spread.end()), sum / static_cast<double>(spread.size()));
+
+  const double row[9] = {mean.x, mean.y, mean.z, 0.0, 0.0, 0.0, S.x, S.y, S.z};
+  solution = ident_detail::RowTable(row, 9);
+  return true;
+}
+
+bool CQV_LMSIdentTP::IdentifyProbe(const CMatrix& positions, const CMatrix& initial, double a, CMatrix& result) {
+  double start[9];
+  if (positions.GetColumnCount() < kPositionColumns || positions.GetRowCount() == 0 ||
+      !ident_detail::ReadRow(initial, 0, start, 9)) {
+    return false;
+  }
+  const std::vector<Pose> poses = PosesOf(positions);
+  double x[kProbeUnknowns] = {start[6], start[7], start[8], start[0], start[1], start[2]};
+
+  const int limit = IterationLimit();
+  int counter = 0;
+  bool reached = false;
+  bool failed = false;
+  ProbePass pass;
+  std::vector<double> delta;
+  while (counter < limit) {
+    pass = EvaluateProbe(poses, x, a);
+    const double g = std::fabs(pass.Jtr[0]);
+    if (!(g <= ident_detail::kDivergence)) {
+      failed = true;
+      break;
+    }
+    const bool stepped = ident_detail::NormalEquationStep(pass.JtJ, pass.Jtr, kProbeUnknowns, 0.5, delta);
+    if (!stepped && g > kProbeTolerance) {  // singular before convergence
+      failed = true;
+      break;
+    }
+    if (stepped) {
+      double next[kProbeUnknowns];
+      for (int k = 0; k < kProbeUnknowns; ++k) next[k] = x[k] + delta[static_cast<std::size_t>(k)];
+      if (!ident_detail::AllFinite(next, kProbeUnknowns)) {
+        failed = true;
+        break;
+      }
+      std::copy(next, next + kProbeUnknowns, x);
+    }
+    ++counter;
+    if (g <= kProbeTolerance) {
+      reached = true;
+      break;
+    }
+  }
+
+  const bool converged = reached && !failed && counter < limit;
+  const double sigma = converged ? pass.sigma : kProbeFailureSigma;
+  const double row[11] = {x[3], x[4], x[5], 0.0, 0.0, 0.0, x[0], x[1], x[2], sigma, pass.lastDistance};
+  result = ident_detail::RowTable(row, 11);
+  return converged;
+}
