@@ -1,0 +1,137 @@
+// A TAZ file of 1,000,000 points (1000 stripes of 1000): writing it, reading
+// it back as floats and as point lists, beside a plain sequential read of
+// the same file. Bytes per second are of the file.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CQV_CameraPoint.h"
+#include "CQV_ZEBFile.h"
+#include "Text.h"
+
+namespace {
+
+constexpr int kStripes = 1000;
+constexpr int kPointsPerStripe = 1000;
+
+// A scratch file in /tmp, removed when the program ends.
+struct ScratchFile {
+  ScratchFile() {
+    char name[] = "/tmp/bench_taz_XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd >= 0) ::close(fd);
+    path = name;
+  }
+  ~ScratchFile() { std::remove(path.c_str()); }
+  std::string path;
+};
+
+const std::string& BenchPath() {
+  static const ScratchFile file;
+  return file.path;
+}
+
+struct Scan {
+  std::vector<std::unique_ptr<CQV_ListPoint>> stripes;
+  std::vector<CQV_Matrix> poses;
+};
+
+const Scan& Points() {
+  static const Scan scan = [] {
+    Scan s;
+    for (int k = 0; k < kStripes; ++k) {
+      auto points = std::make_unique<CQV_ListPoint>(kPointsPerStripe, false);
+      for (int i = 0; i < kPointsPerStripe; ++i)
+        points->Add(std::make_unique<CQV_CameraPoint>(0.1 * i, 0.5 * k, 0.001 * i * k, 1));
+      s.stripes.push_back(std::move(points));
+      s.poses.emplace_back(0.5 * k, 0.0, 100.0, 0.0, 0.0, 0.0);
+    }
+    return s;
+  }();
+  return scan;
+}
+
+bool WriteScan(const std::string& path) {
+  const Scan& scan = Points();
+  CQV_ZEBFile file(platform::Utf8ToWide(path), nullptr);
+  if (!file.OpenFile(CQV_File::modeCreate) || !file.WriteHeaderChunk()) return false;
+  for (int k = 0; k < kStripes; ++k)
+    if (!file.WriteStripeChunk(*scan.stripes[k], scan.poses[k])) return false;
+  const CQV_BoundingBox box(CQV_Point(0, 0, 0), CQV_Point(100, 500, 1000));
+  return file.UpdateHeaderChunk(box, kStripes * kPointsPerStripe, kStripes) && file.CloseFile();
+}
+
+std::int64_t FileSize(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return 0;
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fclose(file);
+  return size;
+}
+
+// The file the reading benchmarks read, written once.
+bool HaveScanFile() { return FileSize(BenchPath()) != 0 || WriteScan(BenchPath()); }
+
+void BM_TazWrite(benchmark::State& state) {
+  Points();
+  for (auto _ : state)
+    if (!WriteScan(BenchPath())) state.SkipWithError("write failed");
+  state.SetBytesProcessed(state.iterations() * FileSize(BenchPath()));
+  state.counters["points"] = kStripes * kPointsPerStripe;
+}
+BENCHMARK(BM_TazWrite)->Unit(benchmark::kMillisecond);
+
+void BM_TazReadFloats(benchmark::State& state) {
+  if (!HaveScanFile()) state.SkipWithError("write failed");
+  for (auto _ : state) {
+    CQV_ZEBFile file(platform::Utf8ToWide(BenchPath()), nullptr);
+    if (!file.OpenFile(0)) state.SkipWithError("read failed");
+    float sum = 0;
+    for (int k = 0; k < file.GetListStripe()->GetSize(); ++k) {
+      const float* xyz = nullptr;
+      const int n = file.GetListStripe()->GetAt(k)->GetPointsFloat(xyz);
+      for (int i = 0; i < n; ++i) sum += xyz[3 * i + 2];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(BenchPath()));
+}
+BENCHMARK(BM_TazReadFloats)->Unit(benchmark::kMillisecond);
+
+void BM_TazReadPointLists(benchmark::State& state) {
+  if (!HaveScanFile()) state.SkipWithError("write failed");
+  for (auto _ : state) {
+    CQV_ZEBFile file(platform::Utf8ToWide(BenchPath()), nullptr);
+    if (!file.OpenFile(0)) state.SkipWithError("read failed");
+    std::int64_t count = 0;
+    for (int k = 0; k < file.GetListStripe()->GetSize(); ++k)
+      count += file.GetListStripe()->GetAt(k)->GetListPoint()->GetSize();
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(BenchPath()));
+}
+BENCHMARK(BM_TazReadPointLists)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the same file read front to back with read(2).
+void BM_PlainSequentialRead(benchmark::State& state) {
+  if (!HaveScanFile()) state.SkipWithError("write failed");
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    const int fd = ::open(BenchPath().c_str(), O_RDONLY | O_CLOEXEC);
+    std::int64_t total = 0;
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
+    ::close(fd);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(BenchPath()));
+}
+BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond);
+
+}  // namespace

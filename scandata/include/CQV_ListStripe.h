@@ -1,0 +1,37 @@
+// The stripes of a scan file; the list owns them. Each kind of scan file
+// has its own constructor.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "CQV_Stripe.h"
+
+class CQV_ZEBFile;
+
+class CQV_ListStripe {
+ public:
+  // A TAZ file's list: count empty slots, filled by index as the stripe
+  // chunks are read (none for a count of 0 or less).
+  CQV_ListStripe(const CQV_ZEBFile& file, int count);
+  CQV_ListStripe(const CQV_ListStripe&) = delete;
+  CQV_ListStripe& operator=(const CQV_ListStripe&) = delete;
+  virtual ~CQV_ListStripe();
+
+  int GetSize() const { return static_cast<int>(m_stripes.size()); }
+  // The stripe in a slot (null for a slot not yet filled); an index outside
+  // the list throws std::out_of_range.
+  CQV_Stripe* GetAt(int index) const;
+  // Takes ownership, deleting the stripe the slot held; an index outside
+  // the list throws std::out_of_range.
+  void SetAt(int index, std::unique_ptr<CQV_Stripe> stripe);
+  // Keeps the first count slots (deleting the stripes beyond); a larger
+  // count adds empty slots.
+  void SetSize(int count);
+
+  // Every stripe drops its cached bounding box.
+  void ResetBoundingBoxes();
+
+ private:
+  std::vector<std::unique_ptr<CQV_Stripe>> m_stripes;
+};

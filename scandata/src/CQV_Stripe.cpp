@@ -1,0 +1,67 @@
+#include "CQV_Stripe.h"
+
+#include "CQV_File.h"
+
+CQV_Stripe::CQV_Stripe(CQV_File* file, std::int64_t id, int pointCount, int index)
+    : m_id(id), m_file(file), m_pointCount(pointCount), m_index(index) {}
+
+CQV_Stripe::~CQV_Stripe() = default;
+
+std::unique_ptr<CQV_ListLC> CQV_Stripe::GetListLC(int) { return nullptr; }
+
+std::unique_ptr<CQV_ListPoint> CQV_Stripe::BuildListPoint() { return nullptr; }
+
+std::unique_ptr<CQV_ListPoint> CQV_Stripe::TransformCameraPoints(CQV_ListPoint&) { return nullptr; }
+
+std::unique_ptr<CQV_ListPoint> CQV_Stripe::GetListPoint() { return nullptr; }
+
+std::unique_ptr<CQV_ListPoint> CQV_Stripe::ReadListLC(bool) { return nullptr; }
+
+std::unique_ptr<std::vector<const std::uint8_t*>> CQV_Stripe::GetFlaggedListPoint() { return nullptr; }
+
+int CQV_Stripe::GetPointsFloat(const float*& out) {
+  out = nullptr;
+  return 0;
+}
+
+bool CQV_Stripe::LoadPoints(const CQV_ListPoint*) { return false; }
+
+const CQV_BoundingBox* CQV_Stripe::GetBoundingBox() {
+  if (m_boundingBox) return m_boundingBox.get();
+  ResetPointCount();
+  const std::unique_ptr<CQV_ListPoint> points = GetListPoint();
+  if (!points || points->IsEmpty()) return nullptr;
+  auto box = std::make_unique<CQV_BoundingBox>((*points)[0], (*points)[0]);
+  for (int i = 1; i < points->GetSize(); ++i) box->Extend((*points)[i]);
+  m_boundingBox = std::move(box);
+  return m_boundingBox.get();
+}
+
+void CQV_Stripe::SetMatrix(const double*) {}
+
+void CQV_Stripe::SetExtraValues(const double*) {}
+
+std::unique_ptr<CQV_Plane> CQV_Stripe::GetPlane() {
+  const CQV_BoundingBox* box = GetBoundingBox();
+  if (!box) return nullptr;
+  CQV_Matrix pose;
+  GetMatrix(pose);
+  const CQV_Point origin = pose.GetTranslation();
+  // A corner on the pose's origin leaves the three points without a plane.
+  if (box->m_min == origin || box->m_max == origin) return nullptr;
+  return std::make_unique<CQV_Plane>(box->m_min, box->m_max, origin);
+}
+
+void CQV_Stripe::GetMatrix(CQV_Matrix& out) { out.SetIdentity(); }
+
+bool CQV_Stripe::HasData() { return true; }
+
+void CQV_Stripe::SetId(std::int64_t id) { m_id = id; }
+
+void CQV_Stripe::ResetPointCount() { m_pointCount = 0; }
+
+std::uint32_t& CQV_Stripe::GetFileColorRef() { return m_file->GetColorRef(); }
+
+int CQV_Stripe::GetFileAttribute1() { return m_file->GetAttribute1Ref(); }
+
+int& CQV_Stripe::GetIndexRef() { return m_index; }
