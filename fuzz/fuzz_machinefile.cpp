@@ -1,0 +1,59 @@
+// Machine files: whatever the bytes, the static reader and the axis-machine
+// load end with a result and allocate no more than the bytes can hold; a
+// file that fails to load leaves the description as it was, and one that
+// loads stores back into bytes that load to the same description.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CQVVM.h"
+#include "CQV_AxisMachine.h"
+
+namespace {
+
+// A folder of its own: the settings store (empty) and the machine file.
+struct Scratch {
+  Scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "xelto-fuzz-machine-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    folder = pattern;
+    ::setenv("XELTO_REGISTRY_DIR", folder.c_str(), 1);
+    file = folder + "/machine.par";
+  }
+  std::string folder;
+  std::string file;
+};
+
+std::vector<std::uint8_t> Stored(CQV_AxisMachine& machine) {
+  platform::Archive archive;
+  machine.Serialize(archive);
+  return archive.Bytes();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const Scratch scratch;
+  std::ofstream(scratch.file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  const std::wstring name = std::filesystem::path(scratch.file).wstring();
+
+  CQVVM::ReadMachineFile(name);
+
+  CQV_AxisMachine machine;
+  const std::vector<std::uint8_t> before = Stored(machine);
+  if (!machine.Load(name)) {
+    if (Stored(machine) != before) __builtin_trap();
+    return 0;
+  }
+  const std::vector<std::uint8_t> stored = Stored(machine);
+  CQV_AxisMachine reloaded;
+  platform::Archive loading(stored);
+  reloaded.Serialize(loading);
+  if (loading.Remaining() != 0 || Stored(reloaded) != stored) __builtin_trap();
+  return 0;
+}
