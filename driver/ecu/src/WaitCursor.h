@@ -1,0 +1,14 @@
+// The wait cursor for the duration of a scope, when the process shows
+// windows at all.
+#pragma once
+
+class WaitCursor {
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  bool m_shown = false;
+};

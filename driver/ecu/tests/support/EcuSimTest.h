@@ -1,0 +1,20 @@
+// A unit connection connected to the control-unit simulator, run in-process.
+#pragma once
+
+#include "EcuSimulator.h"
+#include "EcuTestSupport.h"
+
+class SimTest : public EcuTest {
+ protected:
+  // timeScale: the kit's clock; simScale: the simulator's streaming periods.
+  explicit SimTest(double timeScale = 0.1, double simScale = 1.0);
+  void SetUp() override;
+  void TearDown() override;
+
+  // The requests the unit received, oldest first.
+  std::vector<Bytes> Requests() const;
+  // The last request, once the unit has received `count` requests in all.
+  Bytes RequestNumber(std::size_t count) const;
+
+  ecusim::EcuSimulator m_sim;
+};
