@@ -1,0 +1,35 @@
+// The scripts of the test plug-ins (TestDriver.cpp, TestArm.cpp): a test
+// opens the plug-in itself, fetches its script through the control export
+// and sets the answers before the core binds the same library. Each plug-in
+// keeps one script for as long as it stays loaded.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+// Behaviour of the test scanner driver.
+struct TestDriverScript {
+  std::set<std::string> features;  // the feature names IsSupported answers true for
+  std::vector<std::string> calls;  // every export called, "Name" or "Name(arguments)"
+};
+
+// Behaviour of the test arm plug-in.
+struct TestArmScript {
+  std::int32_t triggeredAnswer = 1;    // the answer of GetTriggeredPosition
+  std::int32_t buttonStateAnswer = 1;  // the answer of GetButtonState
+  std::int32_t nbButtons = 0;          // "NbButtons"; negative: the parameter is unknown
+  std::vector<std::uint8_t> buttons;   // written into every button buffer
+  std::uint16_t triggerDuration = 0;   // "TriggerDuration", written as 16 bits
+  std::string folderAtLoad;            // the current folder while the plug-in loaded
+  std::vector<std::string> calls;      // every export called, "Name" or "Name(arguments)"
+};
+
+// The control exports.
+extern "C" {
+typedef TestDriverScript* (*TestDriverControlFunction)();
+typedef TestArmScript* (*TestArmControlFunction)();
+}
+inline constexpr const char* kTestDriverControl = "TestDriverControl";
+inline constexpr const char* kTestArmControl = "TestArmControl";
