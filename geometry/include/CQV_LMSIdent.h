@@ -60,14 +60,14 @@ class CQV_LMSIdent : public CQV_LMSIdentTP {
   // row is all zeros with that σ when g exceeds 1e13, the unknowns stop being
   // finite, the normal matrix is singular before convergence, or the tables
   // are inconsistent (a trace naming a missing position or points).
-  CMatrix FindMatrix3a(const CMatrix& points, const CMatrix& positions, const CMatrix& traces,
-                       const CMatrix& initial, double r, double tolerance, const Progress& progress);
+  CMatrix FindMatrix3a(const CMatrix& points, const CMatrix& positions, const CMatrix& traces, const CMatrix& initial,
+                       double r, double tolerance, const Progress& progress);
 
   // The same for positions with orientation: unknowns cx, cy, cz, X, Y, Z,
   // A, B, C. Result row of 11: the 10 columns above and the distance |w − c|
   // of the last point of the last iteration. Failures as FindMatrix3a.
-  CMatrix RefineMatrix(const CMatrix& points, const CMatrix& positions, const CMatrix& traces,
-                       const CMatrix& initial, double r, double tolerance, const Progress& progress);
+  CMatrix RefineMatrix(const CMatrix& points, const CMatrix& positions, const CMatrix& traces, const CMatrix& initial,
+                       double r, double tolerance, const Progress& progress);
 
   // Cuts the laser lines of an input point table into traces: a trace is a
   // run of consecutive points of one laser line whose neighbours lie at most
@@ -93,8 +93,8 @@ class CQV_LMSIdent : public CQV_LMSIdentTP {
   // between RMIN·r and RMAX·r (a refused circle never). Kept traces are
   // renumbered: column 0 their index in the kept position table, column 1
   // their first row in the kept point table. False when none is kept.
-  bool BestData(const CMatrix& traces, const CMatrix& points, const CMatrix& positions, double r,
-                CMatrix& keptTraces, CMatrix& keptPoints, CMatrix& keptPositions) const;
+  bool BestData(const CMatrix& traces, const CMatrix& points, const CMatrix& positions, double r, CMatrix& keptTraces,
+                CMatrix& keptPoints, CMatrix& keptPositions) const;
 
   // First mounting from the circle centres of three traces (positions
   // without orientation; unknowns A, B, C with translation 0) or four traces

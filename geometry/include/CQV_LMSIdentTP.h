@@ -32,8 +32,8 @@ class CQV_LMSIdentTP {
   // frame, and the solution is (mean v_i, 0, 0, 0, S). Traces the mean and the
   // minimum, maximum and mean distance of the v_i to it.
   // False, with the solution unchanged, when the table has fewer than 6
-  // columns or the sphere fit fails (fewer than 4 positions, or translations
-  // that do not span space).
+  // columns or a value that is not finite, or when the sphere fit fails
+  // (fewer than 4 positions, or translations that do not span space).
   bool AveragePointMethod(const CMatrix& positions, CMatrix& solution);
 
   // Refines sphere centre s and tip offset p so that every tip t_i = R_i·p + T_i
@@ -47,8 +47,8 @@ class CQV_LMSIdentTP {
   // (even if the last iteration reached the tolerance), when the normal matrix
   // is singular before convergence, when the unknowns stop being finite or the
   // convergence value runs away; also false, with the result unchanged, for a
-  // table of fewer than 6 columns, no position, or an initial row of fewer
-  // than 9 columns. A tip exactly at the centre has no direction: its row of
+  // table of fewer than 6 columns, no position, a value that is not finite,
+  // or an initial row of fewer than 9 columns. A tip exactly at the centre has no direction: its row of
   // the Jacobian is zero.
   bool IdentifyProbe(const CMatrix& positions, const CMatrix& initial, double a, CMatrix& result);
 

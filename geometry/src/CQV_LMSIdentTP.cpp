@@ -17,23 +17,10 @@ namespace {
 constexpr int kPositionColumns = 6;
 constexpr int kProbeUnknowns = 6;  // sx, sy, sz, px, py, pz
 
-// The poses of every row of a position table (at least 6 columns).
-std::vector<Pose> PosesOf(const CMatrix& positions) {
-  std::vector<Pose> poses(static_cast<std::size_t>(positions.GetRowCount()));
-  double row[kPositionColumns];
-  for (int i = 0; i < positions.GetRowCount(); ++i) {
-    ident_detail::ReadRow(positions, i, row, kPositionColumns);
-    poses[static_cast<std::size_t>(i)] = ident_detail::PoseFromValues(row);
-  }
-  return poses;
-}
-
-// One pass over the touches at the unknowns x = (s, p): the normal equations,
-// σ and the distance at the last touch.
+// One pass over the touches at the unknowns x = (s, p): the normal equations
+// and the distance at the last touch.
 struct ProbePass {
-  std::vector<double> JtJ = std::vector<double>(kProbeUnknowns * kProbeUnknowns, 0.0);
-  std::vector<double> Jtr = std::vector<double>(kProbeUnknowns, 0.0);
-  double sigma = 0.0;
+  ident_detail::NormalEquations equations{kProbeUnknowns};
   double lastDistance = 0.0;
 };
 
@@ -41,20 +28,16 @@ ProbePass EvaluateProbe(const std::vector<Pose>& poses, const double x[kProbeUnk
   ProbePass pass;
   const Vec3 s{x[0], x[1], x[2]};
   const Vec3 p{x[3], x[4], x[5]};
-  double sumOfSquares = 0.0;
   for (const Pose& pose : poses) {
     const Vec3 t = pose.Apply(p);
     const double d = ident_detail::Norm(t - s);
-    const double rho = d - a;
     // A tip exactly at the centre has no direction: its row stays zero.
     const Vec3 u = d > 0.0 ? (1.0 / d) * (t - s) : Vec3{};
     const Vec3 v = pose.R.TransposeTimes(u);
     const double row[kProbeUnknowns] = {-u.x, -u.y, -u.z, v.x, v.y, v.z};
-    ident_detail::AddNormalRow(pass.JtJ, pass.Jtr, row, kProbeUnknowns, rho);
-    sumOfSquares += rho * rho;
+    pass.equations.Add(row, d - a);
     pass.lastDistance = d;
   }
-  pass.sigma = std::sqrt(sumOfSquares / static_cast<double>(poses.size()));
   return pass;
 }
 
@@ -83,8 +66,8 @@ CMatrix CQV_LMSIdentTP::PoseFromPosition(const CMatrix& position) {
 }
 
 bool CQV_LMSIdentTP::AveragePointMethod(const CMatrix& positions, CMatrix& solution) {
-  if (positions.GetColumnCount() < kPositionColumns) return false;
-  const std::vector<Pose> poses = PosesOf(positions);
+  std::vector<Pose> poses;
+  if (!ident_detail::PosesOfTable(positions, poses)) return false;
   CQV_ListPoint translations;
   for (const Pose& pose : poses) translations.Add(std::make_unique<CQV_Point>(pose.T.x, pose.T.y, pose.T.z));
   CQV_Sphere sphere;
@@ -115,11 +98,10 @@ bool CQV_LMSIdentTP::AveragePointMethod(const CMatrix& positions, CMatrix& solut
 
 bool CQV_LMSIdentTP::IdentifyProbe(const CMatrix& positions, const CMatrix& initial, double a, CMatrix& result) {
   double start[9];
-  if (positions.GetColumnCount() < kPositionColumns || positions.GetRowCount() == 0 ||
-      !ident_detail::ReadRow(initial, 0, start, 9)) {
+  std::vector<Pose> poses;
+  if (!ident_detail::PosesOfTable(positions, poses) || poses.empty() || !ident_detail::ReadRow(initial, 0, start, 9)) {
     return false;
   }
-  const std::vector<Pose> poses = PosesOf(positions);
   double x[kProbeUnknowns] = {start[6], start[7], start[8], start[0], start[1], start[2]};
 
   const int limit = IterationLimit();
@@ -130,12 +112,12 @@ bool CQV_LMSIdentTP::IdentifyProbe(const CMatrix& positions, const CMatrix& init
   std::vector<double> delta;
   while (counter < limit) {
     pass = EvaluateProbe(poses, x, a);
-    const double g = std::fabs(pass.Jtr[0]);
+    const double g = pass.equations.Convergence();
     if (!(g <= ident_detail::kDivergence)) {
       failed = true;
       break;
     }
-    const bool stepped = ident_detail::NormalEquationStep(pass.JtJ, pass.Jtr, kProbeUnknowns, 0.5, delta);
+    const bool stepped = pass.equations.Step(0.5, delta);
     if (!stepped && g > kProbeTolerance) {  // singular before convergence
       failed = true;
       break;
@@ -157,7 +139,7 @@ bool CQV_LMSIdentTP::IdentifyProbe(const CMatrix& positions, const CMatrix& init
   }
 
   const bool converged = reached && !failed && counter < limit;
-  const double sigma = converged ? pass.sigma : kProbeFailureSigma;
+  const double sigma = converged ? pass.equations.Sigma() : kProbeFailureSigma;
   const double row[11] = {x[3], x[4], x[5], 0.0, 0.0, 0.0, x[0], x[1], x[2], sigma, pass.lastDistance};
   result = ident_detail::RowTable(row, 11);
   return converged;

@@ -41,8 +41,18 @@ void RotationZXZDerivatives(double A, double B, double C, Mat3 derivative[3]) {
   derivative[2] = RotationZ(cA, sA) * RotationX(cB, sB) * RotationZDerivative(cC, sC);
 }
 
-Pose PoseFromValues(const double row[6]) {
-  return {RotationZXZ(row[3], row[4], row[5]), {row[0], row[1], row[2]}};
+Pose PoseFromValues(const double row[6]) { return {RotationZXZ(row[3], row[4], row[5]), {row[0], row[1], row[2]}}; }
+
+bool PosesOfTable(const CMatrix& positions, std::vector<Pose>& poses) {
+  if (positions.GetColumnCount() < 6) return false;
+  poses.clear();
+  double row[6];
+  for (int i = 0; i < positions.GetRowCount(); ++i) {
+    ReadRow(positions, i, row, 6);
+    if (!AllFinite(row, 6)) return false;
+    poses.push_back(PoseFromValues(row));
+  }
+  return true;
 }
 
 bool AllFinite(const double* values, int count) {
@@ -61,6 +71,24 @@ bool ReadRow(const CMatrix& table, int row, double* values, int count) {
   return true;
 }
 
+namespace {
+
+// An integral table value inside [0, limit].
+bool IndexIn(double value, int limit, int& index) {
+  if (!(value >= 0.0 && value <= static_cast<double>(limit)) || value != std::floor(value)) return false;
+  index = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+bool ReadTraceRef(const CMatrix& traces, int k, int positionCount, int pointCount, TraceRef& ref) {
+  if (traces.GetColumnCount() < 3 || k < 0 || k >= traces.GetRowCount()) return false;
+  return IndexIn(traces.GetAt(0, k), positionCount - 1, ref.position) &&
+         IndexIn(traces.GetAt(1, k), pointCount, ref.first) &&
+         IndexIn(traces.GetAt(2, k), pointCount - ref.first, ref.count);
+}
+
 CMatrix RowTable(const double* values, int count) {
   CMatrix row(count, 1);
   for (int c = 0; c < count; ++c) row.SetAt(c, 0, values[c]);
@@ -76,20 +104,36 @@ CMatrix TableFromRows(const std::vector<double>& values, int columns) {
   return table;
 }
 
-bool NormalEquationStep(const std::vector<double>& JtJ, const std::vector<double>& Jtr, int n, double scale,
-                        std::vector<double>& delta) {
-  CMatrix inverse(n, n);
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) inverse.SetAt(c, r, JtJ[static_cast<std::size_t>(r) * n + c]);
+NormalEquations::NormalEquations(int n)
+    : m_n(n), m_JtJ(static_cast<std::size_t>(n) * n, 0.0), m_Jtr(static_cast<std::size_t>(n), 0.0) {}
+
+void NormalEquations::Add(const double* row, double rho) {
+  for (int i = 0; i < m_n; ++i) {
+    double* line = m_JtJ.data() + static_cast<std::size_t>(i) * m_n;
+    for (int j = 0; j < m_n; ++j) line[j] += row[i] * row[j];
+    m_Jtr[static_cast<std::size_t>(i)] += row[i] * rho;
+  }
+  m_sumOfSquares += rho * rho;
+  ++m_count;
+}
+
+double NormalEquations::Sigma() const {
+  return m_count == 0 ? 0.0 : std::sqrt(m_sumOfSquares / static_cast<double>(m_count));
+}
+
+bool NormalEquations::Step(double scale, std::vector<double>& delta) const {
+  CMatrix inverse(m_n, m_n);
+  for (int r = 0; r < m_n; ++r) {
+    for (int c = 0; c < m_n; ++c) inverse.SetAt(c, r, Row(r)[c]);
   }
   if (!inverse.Invert()) return false;
-  delta.assign(static_cast<std::size_t>(n), 0.0);
-  for (int r = 0; r < n; ++r) {
+  delta.assign(static_cast<std::size_t>(m_n), 0.0);
+  for (int r = 0; r < m_n; ++r) {
     double sum = 0.0;
-    for (int c = 0; c < n; ++c) sum += inverse.GetAt(c, r) * Jtr[static_cast<std::size_t>(c)];
+    for (int c = 0; c < m_n; ++c) sum += inverse.GetAt(c, r) * Gradient(c);
     delta[static_cast<std::size_t>(r)] = -scale * sum;
   }
-  return AllFinite(delta.data(), n);
+  return AllFinite(delta.data(), m_n);
 }
 
 }  // namespace ident_detail

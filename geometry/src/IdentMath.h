@@ -26,6 +26,7 @@ inline Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b
 inline Vec3 operator*(double k, const Vec3& a) { return {k * a.x, k * a.y, k * a.z}; }
 inline double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline double Norm(const Vec3& a) { return std::sqrt(Dot(a, a)); }
+inline bool IsFinite(const Vec3& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
 struct Mat3 {
   double a[3][3] = {};
@@ -58,6 +59,10 @@ struct Pose {
 // The pose of a position row X, Y, Z, A, B, C (angles in radians).
 Pose PoseFromValues(const double row[6]);
 
+// The poses of every row of a position table. False when the table has
+// fewer than 6 columns or holds a value that is not finite.
+bool PosesOfTable(const CMatrix& positions, std::vector<Pose>& poses);
+
 // The angle brought into [-pi, pi]; a non-finite angle stays non-finite.
 inline double WrapAngle(double angle) { return std::remainder(angle, 2.0 * kPi); }
 
@@ -72,6 +77,19 @@ int IterationLimit(double value);
 // read, when the table lacks the row or the columns.
 bool ReadRow(const CMatrix& table, int row, double* values, int count);
 
+// Columns 0 to 2 of a trace row: its position row, first point row and
+// point count.
+struct TraceRef {
+  int position = 0;
+  int first = 0;
+  int count = 0;
+};
+
+// The references of trace row k, checked against the tables they name: false
+// unless they are whole numbers naming an existing position and points
+// inside the point table.
+bool ReadTraceRef(const CMatrix& traces, int k, int positionCount, int pointCount, TraceRef& ref);
+
 // A 1-row table holding the values.
 CMatrix RowTable(const double* values, int count);
 
@@ -79,20 +97,34 @@ CMatrix RowTable(const double* values, int count);
 // of the column count).
 CMatrix TableFromRows(const std::vector<double>& values, int columns);
 
-// Adds one row of the Jacobian and its residual to JᵀJ (n x n, row-major)
-// and Jᵀρ.
-inline void AddNormalRow(std::vector<double>& JtJ, std::vector<double>& Jtr, const double* row, int n, double rho) {
-  for (int i = 0; i < n; ++i) {
-    double* line = JtJ.data() + static_cast<std::size_t>(i) * n;
-    for (int j = 0; j < n; ++j) line[j] += row[i] * row[j];
-    Jtr[static_cast<std::size_t>(i)] += row[i] * rho;
-  }
-}
+// The normal equations JᵀJ·δ = −Jᵀρ of n unknowns, accumulated one
+// residual at a time, with the sum of the squared residuals.
+class NormalEquations {
+ public:
+  explicit NormalEquations(int n);
 
-// Least-squares step of the normal equations JᵀJ·δ = −scale·Jᵀρ, JᵀJ given
-// as n x n row-major values. The inverse comes from CMatrix::Invert. False when
-// the matrix is singular or the step is not finite.
-bool NormalEquationStep(const std::vector<double>& JtJ, const std::vector<double>& Jtr, int n, double scale,
-                        std::vector<double>& delta);
+  // Adds one row of the Jacobian (n values) and its residual ρ.
+  void Add(const double* row, double rho);
+
+  int Size() const { return m_n; }
+  // Row i of JᵀJ (n values) and component i of Jᵀρ.
+  const double* Row(int i) const { return m_JtJ.data() + static_cast<std::size_t>(i) * m_n; }
+  double Gradient(int i) const { return m_Jtr[static_cast<std::size_t>(i)]; }
+  // The convergence value g = |(Jᵀρ)₀|.
+  double Convergence() const { return std::fabs(m_Jtr[0]); }
+  // √(Σρ²/count); 0 with no residual.
+  double Sigma() const;
+
+  // The step δ = −scale·(JᵀJ)⁻¹·Jᵀρ, the inverse from CMatrix::Invert.
+  // False when JᵀJ is singular or the step is not finite.
+  bool Step(double scale, std::vector<double>& delta) const;
+
+ private:
+  int m_n;
+  std::vector<double> m_JtJ;
+  std::vector<double> m_Jtr;
+  double m_sumOfSquares = 0.0;
+  std::size_t m_count = 0;
+};
 
 }  // namespace ident_detail

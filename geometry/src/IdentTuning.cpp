@@ -18,13 +18,20 @@ struct TuningKey {
 
 // The keys of the file, in the order they are read.
 constexpr TuningKey kKeys[] = {
-    {L"MINDATA", &IdentTuning::MINDATA},         {L"MAXTOL", &IdentTuning::MAXTOL},
-    {L"NMAXITERA", &IdentTuning::NMAXITERA},     {L"RMAX", &IdentTuning::RMAX},
-    {L"RMIN", &IdentTuning::RMIN},               {L"MAXLASERLINE", &IdentTuning::MAXLASERLINE},
-    {L"CRITERE_R", &IdentTuning::CRITERE_R},     {L"CRITERE_dT", &IdentTuning::CRITERE_dT},
-    {L"CRITERE_aT", &IdentTuning::CRITERE_aT},   {L"CRITERE_dR", &IdentTuning::CRITERE_dR},
-    {L"CRITERE_aR", &IdentTuning::CRITERE_aR},   {L"CRITERE_sa", &IdentTuning::CRITERE_sa},
-    {L"CRITERE_ct", &IdentTuning::CRITERE_ct},   {L"CRITERE_er", &IdentTuning::CRITERE_er},
+    {L"MINDATA", &IdentTuning::MINDATA},
+    {L"MAXTOL", &IdentTuning::MAXTOL},
+    {L"NMAXITERA", &IdentTuning::NMAXITERA},
+    {L"RMAX", &IdentTuning::RMAX},
+    {L"RMIN", &IdentTuning::RMIN},
+    {L"MAXLASERLINE", &IdentTuning::MAXLASERLINE},
+    {L"CRITERE_R", &IdentTuning::CRITERE_R},
+    {L"CRITERE_dT", &IdentTuning::CRITERE_dT},
+    {L"CRITERE_aT", &IdentTuning::CRITERE_aT},
+    {L"CRITERE_dR", &IdentTuning::CRITERE_dR},
+    {L"CRITERE_aR", &IdentTuning::CRITERE_aR},
+    {L"CRITERE_sa", &IdentTuning::CRITERE_sa},
+    {L"CRITERE_ct", &IdentTuning::CRITERE_ct},
+    {L"CRITERE_er", &IdentTuning::CRITERE_er},
     {L"CRITERE_cut", &IdentTuning::CRITERE_cut},
 };
 
