@@ -11,6 +11,7 @@
 #include "LastError.h"
 #include "MessageBox.h"
 #include "Registry.h"
+#include "Text.h"
 #include "XeltoCore.h"
 #include "support/TempRegistry.h"
 #include "support/TestPlugin.h"
@@ -205,6 +206,8 @@ TEST_F(SensorBindingTest, TheConfiguredDriverIsNamedByTheSensorSetting) {
 }
 
 TEST_F(SensorBindingTest, WithoutASensorSettingTheDriverIsQVTDV) {
+  // Whatever the driver writes goes to the test's own hardware folder.
+  m_registry.User().WriteString(kUserConfig, L"HardWarePath", platform::Utf8ToWide(m_registry.Folder().string()));
   ::testing::internal::CaptureStdout();
   auto sensor = CQV_GenericSensor::BindConfiguredDriver();
   const std::string output = ::testing::internal::GetCapturedStdout();

@@ -149,21 +149,43 @@ TEST_F(ProbeCalibrationTest, TooFewOrDegeneratePosesAnswer60AndLeaveTheRecordUnt
   }
 }
 
-TEST_F(ProbeCalibrationTest, AnIdentificationThatDoesNotConvergeAnswers60) {
-  // One orientation for every touch: the tip offset and the sphere centre
-  // cannot be told apart, the identification finds no tip.
-  const CQV_Point centre(0.0, 0.0, 0.0);
+// Eight touches, 15.5 mm from the origin, the orientation turned between
+// them by up to `spread` degrees.
+std::vector<double> TouchesAboutTheOrigin(const CQV_Point& tip, double spread) {
   std::vector<double> poses;
   for (int i = 0; i < 8; ++i) {
     const double azimuth = 0.8 * i, elevation = 0.2 * (i % 3);
     const CQV_Point touch(15.5 * std::cos(elevation) * std::cos(azimuth),
                           15.5 * std::cos(elevation) * std::sin(azimuth), 15.5 * std::sin(elevation));
-    AppendPose(poses, m_tip, touch, 30, 40, 50);
+    AppendPose(poses, tip, touch, 30 + spread * std::sin(1.3 * i), 40 + 0.4 * spread * std::cos(2.1 * i),
+               50 + spread * std::sin(3.7 * i));
   }
-  ProbeRecord record = FilledRecord(6.0);
-  const ProbeRecord before = record;
-  EXPECT_EQ(Calibrate(poses, QV_PROBE_METHOD_SPHERE, record), QV_PROBE_IMPOSSIBLE);
-  EXPECT_EQ(record, before);
+  return poses;
+}
+
+TEST_F(ProbeCalibrationTest, AnIdentificationThatDoesNotConvergeAnswers60) {
+  struct Case {
+    const char* what;
+    double spread;
+    double sphereDiameter;
+    double ballDiameter;
+  };
+  const Case cases[] = {
+      // One orientation for every touch: tip offset and sphere centre cannot
+      // be told apart.
+      {"no turn between the touches", 0.0, 25.0, 6.0},
+      // A radius of 0 that no touch fits: the iteration uses up its limit
+      // (it ends with a larger one).
+      {"iterations used up", 30.0, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    ProbeRecord record = FilledRecord(c.ballDiameter);
+    const ProbeRecord before = record;
+    EXPECT_EQ(Calibrate(TouchesAboutTheOrigin(m_tip, c.spread), QV_PROBE_METHOD_SPHERE, record, c.sphereDiameter),
+              QV_PROBE_IMPOSSIBLE)
+        << c.what;
+    EXPECT_EQ(record, before) << c.what;
+  }
 }
 
 }  // namespace
