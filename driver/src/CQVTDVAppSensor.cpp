@@ -1,0 +1,364 @@
+// The sensor start (connection, release checks, set-up of the unit), the link
+// check before each mode request, switching the sensor on and off, and the
+// exports that set or read one unit value.
+#include "CQVTDVApp.h"
+
+#include "CQV_CalibQD.h"
+#include "CQV_Ecu.h"
+#include "DriverSettings.h"
+#include "DriverStrings.h"
+#include "EcuTrace.h"
+#include "Files.h"
+#include "HandleTermination.h"
+#include "IniProfile.h"
+#include "MessageBox.h"
+#include "NamedSettings.h"
+#include "StringTable.h"
+
+#include <chrono>
+#include <optional>
+
+namespace {
+
+constexpr std::wstring_view kDefaultVideoSetup = L"<Default>";
+constexpr std::wstring_view kCustomVideoSetup = L"<Custom>";
+constexpr int kCalibrationAgeDays = 365;
+
+struct VideoValues {
+  std::uint8_t laserPower = 6;
+  std::uint8_t integrationTime = 4;
+  std::uint8_t lut = 15;
+};
+
+// The values of a video setting of "REGLAGE.INI", compared as unsigned
+// numbers: POWER at most 6, TIME at most 7, FILTRER from 2 to 255.
+VideoValues ReadVideoSection(const std::string& path, const std::wstring& section) {
+  const auto power = static_cast<std::uint32_t>(platform::GetProfileInt(path, section, L"POWER", 0));
+  const auto time = static_cast<std::uint32_t>(platform::GetProfileInt(path, section, L"TIME", 0));
+  const auto lut = static_cast<std::uint32_t>(platform::GetProfileInt(path, section, L"FILTRER", 0));
+  VideoValues values;
+  values.laserPower = static_cast<std::uint8_t>(std::min<std::uint32_t>(power, 6));
+  values.integrationTime = static_cast<std::uint8_t>(std::min<std::uint32_t>(time, 7));
+  values.lut = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(lut, 2, 255));
+  return values;
+}
+
+// The "REGLAGE.INI" section of exactly that name.
+std::optional<VideoValues> FindVideoSetting(const std::wstring& name) {
+  const std::string folder = GetHardwareFolder();
+  const std::optional<std::string> path = platform::ResolveNoCase(folder.empty() ? "." : folder, "REGLAGE.INI");
+  if (!path) return std::nullopt;
+  for (const std::wstring& section : platform::GetSectionNames(*path)) {
+    if (section == name) return ReadVideoSection(*path, section);
+  }
+  return std::nullopt;
+}
+
+// Whole days from the date to today; none for an impossible date.
+std::optional<long> DaysSince(int year, int month, int day) {
+  using namespace std::chrono;
+  const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                            std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok()) return std::nullopt;
+  const sys_days today = floor<days>(system_clock::now());
+  return static_cast<long>((today - sys_days(date)).count());
+}
+
+}  // namespace
+
+// --- Unit connection ---------------------------------------------------------------
+
+bool CQVTDVApp::CreateEcu() {
+  if (!m_pMainFrame) return false;
+  const CQV_ConfigSettings* settings = DriverSettingsRecord();
+  m_pEcu = std::make_unique<CQV_Ecu>(m_pMainFrame.data(), settings->DebugMode != 0, settings->DoubleSpeed);
+  m_SensorParameters.Reset();
+  return true;
+}
+
+void CQVTDVApp::DeleteEcu() {
+  std::erase_if(m_retiredEcus, [](const std::unique_ptr<CQV_Ecu>& ecu) { return ecu->IsIdle(); });
+  if (!m_pEcu) return;
+  QVTDV::SetUnitSocket(-1);
+  if (m_pEcu->IsIdle()) {
+    m_pEcu.reset();
+    return;
+  }
+  // Deleted from inside one of its own waits (a callback run by the wait's
+  // pump): the link closes now, the object goes once the wait has returned.
+  m_pEcu->Link().Close();
+  m_retiredEcus.push_back(std::move(m_pEcu));
+}
+
+void CQVTDVApp::CloseEcu() {
+  EcuTrace(L"CQVTDVApp::CloseEcu\n");
+  if (m_pEcu) m_pEcu->Stop();
+  DeleteEcu();
+}
+
+bool CQVTDVApp::IsConnected() const { return m_pEcu && m_pEcu->IsConnected(); }
+
+bool CQVTDVApp::EndSensor() {
+  if (!IsConnected()) return false;
+  CloseEcu();
+  return true;
+}
+
+bool CQVTDVApp::ShowCannotConnect() {
+  const int answer = DoMessageBox(platform::LoadString(IDS_CANNOT_CONNECT_ECU),
+                                  platform::MB_RETRYCANCEL | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2);
+  return answer == platform::IDRETRY;
+}
+
+bool CQVTDVApp::ReconnectUntilCancelled() {
+  while (!IsConnected()) {
+    DeleteEcu();
+    if (!CreateEcu()) return false;
+    if (m_pEcu->Connect()) break;
+    DeleteEcu();
+    if (!ShowCannotConnect()) return false;
+  }
+  return true;
+}
+
+std::uint16_t CQVTDVApp::ReadRelease() {
+  const std::uint16_t release = m_pEcu->GetEcuRelease();
+  EcuTrace(L"RELEASE ECU %d\n", release);
+  return release;
+}
+
+// --- Sensor start ---------------------------------------------------------------------
+
+bool CQVTDVApp::BeginSensor(bool bVaristane) {
+  EcuTrace(L"CQVTDVApp::BeginSensor, bVaristane = %u\n", bVaristane ? 1u : 0u);
+  m_bVaristane = bVaristane ? 1 : 0;
+  if (!m_bCalibrationAgeChecked && GetPembrel() == 0) CheckCalibrationAge();
+  return InitEcu(bVaristane);
+}
+
+void CQVTDVApp::CheckCalibrationAge() {
+  const std::wstring name = GetCurrentMire();
+  if (name.empty()) return;
+  m_bCalibrationAgeChecked = 1;
+  CQV_CalibQD calibration;
+  if (!calibration.Read(name, false) || !calibration.IsSecondDateSet()) return;
+  const std::optional<long> age = DaysSince(calibration.GetSecondDateYear(), calibration.GetSecondDateMonth(),
+                                            calibration.GetSecondDateDay());
+  if (age && *age > kCalibrationAgeDays)
+    EcuTrace(L"Warning: The sensor has not been recalibrated for more than 1 year.\n");
+}
+
+bool CQVTDVApp::InitEcu(bool bVaristane) {
+  if (IsConnected()) return true;
+  // Message 720 offers to start again: Retry starts over, anything else
+  // gives up.
+  bool result = false;
+  do {
+    ConnectAndUpdateEcu();
+  } while (CompleteStart(bVaristane, result));
+  return result;
+}
+
+// Connects a new unit connection (one that lost its link is replaced), with
+// one silent retry for a unit that does not answer, and brings the unit's
+// program up to date when the firmware package holds another one.
+void CQVTDVApp::ConnectAndUpdateEcu() {
+  if (m_pEcu && !m_pEcu->IsConnected()) DeleteEcu();
+  if (!m_pEcu && CreateEcu() && !m_pEcu->Connect()) DeleteEcu();
+  if (IsConnected()) {
+    const std::uint16_t original = m_pEcu->GetEcuRelease();
+    EcuTrace(L"Original ECU version is %d\n", original);
+    if (original == 0 && m_bRetryOnce) {
+      EcuTrace(L"Communication with the ECU is impossible. Retrying initialization once...\n");
+      DeleteEcu();
+      m_bRetryOnce = false;
+      ConnectAndUpdateEcu();
+      return;
+    }
+  }
+  std::wstring program;
+  if (IsConnected() && FindEcuFirmware(program) && m_pEcu->RequestVersionUpdate(program)) {
+    RegenerateBootScripts();
+    if (m_pEcu && UpdateEcuFirmware()) EcuTrace(L"RELEASE ECU %d\n", m_pEcu->GetEcuRelease());
+  }
+}
+
+// The release and head checks and the set-up of the unit. Answers true to
+// start again (the user chose Retry), else false with the start's answer in
+// `result`.
+bool CQVTDVApp::CompleteStart(bool bVaristane, bool& result) {
+  result = false;
+  if (!IsConnected()) return false;
+  m_nRelease = ReadRelease();
+  if (m_nRelease == 0) {
+    DeleteEcu();
+    return ShowCannotConnect();
+  }
+  if (m_nRelease < kMinimumRelease) {
+    DoMessageBox(platform::FormatMessage(platform::LoadString(IDS_FIRMWARE_TOO_OLD), kMinimumRelease, m_nRelease),
+                 platform::MB_OK | platform::MB_ICONWARNING | platform::MB_TOPMOST);
+    DeleteEcu();
+    return false;
+  }
+  if (GetSensorState() == 0) {
+    if (bVaristane) {
+      // No scanner head: the start fails and the host process goes on.
+      DoMessageBox(platform::LoadString(IDS_NO_SCANNER_HEAD), platform::MB_OK | platform::MB_ICONERROR);
+      DeleteEcu();
+      return false;
+    }
+    result = true;
+    return false;
+  }
+  ApplyStartSettings();
+  result = IsConnected();
+  return false;
+}
+
+void CQVTDVApp::ApplyStartSettings() {
+  ApplyVideoSetting();
+  QV_SENSOR_PARAMETERS parameters;
+  m_SensorParameters.Fill(parameters);
+  if (!m_pEcu) return;
+  m_pEcu->SetIdleLaserPower(static_cast<std::uint8_t>(GetIdleLaserPower()));
+  m_pEcu->SetLaserPermanent(false);
+  m_pEcu->SetBlueLed(GetBlueLed() != 0);
+  m_pEcu->SetHardwareFilter(static_cast<std::uint8_t>(::GetHardwareFilter()));
+  m_pEcu->SetExternalTriggerDuration(static_cast<std::uint16_t>(m_nTriggerDuration));
+  const AutomaticVideoSetup automatic = GetAutomaticVideoSetup();
+  m_pEcu->EnableAutomaticVideoSettings(automatic.enable, automatic.laserWidth, automatic.laserPower,
+                                       automatic.integrationTime, automatic.lut, automatic.delta);
+  SendDeadPixelTable();
+}
+
+void CQVTDVApp::ApplyVideoSetting() {
+  m_pEcu->ReadVideoSettings();
+  std::wstring name = GetLastVideoSetup();
+  if (name == kCustomVideoSetup) {
+    name = kDefaultVideoSetup;
+    SetLastVideoSetup(name);
+  }
+  std::optional<VideoValues> values;
+  if (name != kDefaultVideoSetup) values = FindVideoSetting(name);
+  if (!values) {
+    if (name != kDefaultVideoSetup) SetLastVideoSetup(std::wstring(kDefaultVideoSetup));
+    const VideoValues defaults;
+    m_pEcu->SetIntegrationTime(defaults.integrationTime);
+    m_pEcu->SetLaserPower(defaults.laserPower);
+    m_pEcu->WriteLut(defaults.lut);
+    return;
+  }
+  m_pEcu->SetLaserPower(values->laserPower);
+  m_pEcu->SetIntegrationTime(values->integrationTime);
+  m_pEcu->WriteLut(values->lut);
+}
+
+void CQVTDVApp::SendDeadPixelTable() {
+  if (!m_pEcu) return;
+  CQV_CalibQD calibration;
+  if (calibration.Read(GetCurrentMire(), false))
+    m_pEcu->SetDeadPixels(calibration.GetDeadPixelColumns(), calibration.GetDeadPixelRows());
+  else
+    m_pEcu->SetDeadPixels({}, {});
+}
+
+// --- Link check -----------------------------------------------------------------------
+
+bool CQVTDVApp::CheckEcuConnection() {
+  if (IsConnected() && !m_pEcu->IsBroken()) {
+    EcuTrace(L"On a redémarré\n");
+    return true;
+  }
+  EcuTrace(L"Pb au check_status ECU : ");
+  if (m_pEcu)
+    EcuTrace(L"Connected : %u   Broken : %u\n", m_pEcu->IsConnected() ? 1u : 0u, m_pEcu->IsBroken() ? 1u : 0u);
+  else
+    EcuTrace(L"m_pEcu = NULL !\n");
+  ClearModeFlags();
+  const std::wstring text = platform::LoadString(IDS_ECU_NO_RESPONSE);
+  EcuTrace(L"fermeture ECU\n");
+  CloseEcu();
+  EcuTrace(L"Message %s\n", text);
+  DoMessageBox(text, platform::MB_OK | platform::MB_ICONWARNING | platform::MB_TOPMOST);
+  ReconnectUntilCancelled();
+  return false;
+}
+
+// --- Switching the sensor ---------------------------------------------------------------
+
+bool CQVTDVApp::SetSensorState(bool on) {
+  const bool videoVisible = IsVideoSetupVisible();
+  if (on) {
+    m_bSwitchedOff = 0;
+  } else {
+    if (videoVisible) StopContinuousAcquisition(true, true);
+    if (QWidget* window = VideoWindow()) window->setEnabled(false);
+    m_bSwitchedOff = 1;
+  }
+  if (!IsConnected() && !InitEcu(true)) return false;
+  if (!m_pEcu) return false;
+  const bool result = m_pEcu->SetSensorState(on);
+  if (on) {
+    if (videoVisible) {
+      RestartVideoStream();
+      if (QWidget* window = VideoWindow()) window->setEnabled(true);
+    }
+    SendDeadPixelTable();
+  }
+  return result;
+}
+
+void CQVTDVApp::SetSensorStateWhenClose(std::int32_t switchOff) {
+  if (m_pEcu) m_pEcu->SetStopWithoutSensorSwitchOff(switchOff == 0);
+}
+
+// --- Single values --------------------------------------------------------------------------
+
+void CQVTDVApp::SetHardwareFilter(std::int32_t filter) {
+  if (m_pEcu) m_pEcu->SetHardwareFilter(static_cast<std::uint8_t>(filter));
+}
+
+bool CQVTDVApp::SetExternalTriggerDuration(std::int32_t duration) {
+  m_nTriggerDuration = duration;
+  if (IsConnected()) return m_pEcu->SetExternalTriggerDuration(static_cast<std::uint16_t>(duration));
+  return true;
+}
+
+void CQVTDVApp::SetBlueLED(bool on) {
+  if (m_pEcu) m_pEcu->SetBlueLed(on);
+}
+
+void CQVTDVApp::SetLaserPermanent(bool on) {
+  if (m_pEcu) m_pEcu->SetLaserPermanent(on);
+}
+
+bool CQVTDVApp::SetOutput(std::uint8_t output) { return m_pEcu && m_pEcu->SetOutput(output); }
+
+bool CQVTDVApp::GetInput(std::uint8_t* input) {
+  if (!m_pEcu || !m_pEcu->ReadInput()) return false;
+  if (input != nullptr) *input = m_pEcu->GetInput();
+  return true;
+}
+
+std::uint16_t CQVTDVApp::GetSensorState() {
+  if (!m_pEcu) return 0;
+  if (ReadRelease() < kSensorStateRelease) return 1;
+  m_pEcu->RequestSensorState();
+  return m_pEcu->GetSensorState();
+}
+
+std::int32_t CQVTDVApp::SetVideoSettings(std::int32_t lut, std::int32_t laserPower, std::int32_t integrationTime) {
+  if (!m_pEcu) return 0;
+  m_pEcu->WriteVideoSettings(static_cast<std::uint8_t>(laserPower), static_cast<std::uint8_t>(integrationTime),
+                             CQV_SensorState::VideoRecord{}, static_cast<std::uint8_t>(lut));
+  return m_pEcu->GetIntegrationTime();
+}
+
+std::int32_t CQVTDVApp::GetVideoSettings(std::int32_t* lut, std::int32_t* laserPower, std::int32_t* integrationTime) {
+  if (!m_pEcu) return 0;
+  m_pEcu->ReadVideoSettings();
+  if (lut != nullptr) *lut = m_pEcu->GetLutThreshold();
+  if (laserPower != nullptr) *laserPower = m_pEcu->GetLaserPower();
+  if (integrationTime != nullptr) *integrationTime = m_pEcu->GetIntegrationTime();
+  return 1;
+}

@@ -1,0 +1,48 @@
+#include "DriverSettings.h"
+
+#include "ConfigSettings.h"
+#include "RegistrySettings.h"
+#include "Text.h"
+
+#include <string>
+
+namespace {
+
+CQV_ConfigSettings* g_pSettings = nullptr;  // null: the driver's own record
+
+// A number stored as text, read with the usual decimal conversion: the
+// leading number of the text, 0 when it does not begin with one.
+double TextNumber(const wchar_t* name, const std::wstring& defaultText) {
+  double value = 0.0;
+  if (!platform::ScanDouble(ConfigString(name, defaultText), value).matched) return 0.0;
+  return value;
+}
+
+}  // namespace
+
+CQV_ConfigSettings* DriverSettingsRecord() { return g_pSettings != nullptr ? g_pSettings : GetConfigSettings(); }
+
+bool UseSettingsRecord(CQV_ConfigSettings* record) {
+  if (record == nullptr || record->Size != sizeof(CQV_ConfigSettings)) return false;
+  g_pSettings = record;
+  return true;
+}
+
+void UseOwnSettingsRecord() { g_pSettings = nullptr; }
+
+AutomaticVideoSetup GetAutomaticVideoSetup() {
+  AutomaticVideoSetup setup;
+  setup.enable = ConfigByte(L"AutomaticVideoSetupEnable", 0) != 0 && ConfigByte(L"AutomaticVideoSetupAvailable", 0) != 0;
+  setup.laserWidth = TextNumber(L"AutomaticVideoSetupLaserWidth", L"8");
+  setup.laserPower = static_cast<std::uint8_t>(ConfigDword(L"AutomaticVideoSetupLaserPower", 6));
+  setup.integrationTime = static_cast<std::uint8_t>(ConfigDword(L"AutomaticVideoSetupIntegrationTime", 4));
+  setup.lut = static_cast<std::uint8_t>(ConfigDword(L"AutomaticVideoSetupLut", 4));
+  setup.delta = TextNumber(L"AutomaticVideoSetupDelta", platform::FormatDoubleW(1.0, 6, 'f'));
+  return setup;
+}
+
+std::uint8_t GetBlueLed() { return ConfigByte(L"BlueLed", 1); }
+
+std::uint32_t GetIdleLaserPower() { return ConfigDword(L"IdleLaserPower", 0); }
+
+std::uint8_t GetTavrelContinuousMode() { return ConfigByte(L"TavrelContinuousMode", 0); }

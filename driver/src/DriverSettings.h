@@ -1,0 +1,35 @@
+// The driver's own registry values (section "Config" of the product key, user
+// key first, machine key as fallback) and the settings record the driver
+// reads: its own copy until the core hands over its record through Setup.
+#pragma once
+
+#include "XeltoCore.h"
+
+#include <cstdint>
+
+// The settings record in use: the driver's own (loaded from the registry when
+// the library starts) or the core's, kept in place after Setup.
+CQV_ConfigSettings* DriverSettingsRecord();
+// Uses the record from now on; a record whose size field is not 160 (or a
+// null one) is ignored. True when it was taken.
+bool UseSettingsRecord(CQV_ConfigSettings* record);
+// Back to the driver's own record.
+void UseOwnSettingsRecord();
+
+// The automatic video set-up as the sensor start sends it.
+struct AutomaticVideoSetup {
+  bool enable = false;  // AutomaticVideoSetupEnable and AutomaticVideoSetupAvailable
+  double laserWidth = 8.0;
+  std::uint8_t laserPower = 6;
+  std::uint8_t integrationTime = 4;
+  std::uint8_t lut = 4;
+  double delta = 1.0;
+};
+AutomaticVideoSetup GetAutomaticVideoSetup();
+
+// Blue LED on at start (default 1).
+std::uint8_t GetBlueLed();
+// Idle laser power sent at start (default 0).
+std::uint32_t GetIdleLaserPower();
+// The driver offers asynchronous (continuous) acquisition (default 0).
+std::uint8_t GetTavrelContinuousMode();

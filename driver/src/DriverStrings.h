@@ -1,0 +1,30 @@
+// The driver's message texts in its own string table, in English, French,
+// German and Japanese under the same ids, and the language switch that picks
+// one of them.
+#pragma once
+
+#include <string_view>
+
+// "Error! The scanner is not properly connected to the controller. ..."
+constexpr unsigned IDS_NO_SCANNER_HEAD = 3;
+// "Error! A newer version of the E.C.U. firmware (at least %04d) than the one
+// you have (%04d) is needed."
+constexpr unsigned IDS_FIRMWARE_TOO_OLD = 5;
+// "E.C.U Message": the caption of the driver's message boxes.
+constexpr unsigned IDS_MESSAGE_CAPTION = 510;
+// "Can not connect the ECU.\nCheck the connection and press Retry."
+constexpr unsigned IDS_CANNOT_CONNECT_ECU = 720;
+// "More than one E.C.U release  found in directory :\n%s\n"
+constexpr unsigned IDS_SEVERAL_ECU_RELEASES = 732;
+// "No response from the E.C.U\nThe current process has been closed. ..."
+constexpr unsigned IDS_ECU_NO_RESPONSE = 737;
+// The firmware-update window (dialog 248): its title and its text.
+constexpr unsigned IDS_INIT_ECU_TITLE = 248;
+constexpr unsigned IDS_INIT_ECU_TEXT = 249;
+
+// Registers the texts once per process (the driver's copy of the table).
+void RegisterDriverStrings();
+
+// The locale of a Language setting: "JPN" 1041, "DE" 1031, "FR" 1036, any
+// other text 1033 (exact, case-sensitive comparison).
+unsigned LocaleOfLanguage(std::wstring_view language);
