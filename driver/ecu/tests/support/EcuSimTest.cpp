@@ -1,6 +1,7 @@
 #include "EcuSimTest.h"
 
 #include <chrono>
+#include <thread>
 
 SimTest::SimTest(double timeScale, double simScale) : EcuTest(timeScale), m_sim(ecusim::Options{0, simScale, {}}) {}
 
@@ -9,10 +10,13 @@ void SimTest::SetUp() {
   ASSERT_TRUE(m_sim.Start(&error)) << error;
   SetUnitPort(m_sim.Port());
   ASSERT_TRUE(MakeEcu().Connect());
+  // What the unit sends on its own must not go before it took the connection.
+  for (int i = 0; i < 500 && !m_sim.IsClientConnected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(m_sim.IsClientConnected());
 }
 
 void SimTest::TearDown() {
-  m_ecu.reset();
+  DropEcu();
   m_sim.Stop();
 }
 

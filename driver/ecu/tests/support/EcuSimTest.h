@@ -7,7 +7,7 @@
 class SimTest : public EcuTest {
  protected:
   // timeScale: the kit's clock; simScale: the simulator's streaming periods.
-  explicit SimTest(double timeScale = 0.1, double simScale = 1.0);
+  explicit SimTest(double timeScale = 1.0, double simScale = 1.0);
   void SetUp() override;
   void TearDown() override;
 

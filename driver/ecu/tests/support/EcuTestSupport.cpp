@@ -54,10 +54,11 @@ EcuTest::EcuTest(double timeScale) {
 }
 
 EcuTest::~EcuTest() {
-  m_ecu.reset();
+  DropEcu();
+  // The frame takes (and frees) every block still on its way.
+  platform::MessagePump& pump = platform::MessagePump::Instance();
+  pump.Run(1000, [&] { return pump.Pending() == 0; });
   m_frame.reset();
-  // Nothing of this test may reach the next one.
-  platform::MessagePump::Instance().Run(0, [] { return platform::MessagePump::Instance().Pending() == 0; });
   std::filesystem::current_path(m_previousFolder);
   platform::SetTimeScale(1.0);
 }
@@ -66,6 +67,11 @@ CQV_Ecu& EcuTest::MakeEcu(bool debugMode, int speedMode) {
   m_ecu = std::make_unique<CQV_Ecu>(m_frame.get(), debugMode, speedMode);
   m_frame->ecu = m_ecu.get();
   return *m_ecu;
+}
+
+void EcuTest::DropEcu() {
+  if (m_frame) m_frame->ecu = nullptr;
+  m_ecu.reset();
 }
 
 void EcuTest::SetUnitPort(std::uint16_t port) { ASSERT_TRUE(SetConfigDword(L"EcuPort", port)); }

@@ -54,12 +54,16 @@ class TestFrame : public platform::MessageTarget {
 
 class EcuTest : public ::testing::Test {
  protected:
-  // timeScale: real time per clock millisecond while the test runs.
-  explicit EcuTest(double timeScale = 0.1);
+  // timeScale: real time per clock millisecond while the test runs. Tests
+  // that wait for a unit's answer keep real time; those that wait for a
+  // time-out shorten it.
+  explicit EcuTest(double timeScale = 1.0);
   ~EcuTest() override;
 
   // A unit connection owned by the frame, not connected yet.
   CQV_Ecu& MakeEcu(bool debugMode = false, int speedMode = 0);
+  // Deletes the unit connection; the frame keeps what it received.
+  void DropEcu();
   // Points the settings at the unit's port on loopback.
   static void SetUnitPort(std::uint16_t port);
   // Pumps every message until the condition holds or the clock time passes.
@@ -82,7 +86,7 @@ class EcuTest : public ::testing::Test {
 // A unit connection connected to a LoopbackPeer that plays the unit.
 class PeerTest : public EcuTest {
  protected:
-  explicit PeerTest(double timeScale = 0.1) : EcuTest(timeScale) {}
+  explicit PeerTest(double timeScale = 1.0) : EcuTest(timeScale) {}
   void SetUp() override;
   // Writes the bytes and pumps until the condition holds.
   bool Feed(const Bytes& bytes, const std::function<bool()>& condition);
