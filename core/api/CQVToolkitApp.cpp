@@ -1,8 +1,10 @@
 #include "CQVToolkitApp.h"
 
 #include "CDebugConsole.h"
+#include "CQVAcquisitionEngine.h"
 #include "ClientCallback.h"
 #include "ConfigSettings.h"
+#include "CoreCalibSettings.h"
 #include "CoreStrings.h"
 #include "DynamicLibrary.h"
 #include "FileUtils.h"
@@ -20,6 +22,7 @@ CQVToolkitApp::~CQVToolkitApp() = default;
 
 bool CQVToolkitApp::InitInstance() {
   RegisterCoreStrings();
+  CoreCalibSettings::InstallForCore();
   // The stored language stands for the language of the user's session until
   // the initialisation selects one.
   SelectCoreLanguage(GetLanguage());
@@ -28,10 +31,7 @@ bool CQVToolkitApp::InitInstance() {
     CDebugConsole& console = CDebugConsole::Instance();
     if (console.Open()) {
       console.Redirect();
-      const std::wstring library =
-          platform::Utf8ToWide(platform::ModulePathOf(reinterpret_cast<const void*>(&TheApp)).string());
-      const std::string version = platform::WideToUtf8(GetFileVersionString(library));
-      std::printf("XeltoCore.dll   - version %s\n", version.c_str());
+      std::printf("XeltoCore.dll   - version %s\n", GetVersionText().c_str());
     }
   }
   SetLastErrorCode(QV_ERR_NONE);
@@ -45,16 +45,37 @@ bool CQVToolkitApp::InitInstance() {
 
 int CQVToolkitApp::ExitInstance() {
   if (m_bInitialised) PressAKeyToExit();
+  ReleaseSensor(std::nullopt, false);
   std::fputs("<CQVToolkitApp INFO> QVToolkit.DLL Terminating!\n", stdout);
   std::fflush(stdout);
   return 0;
 }
 
 bool CQVToolkitApp::PreTranslateMessage(const QV_MSG* message) {
-  // The host's own loop translates and dispatches everything that no part of
-  // the core consumed; with no scanner driver bound nothing is consumed here.
-  (void)message;
-  return false;
+  // The host's own loop translates and dispatches everything that the
+  // scanner driver did not consume.
+  return m_VS != nullptr && message != nullptr && m_VS->Driver().FilterDllMsg(message) != 0;
+}
+
+std::string CQVToolkitApp::GetVersionText() {
+  const std::wstring library =
+      platform::Utf8ToWide(platform::ModulePathOf(reinterpret_cast<const void*>(&TheApp)).string());
+  return platform::WideToUtf8(GetFileVersionString(library));
+}
+
+void CQVToolkitApp::ReleaseSensor(std::optional<std::uint8_t> sensorStateWhenClose, bool keepLibrary) {
+  if (m_VS == nullptr) return;
+  const ScannerDriverFunctions& driver = m_VS->Driver();
+  if (driver.IsConnected() != 0) {
+    if (sensorStateWhenClose && driver.SetSensorStateWhenClose != nullptr)
+      driver.SetSensorStateWhenClose(*sensorStateWhenClose);
+    driver.EndSensor();
+  }
+  driver.Uninstall();
+  if (keepLibrary) m_VS->KeepLibraryLoaded();
+  m_VS.reset();
+  AcquisitionEngine().m_pSensor = nullptr;
+  m_bSensorInstalled = 0;
 }
 
 namespace {

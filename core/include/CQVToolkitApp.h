@@ -3,12 +3,17 @@
 // console) and ends it at unload; every export works on it.
 #pragma once
 
+#include "CQVToolkitIndexTable.h"
 #include "CQV_CmdManager.h"
 #include "CQV_CmdSetup.h"
+#include "CQV_GenericSensor.h"
 #include "CQV_Point.h"
 #include "XeltoCore.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 
 class CQVToolkitApp {
  public:
@@ -24,8 +29,37 @@ class CQVToolkitApp {
   // and standard input is a terminal, then ends what the library started.
   int ExitInstance();
 
-  // The host's message filter: true when the message was consumed.
+  // The host's message filter: true when the message was consumed (by the
+  // bound scanner driver first).
   bool PreTranslateMessage(const QV_MSG* message);
+
+  // The file version of the core library, as text.
+  static std::string GetVersionText();
+
+  // Initialisation, sensor start and shutdown (CQVToolkitAppInit.cpp).
+  bool InitXELTO(QV_HWND hostWindow, std::int32_t machineType, const char* calibrationName, char* version,
+                 QV_CLIENT_CALLBACK callback, const char* language);
+  void EndXELTO(std::uint8_t sensorStateWhenClose);
+  bool InitMachine(const QV_COUNTER_DESCRIPTION* description);
+  bool SetApplicationHwnd(QV_HWND window);
+  // Run first by every operation that needs the scanner: installs the driver
+  // in the host window once and connects the sensor when it is not; with
+  // checkPresence, an absent sensor fails (error 29).
+  bool PrepareSensor(bool checkPresence);
+  // Closes the driver's video-settings window when it is visible.
+  bool CloseVideoSettingWindow();
+
+  // Acquisition (CQVToolkitAppAcquisition.cpp).
+  // The frequency's position in 60, 45, 30, 20, 15, 10, 5, 2 Hz becomes the
+  // frequency position; an unknown frequency leaves it as it was (error 16).
+  bool CheckFrequency(std::uint8_t frequency);
+  bool InitAcquisition(std::uint8_t method, std::uint8_t frequency, float pitch, const double positioningMatrix[16],
+                       std::uint32_t decimation);
+  bool BeginAcquisition();
+  bool EndAcquisition();
+  int GetXYZLaserLine(std::int32_t* pointCount, double* points, double pose[16], std::uint8_t* status);
+  void GetCalibrationMatrix(std::uint8_t index, double matrix[16], double* value1, double* value2,
+                            double* value3) const;
 
   // Fields in declaration order.
   std::uint8_t m_nProbeCalibrationMode = 0;   // 0 none, 1 or 2 while a probe calibration runs
@@ -35,6 +69,7 @@ class CQVToolkitApp {
   QV_HWND m_hHostWnd = nullptr;               // the window given to the initialisation
   CQV_CmdManager m_CmdManager;
   CQV_CmdSetup m_CmdSetup;                    // loads and saves the settings record
+  CQVToolkitIndexTable m_IndexTable;          // positioning indexes; the first converts lines
   std::uint8_t m_bInitialised = 0;            // between a successful initialisation and its end
   std::uint8_t m_bSensorInstalled = 0;
   std::uint8_t m_bVideoSettingLocked = 0;
@@ -42,6 +77,16 @@ class CQVToolkitApp {
   std::uint8_t m_bMachineInitialised = 0;
   std::uint8_t m_bAcquisitionInitialised = 0;
   std::uint8_t m_bHighLevelInitialised = 0;
+
+  std::unique_ptr<CQV_GenericSensor> m_VS;    // the bound scanner driver
+  std::uint8_t m_bAcquisitionRunning = 0;     // the driver streams for QV_BeginAcquisition
+
+ private:
+  // Ends and drops the bound driver: EndSensor when it is connected (after
+  // SetSensorStateWhenClose with the state, when one is given and the driver
+  // can switch off), then Uninstall. With keepLibrary the driver library
+  // stays loaded, so that a later binding finds it as it was.
+  void ReleaseSensor(std::optional<std::uint8_t> sensorStateWhenClose, bool keepLibrary);
 };
 
 // The application object.

@@ -306,12 +306,103 @@ QV_API const char* QV_GetLastErrorString(int32_t code);
 /* QV_InitMachine, QV_SetApplicationHwnd.                                    */
 /* ------------------------------------------------------------------------ */
 
+/* Machine types accepted by QV_InitXELTO: 0, 1, 2, 9 (poses from the encoder
+ * counters; 1 and 2 need QV_InitMachine; 0 has no pose), 10, 11, 12, 13, 14,
+ * 15, 20, 21, 30, 40, 50, 51, 52, 60, 65, 99, 100 (poses from the host). */
+
+/* Starts the core: stores the calibration name as the CurrentMire setting
+ * (whatever happens next), checks the machine type (QV_ERR_UNKNOW_MACHINE_TYPE),
+ * the callback (QV_ERR_NULL_CALLBACK_FUNCTION) and the window
+ * (QV_ERR_INTERNAL_ERROR), ends a previous initialisation, selects the
+ * language (null: the Language setting; it is stored when given), binds the
+ * scanner driver named by the Sensor setting (QV_ERR_SENSOR_LOAD), hands the
+ * settings record to the driver, writes the core's version text into
+ * `version` (at most 20 bytes with the terminating zero; may be null), loads
+ * <HardWarePath>/Calibration/<calibrationName> (QV_ERR_CALIBRATION_FILE_NOT_FOUND,
+ * QV_ERR_CALIBRATION_FILE_CORRUPTED) and creates the queue mutexes
+ * (QV_ERR_SCANNER_MUTEX_TIMEOUT). The scanner itself starts on first use.
+ * `reserved` is ignored. The calibration name is at most 259 bytes. */
+QV_API QV_BOOL QV_InitXELTO(QV_HWND hostWindow, int32_t machineType, const char* calibrationName, char* version,
+                            QV_CLIENT_CALLBACK callback, uint32_t reserved, const char* language);
+
+/* Ends the core: no further client message; the scanner is told the state to
+ * take when it closes (1 off, where it can switch off), ended and uninstalled.
+ * Before QV_InitXELTO it only clears the callback. */
+QV_API void QV_EndXELTO(QV_BOOL sensorStateWhenClose);
+
+/* Prepares the encoder counters (machine types 1 and 2): with a description,
+ * its three plug numbers (0 to 6, QV_ERR_PLUG_NUMBER_OVER_RANGE) and values;
+ * with null, the current machine file. Needs a driver with counters
+ * (QV_ERR_NOT_IMPLEMENTED). True when the driver initialised its counters. */
+QV_API QV_BOOL QV_InitMachine(const QV_COUNTER_DESCRIPTION* description);
+
+/* The window that receives the driver's notifications; always true. */
+QV_API QV_BOOL QV_SetApplicationHwnd(QV_HWND window);
+
 /* ------------------------------------------------------------------------ */
 /* Acquisition: QV_InitAcquisition, QV_BeginAcquisition, QV_EndAcquisition,  */
 /* QV_SetMachinePosition, QV_SetNoMachinePositionAvailable,                  */
 /* QV_GetXYZLaserLine, QV_SetSphereCenter, QV_GetLaserLine,                  */
 /* QV_GetCalibrationMatrix.                                                  */
 /* ------------------------------------------------------------------------ */
+
+/* A laser line never has more points than the camera has image rows: every
+ * point array given to QV_GetXYZLaserLine and QV_GetLaserLine must hold
+ * QV_MAX_LINE_POINTS points (3 doubles each). The core refuses longer lines. */
+#define QV_MAX_LINE_POINTS 480
+
+/* Fixes the acquisition: method 0 (free run at `frequency` Hz: 60, 45, 30,
+ * 20, 15, 10, 5 or 2; QV_ERR_FREQUENCY_OVER_RANGE), 1 (synchronous) or 4
+ * (QV_ERR_METHOD_OVER_RANGE otherwise); the pitch in millimetres between the
+ * poses of two kept lines; the positioning matrix (16 doubles, column-major;
+ * QV_ERR_INVALID_POSITIONING_MATRIX when null); decimation 1 to 500
+ * (QV_ERR_DECIMATION_OVER_RANGE). Machine types 1 and 2 need QV_InitMachine
+ * first (QV_ERR_MACHINE_UNINITIALIZED). Starts the scanner. A failure leaves
+ * the acquisition not initialised. */
+QV_API QV_BOOL QV_InitAcquisition(uint8_t method, uint8_t frequency, float pitch, const double positioningMatrix[16],
+                                  uint32_t decimation);
+
+/* Starts the line stream set up by QV_InitAcquisition (QV_ERR_SCAN_NOT_INITIALIZED,
+ * QV_ERR_SCAN_IN_PROGRESS, QV_ERR_SCANNER_SWITCHED_OFF, QV_ERR_ECU_CONNECTION,
+ * QV_ERR_NO_SENSOR_CALIBRATION). The queues are emptied first. For machine
+ * types 10 and above every line asks the host for its pose with
+ * QV_MSG_POSE_NEEDED; QV_MSG_LINE_READY tells that a line and its pose wait. */
+QV_API QV_BOOL QV_BeginAcquisition(void);
+
+/* Stops the line stream; true when nothing runs or both driver calls succeeded. */
+QV_API QV_BOOL QV_EndAcquisition(void);
+
+/* The pose (16 doubles, column-major) of the line the host was asked about,
+ * with a status byte handed back by QV_GetXYZLaserLine (null: 0). Given from
+ * inside QV_MSG_POSE_NEEDED it belongs to the arriving line and is kept only
+ * if that line is queued. QV_ERR_POSITION_BUFFER_FULL when 101 poses wait. */
+QV_API QV_BOOL QV_SetMachinePosition(const double pose[16], const uint8_t* status);
+
+/* The host has no pose for the line it was asked about: that line is dropped. */
+QV_API QV_BOOL QV_SetNoMachinePositionAvailable(void);
+
+/* Takes the oldest line and its pose and converts the line into points of
+ * the carrier's frame: pose x first index matrix x laser-plane point of each
+ * image point, plus the QV_SetSphereCenter offset. `points` must hold
+ * QV_MAX_LINE_POINTS points (3 doubles each); `pose` receives the line's pose
+ * (identity for machine type 0), `status` its status byte (may be null).
+ * A line closer to the last kept line than the pitch gives 0 points. Returns
+ * the number of lines queued before the call, or -1 (QV_ERR_SCANLINE_BUFFER_EMPTY,
+ * QV_ERR_POSITION_BUFFER_EMPTY: the line had no pose and is lost). Null
+ * output pointers are not written. */
+QV_API int32_t QV_GetXYZLaserLine(int32_t* pointCount, double* points, double pose[16], uint8_t* status);
+
+/* The offset added to every point of QV_GetXYZLaserLine; (0, 0, 0) at start. */
+QV_API void QV_SetSphereCenter(double x, double y, double z);
+
+/* A stripe shown in the scanning window: its points (at most
+ * QV_MAX_LINE_POINTS) and its matrix. False when there is no such stripe. */
+QV_API QV_BOOL QV_GetLaserLine(int32_t stripe, int32_t* pointCount, double* points, double matrix[16]);
+
+/* The matrix of index record `index` and its three positioning-result
+ * values (each pointer may be null); nothing when there is no such record. */
+QV_API void QV_GetCalibrationMatrix(uint8_t index, double matrix[16], double* value1, double* value2,
+                                    double* value3);
 
 /* ------------------------------------------------------------------------ */
 /* Windows, video and sensor settings: QV_OpenVideoSettingWindow ...         */

@@ -1,0 +1,12 @@
+#include "CQVListLC.h"
+
+#include <algorithm>
+
+CompactLineScan ScanCompactLine(std::span<const std::uint16_t> words) {
+  return WalkCompactLine(words, [](float, float) {});
+}
+
+CQVListLC::CQVListLC(std::span<const std::uint16_t> words) {
+  const std::size_t used = std::min(ScanCompactLine(words).usedWords, words.size());
+  m_Words.assign(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(used));
+}

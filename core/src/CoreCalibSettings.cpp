@@ -1,0 +1,14 @@
+#include "CoreCalibSettings.h"
+
+#include "NamedSettings.h"
+
+std::wstring CoreCalibSettings::GetHardWarePath() { return ::GetHardWarePath(); }
+
+std::wstring CoreCalibSettings::GetCurrentMire() { return ::GetCurrentMire(); }
+
+bool CoreCalibSettings::SetCurrentMire(const std::wstring& name) { return ::SetCurrentMire(name); }
+
+void CoreCalibSettings::InstallForCore() {
+  static CoreCalibSettings settings;
+  CQV_CalibSettings::Install(&settings);
+}

@@ -1,0 +1,153 @@
+// A scanner driver whose answers come from a script (ScriptedDriverScript.h):
+// it records every call, keeps the callbacks the core hands over and copies
+// the counter-machine record, so that the tests can play the control unit.
+#include <string>
+#include <type_traits>
+
+#include "ScannerDriver.h"
+#include "ScriptedDriverScript.h"
+
+namespace {
+
+ScriptedDriverScript& Script() {
+  static ScriptedDriverScript script;
+  return script;
+}
+
+void Record(std::string call) { Script().calls.push_back(std::move(call)); }
+
+QV_BOOL Answer(const char* name, bool answer) {
+  Record(name);
+  return answer ? 1 : 0;
+}
+
+}  // namespace
+
+QV_DRIVER_EXPORT ScriptedDriverScript* ScriptedDriverControl() { return &Script(); }
+
+QV_DRIVER_EXPORT int32_t DispatchMessageToDLL(uint32_t, uintptr_t, intptr_t) { return Answer("DispatchMessageToDLL", false); }
+QV_DRIVER_EXPORT int32_t FilterDllMsg(const QV_MSG* message) {
+  Record("FilterDllMsg(" + std::to_string(message->message) + ")");
+  return Script().filterConsumes ? 1 : 0;
+}
+QV_DRIVER_EXPORT void ProcessDllIdle() { Record("ProcessDllIdle"); }
+QV_DRIVER_EXPORT QV_BOOL Install(QV_HWND window) {
+  Script().installWindow = window;
+  return Answer("Install", Script().installResult);
+}
+QV_DRIVER_EXPORT void SetClientHwnd(QV_HWND window) {
+  Script().clientWindow = window;
+  Record("SetClientHwnd");
+}
+QV_DRIVER_EXPORT QV_BOOL Uninstall() { return Answer("Uninstall", true); }
+QV_DRIVER_EXPORT void Setup(CQV_ConfigSettings* settings) {
+  Script().settings = settings;
+  Record("Setup");
+}
+QV_DRIVER_EXPORT QV_BOOL IsSupported(const char* feature) { return Script().features.count(feature) != 0 ? 1 : 0; }
+QV_DRIVER_EXPORT void OnLanguageChange() { Record("OnLanguageChange"); }
+QV_DRIVER_EXPORT QV_BOOL BeginSensor(QV_BOOL) {
+  if (Script().beginSensorResult) Script().connected = true;
+  return Answer("BeginSensor", Script().beginSensorResult);
+}
+QV_DRIVER_EXPORT QV_BOOL EndSensor() {
+  Script().connected = false;
+  return Answer("EndSensor", true);
+}
+QV_DRIVER_EXPORT QV_BOOL IsConnected() { return Script().connected ? 1 : 0; }
+QV_DRIVER_EXPORT double GetWidthStripe() { return 0.0; }
+QV_DRIVER_EXPORT QV_BOOL BeginDigitization(QV_SENSOR_EVENT_CALLBACK onEvent, int32_t, int32_t) {
+  Script().eventCallback = onEvent;
+  return Answer("BeginDigitization", Script().beginDigitizationResult);
+}
+QV_DRIVER_EXPORT QV_BOOL EndDigitization() { return Answer("EndDigitization", true); }
+QV_DRIVER_EXPORT QV_BOOL BeginAcquisition(QV_LINE_CALLBACK onLine, int32_t mode, int32_t frequencyCode,
+                                          int32_t decimation) {
+  Script().lineCallback = onLine;
+  Record("BeginAcquisition(" + std::to_string(mode) + "," + std::to_string(frequencyCode) + "," +
+         std::to_string(decimation) + ")");
+  return Script().beginAcquisitionResult ? 1 : 0;
+}
+QV_DRIVER_EXPORT QV_BOOL EndAcquisition(int32_t) { return Answer("EndAcquisition", Script().endAcquisitionResult); }
+QV_DRIVER_EXPORT int32_t NumberOfAutorizedFrequency() { return 8; }
+QV_DRIVER_EXPORT QV_BOOL FillTitleOfAutorizedFrequency(char16_t**) { return 0; }
+QV_DRIVER_EXPORT void EnableOffset(int32_t) {}
+QV_DRIVER_EXPORT int32_t GetClassID() { return 0; }
+QV_DRIVER_EXPORT double GetFrequencyMax() { return 60.0; }
+QV_DRIVER_EXPORT QV_BOOL VideoSetup(QV_BOOL, QV_HWND*, QV_VIDEO_KEY_CALLBACK, QV_VIDEO_CLOSED_CALLBACK) {
+  return Answer("VideoSetup", true);
+}
+QV_DRIVER_EXPORT QV_BOOL CloseVideoSetup() {
+  Script().videoVisible = false;
+  return Answer("CloseVideoSetup", true);
+}
+QV_DRIVER_EXPORT QV_BOOL IsVideoSetupVisible() { return Script().videoVisible ? 1 : 0; }
+QV_DRIVER_EXPORT QV_BOOL LockVideoSetup() { return 1; }
+QV_DRIVER_EXPORT QV_BOOL UnlockVideoSetup() { return 1; }
+QV_DRIVER_EXPORT QV_BOOL SetVideoSetting(const char*) { return 1; }
+QV_DRIVER_EXPORT int32_t SetVideoSettings(int32_t, int32_t, int32_t integrationTime, int32_t) {
+  return integrationTime & 0xFF;
+}
+QV_DRIVER_EXPORT int32_t GetVideoSettings(int32_t*, int32_t*, int32_t*) { return 1; }
+QV_DRIVER_EXPORT int32_t NumberOfVideoSetting() { return 0; }
+QV_DRIVER_EXPORT QV_BOOL FillTitleOfVideoSetting(char (*)[kQvVideoSettingNameBytes]) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL CalibrationIsDone() { return Answer("CalibrationIsDone", Script().calibrationDone); }
+QV_DRIVER_EXPORT QV_BOOL StoreCalibration(CQV_HOVFile*) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL UpdateCalibration(CQV_HOVFile*) { return 1; }
+
+QV_DRIVER_EXPORT QV_BOOL BeginCalibration() { return 1; }
+QV_DRIVER_EXPORT QV_BOOL Calibration() { return 1; }
+QV_DRIVER_EXPORT QV_BOOL EndCalibration() { return 1; }
+QV_DRIVER_EXPORT QV_BOOL IsCalibrationVisible() { return 0; }
+QV_DRIVER_EXPORT QV_BOOL CN_MODE(int32_t) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL CN_VITESSE(int32_t, double) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL CN_DEPLACEMENT(const double*, int32_t) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL CN_POSITION() { return 1; }
+QV_DRIVER_EXPORT const double* CN_POSITION_COURANTE() { return nullptr; }
+QV_DRIVER_EXPORT QV_BOOL CN_REFERENCE(int32_t) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL CN_INITIALISE(const CounterMachineRecord*, QV_PRESET_FUNCTION) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL COUNTER_INITIALISE(const CounterMachineRecord* machine) {
+  Script().counterRecord = *machine;
+  return Answer("COUNTER_INITIALISE", Script().counterInitialiseResult);
+}
+QV_DRIVER_EXPORT QV_BOOL COUNTER_PRESET(const CounterMachineRecord*, const double*) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL COUNTER_READ(int32_t) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL COUNTER_CURRENT_READ(double*) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL COUNTER_RESET() { return 1; }
+QV_DRIVER_EXPORT QV_BOOL COUNTER_DUMMY(const char*, int32_t, int32_t* result) {
+  *result = 1;
+  return 1;
+}
+QV_DRIVER_EXPORT QV_BOOL BeginTouchProbe(QV_LINE_CALLBACK) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL EndTouchProbe() { return 1; }
+QV_DRIVER_EXPORT QV_BOOL GetSensorParameters(QV_SENSOR_PARAMETERS*) { return 1; }
+QV_DRIVER_EXPORT void SetHardwareFilter(int32_t) {}
+QV_DRIVER_EXPORT QV_BOOL RequestAcquisition() { return Answer("RequestAcquisition", true); }
+QV_DRIVER_EXPORT QV_BOOL SetExternalTriggerDuration(int32_t) { return 1; }
+QV_DRIVER_EXPORT void SetSensorStateWhenClose(int32_t state) { Record("SetSensorStateWhenClose(" + std::to_string(state) + ")"); }
+QV_DRIVER_EXPORT QV_BOOL SetSensorState(QV_BOOL) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL SensorScanning() { return 0; }
+QV_DRIVER_EXPORT QV_BOOL SensorSwitchOffByUser() { return Script().switchedOffByUser ? 1 : 0; }
+QV_DRIVER_EXPORT void SuscribeToAcquisitionQCNT(QV_QCNT_SUBSCRIBER) {}
+QV_DRIVER_EXPORT void UnSuscribeFromAcquisitionQCNT(QV_QCNT_SUBSCRIBER) {}
+QV_DRIVER_EXPORT void SetNewFrequenciesCallback(QV_NEW_FREQUENCIES_CALLBACK) {}
+QV_DRIVER_EXPORT int32_t GetNumberOfFrequencies() { return 8; }
+QV_DRIVER_EXPORT QV_BOOL CalibrationSetup() { return 1; }
+QV_DRIVER_EXPORT QV_BOOL GetCalibrationFileList(QV_CALIBRATION_LIST*) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL SetOutput(uint8_t) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL GetInput(uint8_t*) { return 1; }
+QV_DRIVER_EXPORT uint16_t GetSensorState() {
+  Record("GetSensorState");
+  return Script().sensorState;
+}
+QV_DRIVER_EXPORT void SetBlueLED(uint8_t) {}
+QV_DRIVER_EXPORT void SetLaserPermanent(uint8_t) {}
+QV_DRIVER_EXPORT void PropertiesWindow(QV_HWND) {}
+
+// Every export has the type of the interface.
+#define SCRIPTED_DRIVER_CHECK_TYPE_(name, result, parameters) \
+  static_assert(std::is_same_v<decltype(&name), QV_PFN_##name>, #name);
+#define SCRIPTED_DRIVER_CHECK_FEATURE_TYPE_(feature, name, result, parameters) \
+  SCRIPTED_DRIVER_CHECK_TYPE_(name, result, parameters)
+QV_DRIVER_REQUIRED_EXPORTS(SCRIPTED_DRIVER_CHECK_TYPE_)
+QV_DRIVER_FEATURE_EXPORTS(SCRIPTED_DRIVER_CHECK_FEATURE_TYPE_)

@@ -1,0 +1,53 @@
+// The script of the scripted scanner driver (ScriptedDriver.cpp, built as
+// bin/QVAcqDrv.so): a test opens the plug-in itself, fetches the script
+// through "ScriptedDriverControl", sets the answers, lets the core bind the
+// same library, and plays the control unit by calling the line and event
+// callbacks the core handed over.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CounterMachineRecord.h"
+#include "ScannerDriver.h"
+
+struct ScriptedDriverScript {
+  // The feature names IsSupported answers true for.
+  std::set<std::string> features;
+  // Answers.
+  bool installResult = true;
+  bool connected = false;          // IsConnected; BeginSensor sets it, EndSensor clears it
+  bool beginSensorResult = true;
+  std::uint16_t sensorState = 1;   // GetSensorState
+  bool counterInitialiseResult = true;
+  bool beginDigitizationResult = true;
+  bool beginAcquisitionResult = true;
+  bool endAcquisitionResult = true;
+  bool calibrationDone = true;
+  bool switchedOffByUser = false;
+  bool videoVisible = false;
+  bool filterConsumes = false;     // FilterDllMsg
+  // What the core handed over.
+  std::vector<std::string> calls;  // "Name" or "Name(arguments)", in order
+  QV_LINE_CALLBACK lineCallback = nullptr;
+  QV_SENSOR_EVENT_CALLBACK eventCallback = nullptr;
+  QV_HWND installWindow = nullptr;
+  QV_HWND clientWindow = nullptr;
+  const CQV_ConfigSettings* settings = nullptr;
+  CounterMachineRecord counterRecord{};  // copy taken by COUNTER_INITIALISE
+
+  // The calls whose name starts with the prefix.
+  std::vector<std::string> CallsOf(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& call : calls)
+      if (call.rfind(prefix, 0) == 0) found.push_back(call);
+    return found;
+  }
+};
+
+extern "C" {
+typedef ScriptedDriverScript* (*ScriptedDriverControlFunction)();
+}
+inline constexpr const char* kScriptedDriverControl = "ScriptedDriverControl";
