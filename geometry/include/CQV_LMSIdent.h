@@ -52,7 +52,7 @@ class CQV_LMSIdent : public CQV_LMSIdentTP {
   // Mounting refinement for positions without orientation: unknowns A, B, C
   // of the mounting and the centre; X, Y, Z keep the initial row's values.
   // Gauss-Newton steps δ = −(JᵀJ)⁻¹Jᵀρ on the residuals |w − c| − r until
-  // g = |(Jᵀρ)₀| ≤ tolerance (no iteration at all for a tolerance of at least
+  // g = maxₖ |(Jᵀρ)ₖ| ≤ tolerance (no iteration at all for a tolerance of at least
   // kNoIterationTolerance: the initial values come back with σ = 0).
   // Result row of 10: X, Y, Z, A, B, C (each in [−π, π]), cx, cy, cz, σ (the
   // RMS residual of the last iteration). σ is kMountingFailureSigma when the

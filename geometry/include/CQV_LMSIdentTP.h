@@ -14,7 +14,7 @@ class CQV_LMSIdentTP {
  public:
   // This class's own iteration limit; CQV_LMSIdent reads the tuning table's.
   static constexpr int kMaxIterations = 100;
-  // The probe refinement stops when |(Jᵀρ)₀| is at most this.
+  // The probe refinement stops when every |(Jᵀρ)ₖ| is at most this.
   static constexpr double kProbeTolerance = 0.0001;
   // σ reported by IdentifyProbe when it did not converge.
   static constexpr double kProbeFailureSigma = 2.0;
@@ -39,7 +39,12 @@ class CQV_LMSIdentTP {
   // Refines sphere centre s and tip offset p so that every tip t_i = R_i·p + T_i
   // lies at distance a from s: half Gauss-Newton steps δ = −½(JᵀJ)⁻¹Jᵀρ on the
   // residuals |t_i − s| − a, unknowns (s, p), from the initial solution row.
-  // Stops when |(Jᵀρ)₀| ≤ kProbeTolerance or after the iteration limit.
+  // When the row's tips lie inside the sphere on average (the average-point
+  // estimate puts them near the centre, halfway to the tip mirrored through
+  // the sphere), the start's tip offset is first replaced by the mean, seen
+  // from the end frames, of the points where the directions from the centre
+  // to the arm's end meet the sphere (the probe touches from outside).
+  // Stops when every |(Jᵀρ)ₖ| ≤ kProbeTolerance or after the iteration limit.
   // result: px, py, pz, 0, 0, 0, sx, sy, sz, σ = √(Σρ²/n) of the last
   // iteration, and the last distance |t_n − s|.
   // Answers true when the iteration converged. False, with σ set to
@@ -48,8 +53,8 @@ class CQV_LMSIdentTP {
   // is singular before convergence, when the unknowns stop being finite or the
   // convergence value runs away; also false, with the result unchanged, for a
   // table of fewer than 6 columns, no position, a value that is not finite,
-  // or an initial row of fewer than 9 columns. A tip exactly at the centre has no direction: its row of
-  // the Jacobian is zero.
+  // or an initial row of fewer than 9 columns. A tip exactly at the centre
+  // has no direction: its row of the Jacobian is zero.
   bool IdentifyProbe(const CMatrix& positions, const CMatrix& initial, double a, CMatrix& result);
 
  protected:

@@ -21,7 +21,7 @@ namespace {
 
 enum Value { X, Y, Z, A, B, C, kMountingValues };
 
-// The iteration of one start stops when |(Jᵀρ)₀| is at most this.
+// The iteration of one start stops when every |(Jᵀρ)ₖ| is at most this.
 constexpr double kStartTolerance = 0.01;
 constexpr int kStartCount = 5;
 

@@ -41,6 +41,36 @@ ProbePass EvaluateProbe(const std::vector<Pose>& poses, const double x[kProbeUnk
   return pass;
 }
 
+// The average-point estimate treats the touches as a pivot about the centre,
+// so its tips lie inside the sphere, near the centre: halfway between the tip
+// and its mirror image through the sphere (which fits touches square to the
+// surface just as well), a start from which the refinement may reach either.
+// A start whose tips lie inside the sphere on average is therefore first
+// carried to the surface. The probe touches from outside, so each touch's tip
+// goes where the direction from the centre to the arm's end meets the sphere,
+// and the tip offset becomes the mean of these points seen from the end frames.
+void StartOnTheSurface(const std::vector<Pose>& poses, double a, double x[kProbeUnknowns]) {
+  const Vec3 s{x[0], x[1], x[2]};
+  const Vec3 p{x[3], x[4], x[5]};
+  double distances = 0.0;
+  for (const Pose& pose : poses) distances += ident_detail::Norm(pose.Apply(p) - s);
+  if (!(distances < a * static_cast<double>(poses.size()))) return;
+  Vec3 sum;
+  int count = 0;
+  for (const Pose& pose : poses) {
+    const Vec3 outward = pose.T - s;
+    const double length = ident_detail::Norm(outward);
+    if (!(length > 0.0)) continue;  // an end at the centre points nowhere
+    sum = sum + pose.R.TransposeTimes(s + (a / length) * outward - pose.T);
+    ++count;
+  }
+  if (count == 0) return;
+  const Vec3 mean = (1.0 / count) * sum;
+  x[3] = mean.x;
+  x[4] = mean.y;
+  x[5] = mean.z;
+}
+
 }  // namespace
 
 CQV_LMSIdentTP::CQV_LMSIdentTP() = default;
@@ -103,6 +133,7 @@ bool CQV_LMSIdentTP::IdentifyProbe(const CMatrix& positions, const CMatrix& init
     return false;
   }
   double x[kProbeUnknowns] = {start[6], start[7], start[8], start[0], start[1], start[2]};
+  StartOnTheSurface(poses, a, x);
 
   const int limit = IterationLimit();
   int counter = 0;

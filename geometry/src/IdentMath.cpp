@@ -117,6 +117,15 @@ void NormalEquations::Add(const double* row, double rho) {
   ++m_count;
 }
 
+double NormalEquations::Convergence() const {
+  double g = 0.0;
+  for (double component : m_Jtr) {
+    if (std::isnan(component)) return component;
+    g = std::max(g, std::fabs(component));
+  }
+  return g;
+}
+
 double NormalEquations::Sigma() const {
   return m_count == 0 ? 0.0 : std::sqrt(m_sumOfSquares / static_cast<double>(m_count));
 }

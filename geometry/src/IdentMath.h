@@ -110,8 +110,9 @@ class NormalEquations {
   // Row i of JᵀJ (n values) and component i of Jᵀρ.
   const double* Row(int i) const { return m_JtJ.data() + static_cast<std::size_t>(i) * m_n; }
   double Gradient(int i) const { return m_Jtr[static_cast<std::size_t>(i)]; }
-  // The convergence value g = |(Jᵀρ)₀|.
-  double Convergence() const { return std::fabs(m_Jtr[0]); }
+  // The convergence value g: the largest |(Jᵀρ)ₖ|. The first component
+  // alone can vanish by symmetry while other unknowns are still far off.
+  double Convergence() const;
   // √(Σρ²/count); 0 with no residual.
   double Sigma() const;
 

@@ -291,8 +291,9 @@ struct ScanTables {
 };
 
 // The kept traces of a sweep scan, with or without orientations.
-ScanTables Prepared(CQV_LMSIdent& ident, bool rotate) {
-  const CQV_Matrix mounting(kMounting[0], kMounting[1], kMounting[2], kMounting[3], kMounting[4], kMounting[5]);
+ScanTables Prepared(CQV_LMSIdent& ident, bool rotate,
+                    const CQV_Matrix& mounting = CQV_Matrix(kMounting[0], kMounting[1], kMounting[2], kMounting[3],
+                                                            kMounting[4], kMounting[5])) {
   synthetic::SweepPlan plan;
   plan.rotate = rotate;
   plan.linesPerSweep = 20;
@@ -406,6 +407,23 @@ TEST_F(IdentTest, RefinementsConvergeToTheTruth) {
     EXPECT_NEAR(result.GetAt(8, 0), shifted.z, 1e-7);
     EXPECT_LT(result.GetAt(9, 0), 1e-9);
   }
+}
+
+TEST_F(IdentTest, RefinementRunsUntilEveryUnknownSettles) {
+  // A scanner looking straight down on a machine with translation axes only:
+  // at the true angles the gradient of the first unknown (A) vanishes by
+  // symmetry, wherever the centre is; it alone cannot tell that the centre
+  // is still 0.4 mm off.
+  const CQV_Matrix mounting(0.0, 80.0, 0.0, 0.0, 90.0, 0.0);
+  ScanTables t = Prepared(m_ident, false, mounting);
+  const CQV_Point shifted = kSphere.center - CQV_Point(0.0, 80.0, 0.0);
+  const CMatrix start = Row({0, 0, 0, 0, kPi / 2, 0, shifted.x + 0.3, shifted.y, shifted.z - 0.3});
+  const CMatrix result = m_ident.FindMatrix3a(t.points, t.positions, t.traces, start, kSphere.radius, 1e-4, nullptr);
+  EXPECT_LT(result.GetAt(9, 0), 1e-9);
+  EXPECT_NEAR(result.GetAt(6, 0), shifted.x, 1e-7);
+  EXPECT_NEAR(result.GetAt(7, 0), shifted.y, 1e-7);
+  EXPECT_NEAR(result.GetAt(8, 0), shifted.z, 1e-7);
+  EXPECT_NEAR(result.GetAt(4, 0), kPi / 2, 1e-9);
 }
 
 TEST_F(IdentTest, RefinementSentinelsAndAngleWrapping) {

@@ -16,12 +16,13 @@ namespace {
 const CQV_Point kCentre(420.0, -75.0, 130.0);
 const CQV_Point kTip(8.0, -5.0, 142.0);
 
-CMatrix Touches(double tipDistance, unsigned seed = 3) {
+CMatrix Touches(double tipDistance, unsigned seed = 3, double maxTiltDegrees = 30) {
   synthetic::ProbeSetup setup;
   setup.sphereCenter = kCentre;
   setup.tipDistance = tipDistance;
   setup.tip = kTip;
   setup.seed = seed;
+  setup.maxTiltDegrees = maxTiltDegrees;
   return synthetic::PositionTable(synthetic::ProbeTouchPoses(setup), true);
 }
 
@@ -42,22 +43,30 @@ class IdentProbeTest : public testing::Test {
 };
 
 TEST_F(IdentProbeTest, SixteenTouchesOnASphereGiveTipAndCentre) {
-  // A 25 mm sphere touched by a 6 mm ball: a = 15.5.
+  // A 25 mm sphere touched by a 6 mm ball: a = 15.5. Forty sets of random
+  // attitudes leaning up to 30 degrees, and sets of touches square to the
+  // surface, which the tip mirrored through the sphere fits as well.
   const double a = (25.0 + 6.0) * 0.5;
-  for (unsigned seed : {3u, 19u, 40u}) {
-    SCOPED_TRACE(seed);
-    const CMatrix positions = Touches(a, seed);
-    ASSERT_EQ(positions.GetRowCount(), 16);
-    CQV_LMSIdentTP ident;
-    CMatrix estimate;
-    ASSERT_TRUE(ident.AveragePointMethod(positions, estimate));
-    ASSERT_EQ(estimate.GetColumnCount(), 9);
-    CMatrix result;
-    ASSERT_TRUE(ident.IdentifyProbe(positions, estimate, a, result));
-    ASSERT_EQ(result.GetColumnCount(), 11);
-    ExpectSolution(result, 1e-3);
-    EXPECT_LT(result.GetAt(9, 0), 1e-4);
-    EXPECT_NEAR(result.GetAt(10, 0), a, 1e-4);
+  struct Sets {
+    double tilt;
+    unsigned seeds;
+  };
+  for (const Sets sets : {Sets{30.0, 40}, Sets{0.0, 5}}) {
+    for (unsigned seed = 1; seed <= sets.seeds; ++seed) {
+      SCOPED_TRACE(testing::Message() << "tilt " << sets.tilt << " seed " << seed);
+      const CMatrix positions = Touches(a, seed, sets.tilt);
+      ASSERT_EQ(positions.GetRowCount(), 16);
+      CQV_LMSIdentTP ident;
+      CMatrix estimate;
+      ASSERT_TRUE(ident.AveragePointMethod(positions, estimate));
+      ASSERT_EQ(estimate.GetColumnCount(), 9);
+      CMatrix result;
+      ASSERT_TRUE(ident.IdentifyProbe(positions, estimate, a, result));
+      ASSERT_EQ(result.GetColumnCount(), 11);
+      ExpectSolution(result, 1e-3);
+      EXPECT_LT(result.GetAt(9, 0), 1e-4);
+      EXPECT_NEAR(result.GetAt(10, 0), a, 1e-4);
+    }
   }
 }
 

@@ -131,14 +131,25 @@ TEST_F(IdentificationRunTest, WithOrientationNoisyDataStaysWithinAHundredthOfAMi
 }
 
 TEST_F(IdentificationRunTest, WithoutOrientationTheSphereCentreBecomesTheOrigin) {
-  const RunResult run = Run(Scan(false), false);
-  ASSERT_TRUE(run.ok);
-  // With the translation held at 0 the centre is found at c − t, and the
-  // mounting's translation is its negation.
-  const CQV_Point shifted = kSphere.center - CQV_Point(kTruth[0], kTruth[1], kTruth[2]);
-  ExpectPoint(run.centre, shifted, 1e-4);
-  const double truth[6] = {-shifted.x, -shifted.y, -shifted.z, kTruth[3], kTruth[4], kTruth[5]};
-  ExpectMounting(run.mounting, truth, 1e-4, 1e-4);
+  // The mounting of the other tests, and a scanner looking straight down,
+  // square to the machine's axes.
+  const double square[6] = {0.0, 80.0, 0.0, 0.0, 90.0, 0.0};
+  for (const double* mounting : {kTruth, square}) {
+    SCOPED_TRACE(testing::Message() << "B=" << mounting[4]);
+    const CQV_Matrix M(mounting[0], mounting[1], mounting[2], mounting[3], mounting[4], mounting[5]);
+    SweepPlan plan;
+    plan.rotate = false;
+    const RunResult run =
+        Run(synthetic::ScanSphere(kSphere, M, synthetic::SweepPoses(kSphere, M, plan), ScanOptions{}), false);
+    ASSERT_TRUE(run.ok);
+    EXPECT_LT(run.sigma, 1e-6);
+    // With the translation held at 0 the centre is found at c − t, and the
+    // mounting's translation is its negation.
+    const CQV_Point shifted = kSphere.center - CQV_Point(mounting[0], mounting[1], mounting[2]);
+    ExpectPoint(run.centre, shifted, 1e-4);
+    const double truth[6] = {-shifted.x, -shifted.y, -shifted.z, mounting[3], mounting[4], mounting[5]};
+    ExpectMounting(run.mounting, truth, 1e-4, 1e-4);
+  }
 }
 
 TEST_F(IdentificationRunTest, OutputTablesHoldThePointsOfTheFinalTraces) {
