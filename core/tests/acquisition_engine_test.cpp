@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "CQV_CalibQD.h"
 #include "ClientCallback.h"
 #include "LastError.h"
+#include "NamedSync.h"
 #include "Text.h"
 #include "XeltoCore.h"
 #include "support/AcquisitionTestSupport.h"
@@ -171,6 +173,34 @@ TEST_F(AcquisitionEngineTest, HostPosesAskedWithMessage31ThenAnnouncedWith30AndC
   }
   EXPECT_EQ(Take().result, -1);
   EXPECT_EQ(TakeLastErrorCode(), QV_ERR_SCANLINE_BUFFER_EMPTY);
+}
+
+TEST_F(AcquisitionEngineTest, NoQueueLockIsHeldWhileTheHostIsCalled) {
+  // Another thread must be able to take both locks at once from inside every
+  // message, including message 255 of a refused line.
+  auto bothFree = [] {
+    bool free = false;
+    std::thread other([&] {
+      auto position = platform::NamedMutex::Open(L"PositionMutex");
+      auto video = platform::NamedMutex::Open(L"VideoMutex");
+      const bool p = position && position->Wait(0) == platform::WaitResult::Signaled;
+      const bool v = video && video->Wait(0) == platform::WaitResult::Signaled;
+      if (p) position->Release();
+      if (v) video->Release();
+      free = p && v;
+    });
+    other.join();
+    return free;
+  };
+  std::vector<std::uint32_t> lockedIn;
+  g_host = [&](std::uint32_t code) {
+    if (!bothFree()) lockedIn.push_back(code);
+    if (code == QV_MSG_POSE_NEEDED) engine.SetMachinePosition(CQV_Matrix(), 0);
+  };
+  for (int i = 0; i < 102; ++i) Deliver(OnePointLine(i));
+  fn_error(131);
+  EXPECT_EQ(Codes().size(), 102u + 101u + 2u);
+  EXPECT_TRUE(lockedIn.empty()) << lockedIn.size() << " messages sent under a lock, first " << lockedIn.front();
 }
 
 TEST_F(AcquisitionEngineTest, PitchFilterMeasuresFromTheLastKeptPose) {

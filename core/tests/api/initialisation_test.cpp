@@ -156,6 +156,19 @@ TEST_F(InitialisationTest, CounterDescriptionGoesToTheDriverRecord) {
   EXPECT_EQ(record.counterFactor[2], 2.0);
   EXPECT_TRUE(QV_InitAcquisition(1, 0, 0.2f, kIdentity, 1));
 
+  // A plug number out of range for the second counter: the first counter's
+  // values are stored in the record the driver reads in place.
+  ASSERT_NE(m_script->counterRecordInPlace, nullptr);
+  description.plug[0] = 3;
+  description.value[0] = 9.5;
+  description.plug[1] = 7;
+  EXPECT_FALSE(QV_InitMachine(&description));
+  EXPECT_EQ(QV_GetLastErrorCode(), QV_ERR_PLUG_NUMBER_OVER_RANGE);
+  EXPECT_EQ(m_script->counterRecordInPlace->plugNumber[0], 3);
+  EXPECT_EQ(m_script->counterRecordInPlace->counterFactor[0], 9.5);
+  EXPECT_EQ(m_script->counterRecordInPlace->plugNumber[1], 6);
+  description.plug[1] = 6;
+
   m_script->counterInitialiseResult = false;
   EXPECT_FALSE(QV_InitMachine(&description));
   EXPECT_FALSE(QV_InitAcquisition(1, 0, 0.2f, kIdentity, 1));

@@ -108,6 +108,7 @@ QV_DRIVER_EXPORT QV_BOOL CN_REFERENCE(int32_t) { return 1; }
 QV_DRIVER_EXPORT QV_BOOL CN_INITIALISE(const CounterMachineRecord*, QV_PRESET_FUNCTION) { return 1; }
 QV_DRIVER_EXPORT QV_BOOL COUNTER_INITIALISE(const CounterMachineRecord* machine) {
   Script().counterRecord = *machine;
+  Script().counterRecordInPlace = machine;
   return Answer("COUNTER_INITIALISE", Script().counterInitialiseResult);
 }
 QV_DRIVER_EXPORT QV_BOOL COUNTER_PRESET(const CounterMachineRecord*, const double*) { return 1; }

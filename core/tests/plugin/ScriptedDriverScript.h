@@ -37,6 +37,7 @@ struct ScriptedDriverScript {
   QV_HWND clientWindow = nullptr;
   const CQV_ConfigSettings* settings = nullptr;
   CounterMachineRecord counterRecord{};  // copy taken by COUNTER_INITIALISE
+  const CounterMachineRecord* counterRecordInPlace = nullptr;  // the record itself, as a driver keeps it
 
   // The calls whose name starts with the prefix.
   std::vector<std::string> CallsOf(const std::string& prefix) const {
