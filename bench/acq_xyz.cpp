@@ -5,29 +5,18 @@
 // stream of 60 lines per second costs.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 #include "AcquisitionTestSupport.h"
 #include "CQVAcquisitionEngine.h"
 #include "CQV_CalibQD.h"
 #include "ClientCallback.h"
-#include "Text.h"
 
 namespace {
 
 constexpr double kLineRate = 60.0;
 
-bool LoadCalibration() {
-  const auto path = std::filesystem::temp_directory_path() / ("bench_acq_" + std::to_string(::getpid()) + ".cal");
-  acqtest::WriteBytes(path, acqtest::TestCalibrationBytes());
-  const bool loaded = GlobalCalibQD().Read(platform::Utf8ToWide(path.string()), false);
-  std::filesystem::remove(path);
-  return loaded;
-}
 
 // One point in each image row, spread over the mapped columns.
 std::vector<std::uint16_t> FullLine() {
@@ -44,7 +33,7 @@ void AnswerPose(std::uint32_t code, void*, std::uint32_t) {
 }
 
 bool PrepareEngine(benchmark::State& state) {
-  if (!LoadCalibration() || !AcquisitionEngine().Queues().CreateMutexes()) {
+  if (!acqtest::LoadTestCalibration() || !AcquisitionEngine().Queues().CreateMutexes()) {
     state.SkipWithError("no calibration or mutexes");
     return false;
   }
@@ -84,7 +73,7 @@ void BM_LineRoad480(benchmark::State& state) {
 BENCHMARK(BM_LineRoad480);
 
 void BM_ConvertLine480(benchmark::State& state) {
-  if (!LoadCalibration()) {
+  if (!acqtest::LoadTestCalibration()) {
     state.SkipWithError("no calibration");
     return;
   }

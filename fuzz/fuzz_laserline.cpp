@@ -2,35 +2,19 @@
 // a line is either refused for holding more points than the image has rows,
 // or its walk and its conversion through a calibration stay within
 // kMaxLinePoints points and within the words given.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "AcquisitionTestSupport.h"
 #include "CQVListLC.h"
 #include "CQVAcquisitionEngine.h"
 #include "CQV_CalibQD.h"
-#include "Text.h"
-
-namespace {
-
-bool LoadCalibration() {
-  const auto path = std::filesystem::temp_directory_path() / ("fuzz_laserline_" + std::to_string(::getpid()) + ".cal");
-  acqtest::WriteBytes(path, acqtest::TestCalibrationBytes());
-  const bool loaded = GlobalCalibQD().Read(platform::Utf8ToWide(path.string()), false);
-  std::filesystem::remove(path);
-  return loaded;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool loaded = LoadCalibration();
+  static const bool loaded = acqtest::LoadTestCalibration();
   if (!loaded) std::abort();
   std::vector<std::uint16_t> words(size / 2);
   if (!words.empty()) std::memcpy(words.data(), data, 2 * words.size());

@@ -54,13 +54,7 @@ struct Converted {
 
 class AcquisitionEngineTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("xelto_acq_engine_" + std::to_string(::getpid())) / "test.cal";
-    acqtest::WriteBytes(path, acqtest::TestCalibrationBytes());
-    ASSERT_TRUE(GlobalCalibQD().Read(platform::Utf8ToWide(path.string()), false));
-    std::filesystem::remove_all(path.parent_path());
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(acqtest::LoadTestCalibration()); }
 
   void SetUp() override {
     ASSERT_TRUE(engine.Queues().CreateMutexes());
