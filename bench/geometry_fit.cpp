@@ -1,16 +1,13 @@
 // Sphere fit of 100,000 points (points per second).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cmath>
-#include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <random>
 
 #include "CQV_ListPoint.h"
 #include "CQV_Sphere.h"
 #include "CQV_Vector.h"
+#include "QuietStdout.h"
 
 namespace {
 
@@ -29,31 +26,12 @@ CQV_ListPoint NoisySphere(int count) {
   return points;
 }
 
-// Sends standard output to /dev/null while it lives: each fit prints a trace line.
-class QuietStdout {
- public:
-  QuietStdout() : m_saved(dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(m_saved, STDOUT_FILENO);
-    close(m_saved);
-  }
-
- private:
-  int m_saved;
-};
-
 void BM_SphereFit(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const CQV_ListPoint points = NoisySphere(count);
   CQV_Sphere sphere;
   {
-    QuietStdout quiet;
+    synthetic::QuietStdout quiet;
     for (auto _ : state) {
       double sigma = 0.0;
       benchmark::DoNotOptimize(sphere.Fit(points, &sigma));

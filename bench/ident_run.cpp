@@ -1,37 +1,15 @@
 // One sphere identification run on 200 laser lines of 100 points (a 12.7 mm
 // sphere scanned in 8 sweeps), with and without orientations.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "IdentTuning.h"
+#include "QuietStdout.h"
 #include "SphereIdentification.h"
 #include "SyntheticSphereScan.h"
 
 namespace {
-
-// Sends standard output (the identification's trace lines) to /dev/null
-// while it lives.
-class QuietStdout {
- public:
-  QuietStdout() : m_saved(::dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    ::dup2(m_saved, STDOUT_FILENO);
-    ::close(m_saved);
-  }
-
- private:
-  int m_saved;
-};
 
 void IdentificationRun(benchmark::State& state) {
   const bool orientation = state.range(0) != 0;
@@ -50,7 +28,7 @@ void IdentificationRun(benchmark::State& state) {
 
   bool ok = true;
   {
-    QuietStdout quiet;
+    synthetic::QuietStdout quiet;
     for (auto _ : state) {
       IdentTuningValues() = IdentTuning{};
       CMatrix p = points, q = positions;

@@ -9,17 +9,15 @@
 // P·M·p in the carrier's frame.
 #pragma once
 
-#include <random>
 #include <vector>
 
 #include "CMatrix.h"
 #include "CQV_IdentStripeSource.h"
 #include "CQV_Matrix.h"
 #include "CQV_Vector.h"
+#include "SyntheticNoise.h"
 
 namespace synthetic {
-
-inline constexpr double kPi = 3.141592653589793;
 
 struct Sphere {
   CQV_Point center;  // in the carrier's frame
@@ -97,18 +95,6 @@ class ScanLineStripes : public CQV_IdentStripeSource {
  private:
   std::vector<ScanLine> m_lines;
   CQV_Matrix m_displayMounting;
-};
-
-// Normal noise of a standard deviation (none for 0) from a fixed seed.
-class Noise {
- public:
-  Noise(double sigma, unsigned seed) : m_sigma(sigma), m_generator(seed) {}
-  double operator()() { return m_sigma > 0.0 ? m_gauss(m_generator) * m_sigma : 0.0; }
-
- private:
-  double m_sigma;
-  std::mt19937 m_generator;
-  std::normal_distribution<double> m_gauss{0.0, 1.0};
 };
 
 }  // namespace synthetic

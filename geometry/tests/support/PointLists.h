@@ -4,15 +4,16 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "CQV_ListPoint.h"
 #include "CQV_Vector.h"
+#include "SyntheticNoise.h"
 
 namespace geometry_test {
 
-inline constexpr double kPi = 3.141592653589793;
+using synthetic::kPi;
+using synthetic::Noise;
 
 inline void Append(CQV_ListPoint& list, const CQV_Point& point) { list.Add(std::make_unique<CQV_Point>(point)); }
 
@@ -34,18 +35,6 @@ inline void CompleteFrame(const CQV_Vector& axis, CQV_Vector& u, CQV_Vector& v) 
   u = axis.Cross(helper).GetUnit();
   v = axis.Cross(u);
 }
-
-// Normal noise of a given standard deviation (none for 0), fixed seed.
-class Noise {
- public:
-  Noise(double sigma, unsigned seed) : m_sigma(sigma), m_generator(seed) {}
-  double operator()() { return m_sigma > 0.0 ? m_gauss(m_generator) * m_sigma : 0.0; }
-
- private:
-  double m_sigma;
-  std::mt19937 m_generator;
-  std::normal_distribution<double> m_gauss{0.0, 1.0};
-};
 
 // Points spread over a sphere by a spiral, moved along the radius by noise
 // of the given standard deviation (fixed seed).
