@@ -92,7 +92,10 @@ void BM_TazReadFloats(benchmark::State& state) {
   if (!HaveScanFile()) state.SkipWithError("write failed");
   for (auto _ : state) {
     CQV_ZEBFile file(platform::Utf8ToWide(BenchPath()), nullptr);
-    if (!file.OpenFile(0)) state.SkipWithError("read failed");
+    if (!file.OpenFile(0) || !file.GetListStripe()) {
+      state.SkipWithError("read failed");
+      break;
+    }
     float sum = 0;
     for (int k = 0; k < file.GetListStripe()->GetSize(); ++k) {
       const float* xyz = nullptr;
@@ -109,7 +112,10 @@ void BM_TazReadPointLists(benchmark::State& state) {
   if (!HaveScanFile()) state.SkipWithError("write failed");
   for (auto _ : state) {
     CQV_ZEBFile file(platform::Utf8ToWide(BenchPath()), nullptr);
-    if (!file.OpenFile(0)) state.SkipWithError("read failed");
+    if (!file.OpenFile(0) || !file.GetListStripe()) {
+      state.SkipWithError("read failed");
+      break;
+    }
     std::int64_t count = 0;
     for (int k = 0; k < file.GetListStripe()->GetSize(); ++k)
       count += file.GetListStripe()->GetAt(k)->GetListPoint()->GetSize();

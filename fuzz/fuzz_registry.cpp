@@ -1,5 +1,6 @@
 // Settings-store hives: whatever the bytes, every key and value reads; after
-// a write, the value written and every value read before read back the same.
+// a write, the value written and every value read before read back the same,
+// and the rewritten file is stable.
 #include <unistd.h>
 
 #include <cstddef>
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "Registry.h"
 #include "Text.h"
@@ -27,6 +30,11 @@ struct HiveFolder {
 
 void Check(bool condition) {
   if (!condition) __builtin_trap();
+}
+
+std::string Contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct Snapshot {
@@ -61,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Check(hive.WriteDword(L"Software\\Fuzz", L"Written", 7));
   Check(hive.ReadDword(L"software\\FUZZ", L"written") == 7u);
+  // Once written in the store's own form, the file is stable: what it keeps
+  // as it stood neither grows nor runs into other lines.
+  const std::string written = Contents(file);
+  Check(hive.WriteDword(L"Software\\Fuzz", L"Written", 8) && hive.WriteDword(L"Software\\Fuzz", L"Written", 7));
+  Check(Contents(file) == written);
   for (const Snapshot& s : before)
     for (const platform::RegistryEntry& e : s.values) {
       if (platform::EqualsNoCase(s.key, L"Software\\Fuzz") && platform::EqualsNoCase(e.name, L"Written")) continue;

@@ -45,6 +45,9 @@ class Archive {
 
   // The schema GetObjectSchema answers when no object schema is pending.
   static constexpr unsigned kNoSchema = 0xFFFFFFFFu;
+  // Objects loaded inside objects deeper than this are refused (generic), so
+  // that no stored chain of nested objects can exhaust the stack.
+  static constexpr unsigned kMaxObjectDepth = 1000;
 
   Archive();                                          // storing, in memory
   explicit Archive(std::vector<std::uint8_t> bytes);  // loading from bytes
@@ -135,7 +138,8 @@ class Archive {
   // object again (*created false: not a new owner). Throws badClass for an unknown class, a class that cannot be
   // created or one not derived from expected (nullptr accepts any class),
   // badIndex for a tag that names nothing read so far, badSchema for a schema
-  // that a class without the versionable flag does not have. When the
+  // that a class without the versionable flag does not have, generic for an
+  // object nested deeper than kMaxObjectDepth. When the
   // object's Serialize throws, the object is deleted and the exception passes.
   Serializable* ReadObject(const RuntimeClass* expected, bool* created = nullptr);
 
@@ -176,6 +180,7 @@ class Archive {
   std::vector<LoadEntry> m_loadMap;
   std::uint32_t m_mapCount = 1;
   unsigned m_objectSchema = kNoSchema;
+  unsigned m_objectDepth = 0;  // objects being loaded, one inside the other
 };
 
 // Writes what a storing archive holds to path atomically: the old file stays

@@ -21,7 +21,9 @@
 // and a plug-in) can share the same hives. Every change reads the file under an
 // exclusive flock, applies the change and replaces the file atomically
 // (temporary file + rename) before the lock is released, so two processes that
-// write at once lose no value. Lines that cannot be understood are skipped.
+// write at once lose no value. Lines that cannot be understood (other value
+// types, comments, sections of another root) are skipped when reading and
+// written back as they stood when the file is replaced.
 #pragma once
 
 #include <cstdint>

@@ -30,6 +30,21 @@ struct StringResource {
 void RegisterStrings(unsigned language, std::span<const StringResource> strings);
 void RegisterString(unsigned language, unsigned id, std::wstring_view text);
 
+// One text of a string table in its four languages; a null translation is
+// left out, so that the English text stands for it.
+struct StringTranslation {
+  unsigned id;
+  const wchar_t* english;
+  const wchar_t* french;
+  const wchar_t* german;
+  const wchar_t* japanese;
+};
+
+// Registers every text of a table (static storage) under its languages, the
+// first time the table is given: later calls with the same table do nothing,
+// so a caller may register before each use.
+void RegisterTranslations(std::span<const StringTranslation> table);
+
 // The text in the current language, else in English, else empty.
 std::wstring LoadString(unsigned id);
 // The text in the given language, else in English, else empty.

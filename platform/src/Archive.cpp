@@ -282,6 +282,14 @@ Archive::LoadEntry Archive::ReadNewClass() {
 }
 
 Serializable* Archive::CreateAndLoad(LoadEntry classEntry) {
+  if (m_objectDepth >= kMaxObjectDepth) {
+    throw ArchiveException(ArchiveException::generic, "archive: objects nested too deeply");
+  }
+  struct DepthGuard {
+    unsigned& depth;
+    explicit DepthGuard(unsigned& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+  } guard(m_objectDepth);
   Serializable* object = classEntry.m_class->m_create();
   const std::size_t index = m_loadMap.size();
   LoadEntry objectEntry;

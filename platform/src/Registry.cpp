@@ -55,10 +55,16 @@ constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 struct Key {
   std::wstring path;  // normalised: components joined by single backslashes
   std::vector<RegistryEntry> values;
+  std::vector<std::string> otherLines;  // lines of the section this store does not read
 };
 
 struct Hive {
   std::vector<Key> keys;
+  // Lines before the first section, and sections this store does not read
+  // (another root, a deletion, an unreadable section line) with their lines:
+  // kept so that replacing the file loses none of them.
+  std::vector<std::string> preamble;
+  std::vector<std::string> otherSections;
 
   Key* Find(std::wstring_view path) {
     for (Key& k : keys)
@@ -67,7 +73,7 @@ struct Hive {
   }
   Key& FindOrAdd(std::wstring_view path) {
     if (Key* k = Find(path)) return *k;
-    keys.push_back(Key{std::wstring(path), {}});
+    keys.push_back(Key{std::wstring(path), {}, {}});
     return keys.back();
   }
 };
@@ -226,27 +232,37 @@ Hive ParseHive(std::string_view content, std::wstring_view root) {
   Hive hive;
   if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
   Key* current = nullptr;
+  // Where the lines this store does not read go: the preamble until the
+  // first section, then the section they stand in.
+  std::vector<std::string>* others = &hive.preamble;
   while (!content.empty()) {
     const std::size_t nl = std::min(content.find('\n'), content.size());
     std::string line(Trim(content.substr(0, nl)));
     content.remove_prefix(std::min(nl + 1, content.size()));
-    // Hex data may go on over lines that end in a backslash.
-    while (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos &&
-           !content.empty()) {
+    // Hex data may go on over lines that end in a backslash (at the end of
+    // the file it continues nothing and is dropped, so that no line kept as
+    // it stood can run into the next one when the file is written again).
+    while (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos) {
       line.pop_back();
+      line = std::string(Trim(line));
+      if (content.empty()) continue;
       const std::size_t next = std::min(content.find('\n'), content.size());
       line += Trim(content.substr(0, next));
       content.remove_prefix(std::min(next + 1, content.size()));
     }
-    if (line.empty()) continue;
+    if (line.empty() || (others == &hive.preamble && line == kHeader)) continue;
     if (line[0] == '[') {
       std::wstring path;
       current = ParseSectionLine(line, root, path) ? &hive.FindOrAdd(path) : nullptr;
+      if (!current) hive.otherSections.push_back(line);
+      others = current ? &current->otherLines : &hive.otherSections;
       continue;
     }
-    if (!current || (line[0] != '"' && line[0] != '@')) continue;
     RegistryEntry entry;
-    if (!ParseValueLine(line, entry)) continue;
+    if (!current || (line[0] != '"' && line[0] != '@') || !ParseValueLine(line, entry)) {
+      others->push_back(std::move(line));
+      continue;
+    }
     if (RegistryEntry* existing = FindValue(*current, entry.name))
       existing->value = std::move(entry.value);  // a later line wins, as on import
     else
@@ -301,16 +317,23 @@ std::string FormatData(const RegistryValue& value) {
   return {};
 }
 
+void AppendLines(std::string& out, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) out += (line[0] == '[' ? "\n" : "") + line + "\n";
+}
+
 std::string FormatHive(const Hive& hive, std::wstring_view root) {
   std::string out(kHeader);
   out += "\n";
+  AppendLines(out, hive.preamble);
   for (const Key& key : hive.keys) {
     out += "\n[" + WideToUtf8(root);
     if (!key.path.empty()) out += "\\" + WideToUtf8(key.path);
     out += "]\n";
     for (const RegistryEntry& e : key.values)
       out += (e.name.empty() ? std::string("@") : Quote(e.name)) + "=" + FormatData(e.value) + "\n";
+    AppendLines(out, key.otherLines);
   }
+  AppendLines(out, hive.otherSections);
   return out;
 }
 

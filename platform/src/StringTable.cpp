@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <utility>
 
@@ -17,6 +18,7 @@ struct Table {
   std::shared_mutex mutex;
   std::map<std::pair<unsigned, unsigned>, std::wstring> texts;  // (language, id)
   unsigned language = LANG_ENGLISH_US;
+  std::set<const void*> translations;  // the translation tables registered
 };
 
 Table& TheTable() {
@@ -51,6 +53,18 @@ void RegisterString(unsigned language, unsigned id, std::wstring_view text) {
   Table& table = TheTable();
   std::unique_lock lock(table.mutex);
   table.texts[{language, id}] = std::wstring(text);
+}
+
+void RegisterTranslations(std::span<const StringTranslation> table) {
+  Table& strings = TheTable();
+  std::unique_lock lock(strings.mutex);
+  if (!strings.translations.insert(table.data()).second) return;
+  for (const StringTranslation& t : table) {
+    const std::pair<unsigned, const wchar_t*> languages[] = {
+        {LANG_ENGLISH_US, t.english}, {LANG_FRENCH, t.french}, {LANG_GERMAN, t.german}, {LANG_JAPANESE, t.japanese}};
+    for (const auto& [language, text] : languages)
+      if (text) strings.texts[{language, t.id}] = text;
+  }
 }
 
 std::wstring LoadString(unsigned id) { return Lookup(id, GetLanguage()); }

@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -65,6 +66,41 @@ std::string Narrow(std::basic_string_view<Char> text) {
   out.reserve(text.size());
   for (Char c : text) out += (static_cast<char32_t>(c) < 0x80) ? static_cast<char>(c) : '\x7f';
   return out;
+}
+
+// The power of ten of the first significant digit of a decimal number text
+// [first, last) ("123.4e5" -> 7, "0.00123" -> -3); 0 when it has none. Tells
+// a number too large for a double from one too small.
+std::int64_t LeadingDigitExponent(const char* first, const char* last) {
+  std::int64_t position = -1;  // of the first significant digit, from the units digit
+  std::int64_t integerDigits = 0;
+  bool seenPoint = false;
+  bool seenSignificant = false;
+  const char* p = first;
+  for (; p < last && *p != 'e' && *p != 'E'; ++p) {
+    if (*p == '.') {
+      seenPoint = true;
+    } else if (!seenSignificant && *p == '0') {
+      if (seenPoint) --position;
+    } else if (!seenSignificant) {
+      seenSignificant = true;
+      if (!seenPoint) integerDigits = 1;
+    } else if (!seenPoint) {
+      ++integerDigits;
+    }
+  }
+  if (!seenSignificant) return 0;
+  if (integerDigits > 0) position = integerDigits - 1;
+  std::int64_t exponent = 0;
+  if (p < last) {
+    const char* digits = p + 1;
+    const bool negative = digits < last && *digits == '-';
+    if (digits < last && (*digits == '-' || *digits == '+')) ++digits;
+    for (; digits < last && *digits >= '0' && *digits <= '9'; ++digits)
+      exponent = std::min<std::int64_t>(exponent * 10 + (*digits - '0'), std::int64_t{1} << 40);
+    if (negative) exponent = -exponent;
+  }
+  return position + exponent;
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -238,13 +274,7 @@ NumberScan ScanDouble(std::string_view text, double& value) {
   scan.used = static_cast<std::size_t>(ptr - text.data());
   if (ec == std::errc::result_out_of_range) {
     // Underflow rounds to zero; overflow is reported.
-    bool tiny = false;
-    for (const char* p = first; p < ptr && (*p != 'e' && *p != 'E'); ++p)
-      if (*p >= '1' && *p <= '9') { tiny = true; break; }
-    const char* e = first;
-    while (e < ptr && *e != 'e' && *e != 'E') ++e;
-    const bool negativeExponent = (e + 1 < ptr && e[1] == '-');
-    if (tiny && negativeExponent) {
+    if (LeadingDigitExponent(first, ptr) < 0) {
       magnitude = 0.0;
     } else {
       scan.overflow = true;
@@ -323,10 +353,13 @@ std::string FormatDouble(double value, int precision, char style) {
   else if (style == 'e') fmt = std::chars_format::scientific;
   if (precision < 0) precision = 6;
   if (style == 'g' && precision == 0) precision = 1;
-  char buffer[400];
-  const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, fmt, precision);
+  // Room for the 309 integer digits of the largest double, its sign and
+  // point, an exponent, and every digit the precision asks for.
+  std::string buffer(static_cast<std::size_t>(precision) + 330, '\0');
+  const auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, fmt, precision);
   if (ec != std::errc()) return {};
-  return std::string(buffer, ptr);
+  buffer.resize(static_cast<std::size_t>(ptr - buffer.data()));
+  return buffer;
 }
 
 std::string FormatDoubleShortest(double value) {

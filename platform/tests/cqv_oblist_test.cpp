@@ -1,10 +1,12 @@
 #include "CQV_ObList.h"
 
 #include "Archive.h"
+#include "ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace platform;
+using archive_test::CauseOf;
 
 namespace {
 int g_alive = 0;
@@ -152,3 +154,31 @@ TEST_F(CQV_ObListTest, TheListItselfIsASerialObject) {
 }
 
 }  // namespace
+
+namespace {
+// Lists nested depth deep, each holding the next one: the stored form of a
+// chain of CQV_ObList objects, built byte by byte.
+std::vector<std::uint8_t> NestedLists(int depth) {
+  std::vector<std::uint8_t> bytes = {0xFF, 0xFF, 0x01, 0x00, 0x0A, 0x00};
+  for (char c : std::string_view("CQV_ObList")) bytes.push_back(static_cast<std::uint8_t>(c));
+  for (int level = 1; level < depth; ++level) {
+    bytes.insert(bytes.end(), {0x01, 0x00});  // one element...
+    bytes.insert(bytes.end(), {0x01, 0x80});  // ...of the class met before
+  }
+  bytes.insert(bytes.end(), {0x00, 0x00});  // the innermost list is empty
+  return bytes;
+}
+}  // namespace
+
+// A stored chain of lists inside lists loads up to the archive's depth; a
+// deeper one, however long, is refused instead of exhausting the stack.
+TEST_F(CQV_ObListTest, NestingIsLimitedToTheArchivesDepth) {
+  Archive deepest(NestedLists(Archive::kMaxObjectDepth));
+  std::unique_ptr<Serializable> read(deepest.ReadObject(XELTO_RUNTIME_CLASS(CQV_ObList)));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(deepest.Remaining(), 0u);
+  for (const int depth : {int(Archive::kMaxObjectDepth) + 1, 1000000}) {
+    Archive load(NestedLists(depth));
+    EXPECT_EQ(CauseOf([&] { delete load.ReadObject(nullptr); }), ArchiveException::generic) << depth;
+  }
+}

@@ -183,6 +183,57 @@ TEST_F(RegistryTest, MalformedLinesAreSkipped) {
   EXPECT_EQ(user.ReadString(L"Software\\A", L"\\x"), L"escaped name");
 }
 
+// The section of the text that starts at the header line (up to the next
+// section line), or "" when there is none.
+std::string SectionText(const std::string& text, const std::string& header) {
+  const std::size_t at = text.find(header + "\n");
+  if (at == std::string::npos) return {};
+  const std::size_t end = text.find("\n[", at + header.size());
+  return text.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
+// Replacing the file keeps what this store cannot read, in its section: a
+// hand-made comment, values of other types, another root's sections.
+TEST_F(RegistryTest, LinesThisStoreDoesNotReadSurviveAWrite) {
+  WriteFileText("user.reg",
+                "Windows Registry Editor Version 5.00\r\n"
+                "; exported by hand\r\n"
+                "[HKEY_CURRENT_USER\\Software\\A]\r\n"
+                "\"Good\"=\"yes\"\r\n"
+                "; a comment in A\r\n"
+                "\"Expand\"=hex(2):41,00,\\\r\n"
+                "  00,00\r\n"
+                "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n"
+                "\"OtherRoot\"=\"x\"\r\n"
+                "[-HKEY_CURRENT_USER\\Software\\Gone]\r\n"
+                "[HKEY_CURRENT_USER\\Software\\B]\r\n"
+                "\"Tail\"=hex(b):01,\\\r\n");
+  const Registry user(RegistryHive::CurrentUser);
+  ASSERT_TRUE(user.WriteDword(L"Software\\A", L"New", 1));
+  ASSERT_TRUE(user.WriteDword(L"Software\\B", L"New", 2));
+  const std::string text = FileText("user.reg");
+  EXPECT_EQ(text.find("; exported by hand\n"), std::string("Windows Registry Editor Version 5.00\n").size()) << text;
+  const std::string a = SectionText(text, "[HKEY_CURRENT_USER\\Software\\A]");
+  EXPECT_NE(a.find("\"Good\"=\"yes\"\n"), std::string::npos) << text;
+  EXPECT_NE(a.find("; a comment in A\n"), std::string::npos) << text;
+  EXPECT_NE(a.find("\"Expand\"=hex(2):41,00,00,00\n"), std::string::npos) << text;
+  EXPECT_EQ(SectionText(text, "[HKEY_LOCAL_MACHINE\\Software\\Other]"),
+            "[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"OtherRoot\"=\"x\"\n\n") << text;
+  EXPECT_NE(text.find("[-HKEY_CURRENT_USER\\Software\\Gone]\n"), std::string::npos) << text;
+  const std::string b = SectionText(text, "[HKEY_CURRENT_USER\\Software\\B]");
+  EXPECT_NE(b.find("\"Tail\"=hex(b):01,\n"), std::string::npos) << text;
+
+  // What was kept reads as before, and a further write changes nothing else.
+  EXPECT_EQ(user.ReadString(L"Software\\A", L"Good"), L"yes");
+  EXPECT_EQ(user.ReadDword(L"Software\\B", L"New"), 2u);
+  EXPECT_FALSE(user.ReadString(L"Software\\Other", L"OtherRoot"));
+  EXPECT_EQ(user.EnumerateSubKeys(L"Software"), (std::vector<std::wstring>{L"A", L"B"}));
+  ASSERT_TRUE(user.WriteDword(L"Software\\A", L"New", 1));
+  ASSERT_TRUE(user.DeleteValue(L"Software\\B", L"New"));
+  ASSERT_TRUE(user.WriteDword(L"Software\\B", L"New", 2));
+  EXPECT_EQ(FileText("user.reg"), text);
+}
+
 TEST_F(RegistryTest, GarbageFilesReadAsEmpty) {
   const std::string garbage[] = {"", "\xff\xfe\x00", "[", "[]", "\"", "\"a\"=", "@", "@=hex:",
                                  std::string(1000, '\\'), "[HKEY_CURRENT_USER\n\"a\"=\"\\"};

@@ -31,6 +31,23 @@ TEST(StringTable, CurrentLanguageThenEnglishThenEmpty) {
   SetLanguage(LANG_ENGLISH_US);
 }
 
+TEST(StringTable, TranslationTablesRegisterOnce) {
+  static constexpr StringTranslation kTable[] = {
+      {7001, L"File", L"Fichier", L"Datei", L"\u30d5\u30a1\u30a4\u30eb"},
+      {7002, L"Only English", nullptr, nullptr, nullptr},
+  };
+  RegisterTranslations(kTable);
+  EXPECT_EQ(LoadString(7001, LANG_ENGLISH_US), L"File");
+  EXPECT_EQ(LoadString(7001, LANG_FRENCH), L"Fichier");
+  EXPECT_EQ(LoadString(7001, LANG_GERMAN), L"Datei");
+  EXPECT_EQ(LoadString(7001, LANG_JAPANESE), L"\u30d5\u30a1\u30a4\u30eb");
+  EXPECT_EQ(LoadString(7002, LANG_GERMAN), L"Only English");  // no translation: the English text
+  // Registering the same table again leaves a text changed since as it is.
+  RegisterString(LANG_FRENCH, 7001, L"Dossier");
+  RegisterTranslations(kTable);
+  EXPECT_EQ(LoadString(7001, LANG_FRENCH), L"Dossier");
+}
+
 TEST(FormatMessage, PrintfConversions) {
   struct Case { std::wstring expected; std::wstring actual; };
   const Case cases[] = {
@@ -68,7 +85,7 @@ TEST(FormatMessage, HugeWidthsAndPrecisionsAreBounded) {
   EXPECT_EQ(FormatMessage(L"%*d", 3, 7), L"  7");
   EXPECT_EQ(FormatMessage(L"%-*d|", -3, 7), L"7  |");
   EXPECT_LE(FormatMessage(L"%99999999999d", 1).size(), 100001u);
-  EXPECT_LE(FormatMessage(L"%.99999999f", 1.0).size(), 400u);
+  EXPECT_EQ(FormatMessage(L"%.99999999f", 1.0), L"1." + std::wstring(100000, L'0'));  // precision taken as 100000
   EXPECT_EQ(FormatMessage(L"%*d", std::numeric_limits<int>::max(), 1).size(), 100000u);
 }
 

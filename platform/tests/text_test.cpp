@@ -56,6 +56,22 @@ TEST(Text, ScanNumbersLikeScanf) {
       {"-1e999", true, true, -HUGE_VAL, 6}, {"1e-999", true, false, 0, 6},
       {"--1", false, false, 0, 0},        {".5", true, false, 0.5, 2},
   };
+  // Out of range by the digits before the exponent, not by the exponent's sign.
+  const std::string zeros(400, '0');
+  const struct { std::string text; bool overflow; double value; } longCases[] = {
+      {"1" + zeros + "e-10", true, HUGE_VAL},
+      {"0." + zeros + "1", false, 0},
+      {"-0." + zeros + "5e+20", false, 0},
+      {"12.5e-" + zeros + "400", false, 0},
+  };
+  for (const auto& c : longCases) {
+    double v = 42;
+    const NumberScan s = ScanDouble(std::string_view(c.text), v);
+    EXPECT_TRUE(s.matched) << c.text;
+    EXPECT_EQ(s.overflow, c.overflow) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(s.used, c.text.size()) << c.text;
+  }
   for (const auto& c : cases) {
     double v = 42;
     const NumberScan s = ScanDouble(std::string_view(c.text), v);
@@ -81,6 +97,16 @@ TEST(Text, ScanIntegersReportOverflowOfEitherSign) {
   EXPECT_FALSE(ScanInt64(" x", v).matched);
   EXPECT_TRUE(ParseInt(" 42 ", v));
   EXPECT_FALSE(ParseInt("42x", v));
+}
+
+// Every digit asked for is printed, for the largest doubles and long precisions too.
+TEST(Text, FormattingHasRoomForEveryDigit) {
+  EXPECT_EQ(FormatDouble(1.0, 400, 'f'), "1." + std::string(400, '0'));
+  const std::string largest = FormatDouble(-1.7976931348623157e308, 100, 'f');
+  EXPECT_EQ(largest.size(), 1u + 309u + 1u + 100u);
+  EXPECT_EQ(largest.substr(0, 8), "-1797693");
+  EXPECT_EQ(FormatDouble(0.5, 500, 'e').size(), 2u + 500u + 4u);
+  EXPECT_EQ(FormatDouble(1e-300, 400, 'g').substr(0, 4), "1.00");
 }
 
 TEST(Text, FormattingIsLocaleIndependent) {
