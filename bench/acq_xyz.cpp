@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "AcquisitionTestSupport.h"
+#include "TestCalibration.h"
 #include "CQVAcquisitionEngine.h"
 #include "CQV_CalibQD.h"
 #include "ClientCallback.h"

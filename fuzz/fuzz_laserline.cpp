@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "AcquisitionTestSupport.h"
+#include "TestCalibration.h"
 #include "CQVListLC.h"
 #include "CQVAcquisitionEngine.h"
 #include "CQV_CalibQD.h"

@@ -68,6 +68,33 @@ std::wstring SelectLanguage(const char* language) {
   return given;
 }
 
+// A host's counter machine: axes X, Y, Z and no others; counters 1 to 3 take
+// the description's plug numbers and values, counters 4 to 6 are unused. A
+// plug number above 6 stops the filling there (error 40, false): the
+// counters before it keep their new values.
+bool ApplyCounterDescription(const QV_COUNTER_DESCRIPTION& description, CQV_AxisMachine& machine) {
+  static constexpr char kLetters[CQV_AxisMachine::kAxisCount] = {'X', 'Y', 'Z', 0, 0, 0};
+  for (int i = 0; i < CQV_AxisMachine::kAxisCount; ++i) machine.GetAxis(i)->SetLetter(kLetters[i]);
+  machine.MapAxisLetters();
+  CounterMachineRecord& record = machine.GetDriverParameters();
+  for (int i = 3; i < CQV_AxisMachine::kAxisCount; ++i) {
+    record.plugNumber[i] = 0;
+    record.inUse[i] = 0;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const std::uint8_t plug = description.plug[i];
+    if (plug > kMaxPlugNumber) {
+      std::printf("PlugNumber over range : PlugNumber[%d] = %d\n", i, int{plug});
+      SetLastErrorCode(QV_ERR_PLUG_NUMBER_OVER_RANGE);
+      return false;
+    }
+    record.plugNumber[i] = plug;
+    record.inUse[i] = plug != 0 ? 1 : 0;
+    record.counterFactor[i] = description.value[i];
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CQVToolkitApp::InitXELTO(QV_HWND hostWindow, std::int32_t machineType, const char* calibrationName,
@@ -170,32 +197,14 @@ bool CQVToolkitApp::InitMachine(const QV_COUNTER_DESCRIPTION* description) {
     return false;
   }
   CQV_AxisMachine& machine = CounterMachine();
-  CounterMachineRecord& record = machine.GetDriverParameters();
   if (description != nullptr) {
-    static constexpr char kLetters[CQV_AxisMachine::kAxisCount] = {'X', 'Y', 'Z', 0, 0, 0};
-    for (int i = 0; i < CQV_AxisMachine::kAxisCount; ++i) machine.GetAxis(i)->SetLetter(kLetters[i]);
-    machine.MapAxisLetters();
-    for (int i = 3; i < CQV_AxisMachine::kAxisCount; ++i) {
-      record.plugNumber[i] = 0;
-      record.inUse[i] = 0;
-    }
-    for (int i = 0; i < 3; ++i) {
-      const std::uint8_t plug = description->plug[i];
-      if (plug > kMaxPlugNumber) {
-        std::printf("PlugNumber over range : PlugNumber[%d] = %d\n", i, int{plug});
-        SetLastErrorCode(QV_ERR_PLUG_NUMBER_OVER_RANGE);
-        return false;
-      }
-      record.plugNumber[i] = plug;
-      record.inUse[i] = plug != 0 ? 1 : 0;
-      record.counterFactor[i] = description->value[i];
-    }
+    if (!ApplyCounterDescription(*description, machine)) return false;
   } else {
     std::fputs("MachineData=NULL\n", stdout);
     machine.Load(L"");
     m_bHighLevelInitialised = 1;
   }
-  m_bMachineInitialised = driver.COUNTER_INITIALISE(&record) != 0 ? 1 : 0;
+  m_bMachineInitialised = driver.COUNTER_INITIALISE(&machine.GetDriverParameters()) != 0 ? 1 : 0;
   if (!m_bMachineInitialised) std::fputs("Echec de m_VS->COUNTER_INITIALISE\n", stdout);
   return m_bMachineInitialised != 0;
 }

@@ -24,7 +24,7 @@
 #include "NamedSync.h"
 #include "Text.h"
 #include "XeltoCore.h"
-#include "support/AcquisitionTestSupport.h"
+#include "support/TestCalibration.h"
 
 namespace {
 

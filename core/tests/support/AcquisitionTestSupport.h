@@ -11,11 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "CQV_CalibQD.h"
-#include "Text.h"
-
 namespace acqtest {
 
 // The test calibration covers rows 0 to 479 and columns 0 to 639 with one
@@ -49,16 +44,6 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<std:
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Loads the test calibration into the process's calibration, through a
-// scratch file; false when it does not load.
-inline bool LoadTestCalibration() {
-  const auto path = std::filesystem::temp_directory_path() / ("xelto_acq_" + std::to_string(::getpid())) / "test.cal";
-  WriteBytes(path, TestCalibrationBytes());
-  const bool loaded = GlobalCalibQD().Read(platform::Utf8ToWide(path.string()), false);
-  std::filesystem::remove_all(path.parent_path());
-  return loaded;
 }
 
 // A 4x4 transform in the column-major order of the interface.
