@@ -1,7 +1,7 @@
 // Texts of the sphere identification for the operator, by string id, in the
 // string table of the deliverable that carries the identification (English,
-// French, German and Japanese). The run registers them on first use; a host
-// that compares texts before any run calls RegisterIdentStrings itself.
+// French, German and Japanese). The identification registers them before it
+// sends one; a host that looks texts up before that calls RegisterIdentStrings.
 #pragma once
 
 constexpr unsigned IDS_IDENT_CANNOT_IDENTIFY_DIAMETER = 660;  // "Can not identify the diameter."

@@ -12,6 +12,7 @@
 #include "IdentTrace.h"
 #include "IdentTuning.h"
 #include "Spread.h"
+#include "StringTable.h"
 
 using ident_detail::Mat3;
 using ident_detail::Pose;
@@ -52,7 +53,9 @@ constexpr Variant kFourCentres{
     4, kFourCentreUnknowns, 6, 5, L"Solution initiale itera=%d : g=%f\n", L"ecart_type sur les 4 centres = %f\n"};
 
 void Send(const CQV_LMSIdent::Message& message, unsigned id) {
-  if (message) message(platform::LoadString(id));
+  if (!message) return;
+  RegisterIdentStrings();  // also for a caller that has run no identification yet
+  message(platform::LoadString(id));
 }
 
 // Sorts the trace table by radius, ascending (stable), and reads it from the

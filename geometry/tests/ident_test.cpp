@@ -8,7 +8,6 @@
 
 #include "CQV_LMSIdent.h"
 #include "CQV_Matrix.h"
-#include "IdentTexts.h"
 #include "IdentTuning.h"
 #include "StringTable.h"
 #include "SyntheticSphereScan.h"
@@ -37,7 +36,6 @@ CMatrix Table(int columns, const std::vector<std::vector<double>>& rows) {
 class IdentTest : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterIdentStrings();
     platform::SetLanguage(platform::LANG_ENGLISH_US);
     IdentTuningValues() = IdentTuning{};
     IdentCurrentMounting() = CQV_MachinePosition{};
@@ -363,11 +361,12 @@ TEST_F(IdentTest, InitialSolutionNeedsEnoughTracesOfTheRightSize) {
   const auto collect = [&](const std::wstring& text) { texts.push_back(text); };
   CMatrix three = t.traces.GetSubMatrix(0, 0, 7, 3);
   EXPECT_FALSE(m_ident.InitialSolutionFourCentres(three, t.positions, kSphere.radius, collect, solution, chosen));
-  EXPECT_EQ(texts, std::vector<std::wstring>{platform::LoadString(677)});
+  // The solver's texts reach a caller that has run no identification before.
+  EXPECT_EQ(texts, std::vector<std::wstring>{L"Warning: Not enough data"});
   texts.clear();
   EXPECT_FALSE(
       m_ident.InitialSolutionFourCentres(t.traces, t.positions, kSphere.radius * 1.15, collect, solution, chosen));
-  EXPECT_EQ(texts, std::vector<std::wstring>{platform::LoadString(674)});
+  EXPECT_EQ(texts, std::vector<std::wstring>{L"Warning: incorrect diameter"});
 }
 
 TEST_F(IdentTest, RefinementsConvergeToTheTruth) {
