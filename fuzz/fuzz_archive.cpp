@@ -1,6 +1,6 @@
 // Archive reader: whatever the bytes, reading primitives, counts, strings and
-// objects ends with a value or an archive exception, allocates no more than
-// the bytes can hold and leaks nothing.
+// objects (kept or skipped) ends with a value or an archive exception,
+// allocates no more than the bytes can hold and leaks nothing.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (ar.Remaining() > 0) {
       std::uint8_t op;
       ar >> op;
-      switch (op % 6) {
+      switch (op % 7) {
         case 0: { double d; ar >> d; break; }
         case 1: { std::int32_t i; ar >> i; break; }
         case 2: ar.ReadCount(); break;
@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (created) owned.emplace_back(object);
           break;
         }
+        case 6: ar.SkipObject(); break;
       }
     }
   } catch (const ArchiveException&) {

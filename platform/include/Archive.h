@@ -147,6 +147,10 @@ class Archive {
   // badIndex, since that object has an owner already.
   Serializable* ReadOwnedObject(const RuntimeClass* expected);
 
+  // Reads an object that nothing keeps: a new one is deleted at once, and
+  // later tags that name it, or an object read inside it, throw badIndex.
+  void SkipObject();
+
   // The schema stored with the class of the object being read, once: the
   // next call answers kNoSchema until another object is read.
   unsigned GetObjectSchema();
@@ -167,6 +171,9 @@ class Archive {
   LoadEntry ReadNewClass();
   Serializable* ReadObjectTagged(const RuntimeClass* expected, bool owned, bool* created);
   Serializable* CreateAndLoad(LoadEntry classEntry);
+  // Objects from this index of the load map on are gone: tags naming them
+  // throw badIndex.
+  void ForgetObjectsFrom(std::size_t index);
 
   template <typename T>
   void WriteLittle(T value);

@@ -301,7 +301,7 @@ Serializable* Archive::CreateAndLoad(LoadEntry classEntry) {
   } catch (...) {
     // The object and whatever was read while loading it are gone or belong to
     // it: later tags must not reach them.
-    for (std::size_t i = index; i < m_loadMap.size(); ++i) m_loadMap[i].m_object = nullptr;
+    ForgetObjectsFrom(index);
     m_objectSchema = kNoSchema;
     delete object;
     throw;
@@ -350,6 +350,19 @@ Serializable* Archive::ReadObject(const RuntimeClass* expected, bool* created) {
 }
 
 Serializable* Archive::ReadOwnedObject(const RuntimeClass* expected) { return ReadObjectTagged(expected, true, nullptr); }
+
+void Archive::SkipObject() {
+  const std::size_t first = m_loadMap.size();
+  bool created = false;
+  Serializable* object = ReadObject(nullptr, &created);
+  if (!created) return;
+  delete object;
+  ForgetObjectsFrom(first);
+}
+
+void Archive::ForgetObjectsFrom(std::size_t index) {
+  for (std::size_t i = index; i < m_loadMap.size(); ++i) m_loadMap[i].m_object = nullptr;
+}
 
 unsigned Archive::GetObjectSchema() {
   const unsigned schema = m_objectSchema;

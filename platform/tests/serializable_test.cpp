@@ -347,3 +347,29 @@ TEST(Serializable, ObjectsOfAFailedLoadCannotBeReferenced) {
   EXPECT_EQ(CauseOf([&] { in.ReadObject(nullptr); }), ArchiveException::badClass);
   EXPECT_EQ(CauseOf([&] { in.ReadObject(XELTO_RUNTIME_CLASS(TestPoint)); }), ArchiveException::badIndex);
 }
+
+// A skipped object is deleted with what it holds, and a later tag naming
+// either is a bad index; a skipped reference leaves its object where it was.
+TEST(Serializable, SkippedObjectsCannotBeReferenced) {
+  TestNode node;
+  node.id = 5;
+  node.child = new TestPoint;
+  TestPoint kept;
+  Archive out;
+  out.WriteObject(&kept);   // class 1, object 2
+  out.WriteObject(&node);   // class 3, node 4, class 5, child 6
+  out.WriteObject(&kept);   // a reference to object 2
+  for (std::uint8_t tag : {0x04, 0x06}) {
+    Archive in(Concat(out.Bytes(), Hex({tag, 0x00})));
+    std::unique_ptr<Serializable> first(in.ReadObject(nullptr));
+    in.SkipObject();
+    in.SkipObject();
+    EXPECT_EQ(CauseOf([&] { in.ReadObject(XELTO_RUNTIME_CLASS(Serializable)); }), ArchiveException::badIndex)
+        << int(tag);
+  }
+  Archive in(Concat(out.Bytes(), Hex({0x02, 0x00})));
+  std::unique_ptr<Serializable> first(in.ReadObject(nullptr));
+  in.SkipObject();
+  in.SkipObject();
+  EXPECT_EQ(in.ReadObject(nullptr), first.get());
+}

@@ -149,12 +149,8 @@ void CQV_File::Serialize(platform::Archive& archive) {
   archive >> color;
   std::wstring name = archive.ReadString();
   archive >> attribute1;
-  if (version == 1) {
-    // An object of the first form that nothing uses any more.
-    bool created = false;
-    std::unique_ptr<platform::Serializable> discarded(archive.ReadObject(nullptr, &created));
-    if (!created) discarded.release();
-  }
+  // An object of the first form that nothing uses any more.
+  if (version == 1) archive.SkipObject();
   archive >> attribute2;
   std::wstring comment = version >= 3 ? archive.ReadString() : m_comment;
   std::unique_ptr<CQV_Reference> reference;

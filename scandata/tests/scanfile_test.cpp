@@ -335,6 +335,29 @@ TEST(ScanFileArchiveTest, OlderVersions) {
   }
 }
 
+// The object of the first form is read and dropped: a later tag in the same
+// archive that names it is refused, not answered with a deleted object.
+TEST(ScanFileArchiveTest, TheDroppedObjectOfTheFirstFormCannotBeNamedAgain) {
+  platform::Archive store;
+  store << std::uint16_t{1} << std::int32_t{99};
+  store.WriteString(L"v1");
+  store << std::int32_t{4};
+  const CQV_Point dropped(1, 2, 3);
+  store.WriteObject(&dropped);  // class 1, object 2
+  store << std::int32_t{5};
+  store.WriteObject(&dropped);  // the same object again: tag 2
+  platform::Archive load(store.Bytes());
+  CQV_File file;
+  file.Serialize(load);
+  EXPECT_EQ(file.GetFileName(), L"v1");
+  try {
+    load.ReadObject(XELTO_RUNTIME_CLASS(CQV_Point));
+    ADD_FAILURE() << "a deleted object was named again";
+  } catch (const platform::ArchiveException& e) {
+    EXPECT_EQ(e.m_cause, platform::ArchiveException::badIndex);
+  }
+}
+
 // A stripe of given points and pose, counting its reads.
 class FixedStripe : public CQV_Stripe {
  public:
