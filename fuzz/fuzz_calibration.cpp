@@ -2,37 +2,17 @@
 // with an answer; an accepted calibration maps points, finds its field and
 // its corners without reading outside its grid, and a refused one leaves the
 // calibration as it was.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 
 #include "CQV_CalibQD.h"
+#include "FuzzScratch.h"
 #include "Text.h"
 
-namespace {
-
-const std::string& ScratchFile() {
-  static const std::string path = [] {
-    char name[] = "/tmp/fuzz_calibration_XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) std::abort();
-    ::close(fd);
-    return std::string(name);
-  }();
-  return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string& path = ScratchFile();
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) std::abort();
-  if (size != 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-  std::fclose(file);
+  static const FuzzScratch scratch("calibration");
+  const std::string path = scratch.Write("input.cal", data, size);
 
   CQV_CalibQD calib;
   const bool loaded = calib.Read(platform::Utf8ToWide(path), false);

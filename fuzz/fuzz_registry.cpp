@@ -1,32 +1,19 @@
 // Settings-store hives: whatever the bytes, every key and value reads; after
 // a write, the value written and every value read before read back the same,
 // and the rewritten file is stable.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "FuzzScratch.h"
 #include "Registry.h"
 #include "Text.h"
 
 namespace {
-
-// A folder of its own for the hive, removed when the fuzzer exits.
-struct HiveFolder {
-  HiveFolder() {
-    std::string pattern = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/fuzz_registry_XXXXXX"
-                                                          : "/tmp/fuzz_registry_XXXXXX";
-    if (!::mkdtemp(pattern.data())) std::abort();
-    folder = pattern;
-  }
-  ~HiveFolder() { std::filesystem::remove_all(folder); }
-  std::filesystem::path folder;
-};
 
 void Check(bool condition) {
   if (!condition) __builtin_trap();
@@ -53,10 +40,8 @@ void Collect(const platform::Registry& hive, const std::wstring& key, std::vecto
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const HiveFolder scratch;
-  const std::filesystem::path file = scratch.folder / "user.reg";
-  std::ofstream(file, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  static const FuzzScratch scratch("registry");
+  const std::filesystem::path file = scratch.Write("user.reg", data, size);
 
   const platform::Registry hive(platform::RegistryHive::CurrentUser, file);
   std::vector<Snapshot> before;

@@ -1,30 +1,17 @@
 // TAZ reader: whatever the bytes, reading ends with an answer; every stripe
 // listed lies within the file and gives its points, pose, floats, box and
 // plane; and a copy of what was read writes a file that reads back whole.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "CQV_ZEBFile.h"
+#include "FuzzScratch.h"
 #include "MessageBox.h"
 #include "Text.h"
 
 namespace {
-
-const std::string& ScratchFile() {
-  static const std::string path = [] {
-    char name[] = "/tmp/fuzz_taz_XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) std::abort();
-    ::close(fd);
-    return std::string(name);
-  }();
-  return path;
-}
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -59,11 +46,8 @@ std::int64_t ReadAllStripes(CQV_ZEBFile& file, std::uint64_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::ScriptedMessageBoxResponder quiet;
-  const std::string& path = ScratchFile();
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) std::abort();
-  if (size != 0 && std::fwrite(data, 1, size, out) != size) std::abort();
-  std::fclose(out);
+  static const FuzzScratch scratch("taz");
+  const std::string path = scratch.Write("input.taz", data, size);
 
   CQV_ZEBFile file(platform::Utf8ToWide(path), nullptr);
   file.OpenFile(0);
@@ -80,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What was read copies into a TAZ file that reads back whole.
   if (points > 0) {
     file.SetDrawingParameters(_S_drawing_parameters());
-    const std::string copyPath = path + ".copy.taz";
+    const std::string copyPath = scratch.Path("copy.taz");
     CQV_ZEBFile copy(platform::Utf8ToWide(copyPath), nullptr);
     Check(copy.OpenFile(CQV_File::modeCreate) && copy.WriteHeaderChunk() && copy.CopyFrom(file, 1) && copy.CloseFile());
     CQV_ZEBFile back(platform::Utf8ToWide(copyPath), nullptr);
