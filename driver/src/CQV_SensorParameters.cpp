@@ -19,8 +19,6 @@ bool CQV_SensorParameters::Fill(QV_SENSOR_PARAMETERS& out) {
   if (!calibration.Read(name, false)) return false;
   const std::optional<SensorModel> model = FindSensorModel(calibration.GetModelName());
   if (!model) {
-    // A record cached for another calibration must not answer for this one.
-    Reset();
     EcuTrace(L"CQV_Ecu::GetSensorParameters : le type de capteur retourné par CalibQD::Read est inconnu (%s)\n",
              calibration.GetModelName());
     return false;

@@ -1,0 +1,125 @@
+#include "DriverTestSupport.h"
+
+#include "AppHost.h"
+#include "CQV_Ecu.h"
+#include "Clock.h"
+#include "MessagePump.h"
+#include "NamedSettings.h"
+#include "RegistrySettings.h"
+#include "Text.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace drivertest {
+
+calibtest::CalibSpec FullFieldCalibration(int day, int month, int year) {
+  calibtest::CalibSpec spec;
+  spec.sensor = 3;  // "Tavrel RQA"
+  spec.lmin = 0;
+  spec.lmax = 480;
+  spec.cmin = 0;
+  spec.cmax = 640;
+  spec.quadCount = 1;
+  spec.rows.assign(481, std::string(641, '1'));
+  spec.quads = {{{-40, 0.167, 0, 70, 0, 0.15, 0, 0.0003}, {0, 0, 0, 0}}};
+  spec.date2[0] = static_cast<std::uint8_t>(day);
+  spec.date2[1] = static_cast<std::uint8_t>(month);
+  spec.year2 = year;
+  spec.deadPixels = {{4, 3}};
+  return spec;
+}
+
+Bytes Frame(std::uint8_t code, const Bytes& payload) {
+  Bytes frame = {0xFD, code};
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  return frame;
+}
+
+void PutU16(Bytes& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void PutU32(Bytes& out, std::uint32_t value) {
+  for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+}
+
+void PutDouble(Bytes& out, double value) {
+  std::uint8_t raw[8];
+  std::memcpy(raw, &value, sizeof raw);
+  out.insert(out.end(), raw, raw + 8);
+}
+
+DriverTest::DriverTest(double timeScale) : m_sim(ecusim::Options{0, timeScale, {}}) {
+  platform::EnsureApplication();
+  platform::SetTimeScale(timeScale);
+  SetConfigString(L"HardWarePath", platform::Utf8ToWide(m_hardware.Path().string()));
+  m_host = std::make_unique<QWidget>();
+}
+
+DriverTest::~DriverTest() {
+  m_app.reset();
+  m_sim.Stop();
+  m_host.reset();
+  // Nothing of this test may reach the next one.
+  platform::MessagePump::Instance().Run(0, [] { return platform::MessagePump::Instance().Pending() == 0; });
+  platform::SetTimeScale(1.0);
+}
+
+void DriverTest::InstallCalibration(const calibtest::CalibSpec& spec, const std::string& name) {
+  m_hardware.Write("Calibration/" + name, calibtest::Binary(spec));
+  SetCurrentMire(platform::Utf8ToWide(name));
+}
+
+CQVTDVApp& DriverTest::MakeApp() {
+  // One application object at a time, as in a process.
+  m_app.reset();
+  m_app = std::make_unique<CQVTDVApp>();
+  m_app->InitInstance();
+  m_app->SetFirmwareFolder(m_firmware.Path());
+  EXPECT_TRUE(m_app->Install(m_host.get()));
+  return *m_app;
+}
+
+void DriverTest::StartUnit() {
+  std::string error;
+  ASSERT_TRUE(m_sim.Start(&error)) << error;
+  SetConfigString(L"EcuAddress", L"127.0.0.1");
+  SetConfigDword(L"EcuPort", m_sim.Port());
+}
+
+void DriverTest::StartSensor() {
+  ASSERT_TRUE(m_app->BeginSensor(false));
+  m_requestMark = m_sim.Requests().Size();
+}
+
+bool DriverTest::PumpUntil(const std::function<bool()>& condition, std::uint32_t limitMs) {
+  return platform::MessagePump::Instance().Run(limitMs, condition) == platform::PumpEnd::Condition;
+}
+
+void DriverTest::PumpFor(std::uint32_t clockMs) {
+  platform::MessagePump::Instance().Run(clockMs, [] { return false; });
+}
+
+std::vector<Bytes> DriverTest::Requests() const {
+  std::vector<Bytes> requests;
+  const std::vector<ecusim::LoggedRequest> log = m_sim.Requests().Snapshot();
+  for (std::size_t i = m_requestMark; i < log.size(); ++i) requests.push_back(log[i].bytes);
+  return requests;
+}
+
+bool DriverTest::WaitForRequests(std::size_t count, std::uint32_t limitMs) const {
+  return PumpUntil([&] { return m_sim.Requests().Size() >= m_requestMark + count; }, limitMs);
+}
+
+std::vector<Bytes> DriverTest::RequestsWithCode(std::uint8_t code) const {
+  std::vector<Bytes> found;
+  for (const Bytes& request : Requests()) {
+    if (request.size() > 1 && request[1] == code) found.push_back(request);
+  }
+  return found;
+}
+
+}  // namespace drivertest
