@@ -58,8 +58,10 @@ class CQV_LMSIdent : public CQV_LMSIdentTP {
   // RMS residual of the last iteration). σ is kMountingFailureSigma when the
   // limit was used up (even if the last iteration reached the tolerance); the
   // row is all zeros with that σ when g exceeds 1e13, the unknowns stop being
-  // finite, the normal matrix is singular before convergence, or the tables
-  // are inconsistent (a trace naming a missing position or points).
+  // finite, the normal matrix is singular (the data leave an unknown free),
+  // or the tables are inconsistent (a trace naming a missing position or
+  // points). Where sin B is below 1e-6, A and C turn about one axis: an
+  // iteration there holds C and lets A carry the rotation about that axis.
   CMatrix FindMatrix3a(const CMatrix& points, const CMatrix& positions, const CMatrix& traces, const CMatrix& initial,
                        double r, double tolerance, const Progress& progress);
 

@@ -50,7 +50,8 @@ class CQV_LMSIdentTP {
   // Answers true when the iteration converged. False, with σ set to
   // kProbeFailureSigma and the last finite unknowns, when the limit was used up
   // (even if the last iteration reached the tolerance), when the normal matrix
-  // is singular before convergence, when the unknowns stop being finite or the
+  // is singular (touches that leave tip or centre free: all in one attitude,
+  // or all square to the surface), when the unknowns stop being finite or the
   // convergence value runs away; also false, with the result unchanged, for a
   // table of fewer than 6 columns, no position, a value that is not finite,
   // or an initial row of fewer than 9 columns. A tip exactly at the centre

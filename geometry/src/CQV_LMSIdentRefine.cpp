@@ -60,8 +60,21 @@ struct RefinePass {
   double lastDistance = 0.0;
 };
 
-RefinePass Evaluate(const MountingData& data, const double values[kValueCount], double r, const RefineSetup& setup) {
-  const int n = setup.unknownCount;
+// The unknowns of one iteration: the solver's, except C where B's sine is
+// below kGimbalSine. There A and C turn about one axis, their columns of the
+// Jacobian coincide and the normal matrix is singular; C is then held and A
+// carries the rotation about that axis (the mounting is fixed, its angles not).
+int ActiveUnknowns(const RefineSetup& setup, const double values[kValueCount], int active[kValueCount]) {
+  const bool gimbal = std::fabs(std::sin(values[B])) < ident_detail::kGimbalSine;
+  int n = 0;
+  for (int k = 0; k < setup.unknownCount; ++k) {
+    if (!(gimbal && setup.unknowns[k] == C)) active[n++] = setup.unknowns[k];
+  }
+  return n;
+}
+
+RefinePass Evaluate(const MountingData& data, const double values[kValueCount], double r, const int* unknowns,
+                    int n) {
   RefinePass pass(n);
   const Mat3 Rm = ident_detail::RotationZXZ(values[A], values[B], values[C]);
   Mat3 dR[3];
@@ -85,7 +98,7 @@ RefinePass Evaluate(const MountingData& data, const double values[kValueCount], 
     full[CX] = -u.x;
     full[CY] = -u.y;
     full[CZ] = -u.z;
-    for (int k = 0; k < n; ++k) row[k] = full[setup.unknowns[k]];
+    for (int k = 0; k < n; ++k) row[k] = full[unknowns[k]];
     pass.equations.Add(row, d - r);
     pass.lastDistance = d;
   }
@@ -115,16 +128,15 @@ RefineOutcome Refine(const MountingData& data, const CMatrix& initial, double r,
   std::vector<double> delta;
   while (tolerance < CQV_LMSIdent::kNoIterationTolerance && !converged && counter < limit) {
     if (counter % 5 == 0) CallProgress(progress);
-    const RefinePass pass = Evaluate(data, outcome.values, r, setup);
+    int unknowns[kValueCount];
+    const int n = ActiveUnknowns(setup, outcome.values, unknowns);
+    const RefinePass pass = Evaluate(data, outcome.values, r, unknowns, n);
     const double g = pass.equations.Convergence();
     if (!std::isfinite(g)) return failure;
-    const bool stepped = pass.equations.Step(1.0, delta);
-    if (!stepped && g > tolerance) return failure;  // singular before convergence
-    if (stepped) {
-      for (int k = 0; k < setup.unknownCount; ++k)
-        outcome.values[setup.unknowns[k]] += delta[static_cast<std::size_t>(k)];
-      if (!ident_detail::AllFinite(outcome.values, kValueCount)) return failure;
-    }
+    // A singular normal matrix leaves some unknown free: no result.
+    if (!pass.equations.Step(1.0, delta)) return failure;
+    for (int k = 0; k < n; ++k) outcome.values[unknowns[k]] += delta[static_cast<std::size_t>(k)];
+    if (!ident_detail::AllFinite(outcome.values, kValueCount)) return failure;
     ident_detail::Trace(setup.iterationTrace, setup.traceCounterAfterIncrease ? counter + 1 : counter, g);
     ++counter;
     if (g > ident_detail::kDivergence) return failure;

@@ -148,20 +148,18 @@ bool CQV_LMSIdentTP::IdentifyProbe(const CMatrix& positions, const CMatrix& init
       failed = true;
       break;
     }
-    const bool stepped = pass.equations.Step(0.5, delta);
-    if (!stepped && g > kProbeTolerance) {  // singular before convergence
+    // A singular normal matrix: the touches leave tip or centre free.
+    if (!pass.equations.Step(0.5, delta)) {
       failed = true;
       break;
     }
-    if (stepped) {
-      double next[kProbeUnknowns];
-      for (int k = 0; k < kProbeUnknowns; ++k) next[k] = x[k] + delta[static_cast<std::size_t>(k)];
-      if (!ident_detail::AllFinite(next, kProbeUnknowns)) {
-        failed = true;
-        break;
-      }
-      std::copy(next, next + kProbeUnknowns, x);
+    double next[kProbeUnknowns];
+    for (int k = 0; k < kProbeUnknowns; ++k) next[k] = x[k] + delta[static_cast<std::size_t>(k)];
+    if (!ident_detail::AllFinite(next, kProbeUnknowns)) {
+      failed = true;
+      break;
     }
+    std::copy(next, next + kProbeUnknowns, x);
     ++counter;
     if (g <= kProbeTolerance) {
       reached = true;

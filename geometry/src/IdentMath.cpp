@@ -104,6 +104,25 @@ CMatrix TableFromRows(const std::vector<double>& values, int columns) {
   return table;
 }
 
+namespace {
+
+// True when matrix·inverse is the identity within kInverseCheck. A singular
+// matrix seldom leaves Invert the exact zero pivot it refuses: rounding
+// leaves a tiny one, and the "inverse" it gives fails this test.
+bool InverseHolds(const CMatrix& matrix, const CMatrix& inverse) {
+  const int n = matrix.GetRowCount();
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) {
+      double product = 0.0;
+      for (int k = 0; k < n; ++k) product += matrix.GetAt(k, r) * inverse.GetAt(c, k);
+      if (!(std::fabs(product - (r == c ? 1.0 : 0.0)) <= kInverseCheck)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 NormalEquations::NormalEquations(int n)
     : m_n(n), m_JtJ(static_cast<std::size_t>(n) * n, 0.0), m_Jtr(static_cast<std::size_t>(n), 0.0) {}
 
@@ -131,16 +150,27 @@ double NormalEquations::Sigma() const {
 }
 
 bool NormalEquations::Step(double scale, std::vector<double>& delta) const {
-  CMatrix inverse(m_n, m_n);
-  for (int r = 0; r < m_n; ++r) {
-    for (int c = 0; c < m_n; ++c) inverse.SetAt(c, r, Row(r)[c]);
+  // Equilibrated first, N = D^-1/2·JᵀJ·D^-1/2 with D its diagonal, so that
+  // unknowns in millimetres and in radians weigh alike:
+  // δ = −scale·D^-1/2·N⁻¹·D^-1/2·Jᵀρ.
+  std::vector<double> weights(static_cast<std::size_t>(m_n));
+  double* const w = weights.data();
+  for (int i = 0; i < m_n; ++i) {
+    const double d = Row(i)[i];
+    if (!(d > 0.0)) return false;  // an unknown that no residual depends on
+    w[i] = 1.0 / std::sqrt(d);
   }
-  if (!inverse.Invert()) return false;
+  CMatrix N(m_n, m_n);
+  for (int r = 0; r < m_n; ++r) {
+    for (int c = 0; c < m_n; ++c) N.SetAt(c, r, Row(r)[c] * w[r] * w[c]);
+  }
+  CMatrix inverse(N);
+  if (!inverse.Invert() || !InverseHolds(N, inverse)) return false;
   delta.assign(static_cast<std::size_t>(m_n), 0.0);
   for (int r = 0; r < m_n; ++r) {
     double sum = 0.0;
-    for (int c = 0; c < m_n; ++c) sum += inverse.GetAt(c, r) * Gradient(c);
-    delta[static_cast<std::size_t>(r)] = -scale * sum;
+    for (int c = 0; c < m_n; ++c) sum += inverse.GetAt(c, r) * w[c] * Gradient(c);
+    delta[static_cast<std::size_t>(r)] = -scale * w[r] * sum;
   }
   return AllFinite(delta.data(), m_n);
 }

@@ -14,6 +14,14 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 // A convergence value above this means the iteration runs away.
 constexpr double kDivergence = 1e13;
+// Largest error of N·N⁻¹ − I for an equilibrated normal matrix N taken as
+// regular. Sphere data fix the rotation about the line of sight weakly, and
+// near B = 0 or 180 degrees A and C nearly coincide: such solvable systems
+// leave errors up to about 1e-4; singular ones leave errors of order 1.
+constexpr double kInverseCheck = 1e-2;
+// Below this sine of B the two Z rotations of R = Rz(A)·Rx(B)·Rz(C) share an
+// axis: A and C then move the rotation alike.
+constexpr double kGimbalSine = 1e-6;
 
 struct Vec3 {
   double x = 0.0;
@@ -116,8 +124,11 @@ class NormalEquations {
   // √(Σρ²/count); 0 with no residual.
   double Sigma() const;
 
-  // The step δ = −scale·(JᵀJ)⁻¹·Jᵀρ, the inverse from CMatrix::Invert.
-  // False when JᵀJ is singular or the step is not finite.
+  // The step δ = −scale·(JᵀJ)⁻¹·Jᵀρ, the inverse from CMatrix::Invert of
+  // JᵀJ equilibrated by its diagonal. False when the step is not finite, or
+  // when JᵀJ is singular (some unknown is not fixed by the data): a zero
+  // diagonal, a zero pivot, or an inverse whose product with the matrix
+  // strays from the identity by more than kInverseCheck.
   bool Step(double scale, std::vector<double>& delta) const;
 
  private:

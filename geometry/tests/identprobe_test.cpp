@@ -16,13 +16,12 @@ namespace {
 const CQV_Point kCentre(420.0, -75.0, 130.0);
 const CQV_Point kTip(8.0, -5.0, 142.0);
 
-CMatrix Touches(double tipDistance, unsigned seed = 3, double maxTiltDegrees = 30) {
+CMatrix Touches(double tipDistance, unsigned seed = 3) {
   synthetic::ProbeSetup setup;
   setup.sphereCenter = kCentre;
   setup.tipDistance = tipDistance;
   setup.tip = kTip;
   setup.seed = seed;
-  setup.maxTiltDegrees = maxTiltDegrees;
   return synthetic::PositionTable(synthetic::ProbeTouchPoses(setup), true);
 }
 
@@ -44,30 +43,49 @@ class IdentProbeTest : public testing::Test {
 
 TEST_F(IdentProbeTest, SixteenTouchesOnASphereGiveTipAndCentre) {
   // A 25 mm sphere touched by a 6 mm ball: a = 15.5. Forty sets of random
-  // attitudes leaning up to 30 degrees, and sets of touches square to the
-  // surface, which the tip mirrored through the sphere fits as well.
+  // attitudes, the probe leaning up to 30 degrees from the surface normal.
   const double a = (25.0 + 6.0) * 0.5;
-  struct Sets {
-    double tilt;
-    unsigned seeds;
-  };
-  for (const Sets sets : {Sets{30.0, 40}, Sets{0.0, 5}}) {
-    for (unsigned seed = 1; seed <= sets.seeds; ++seed) {
-      SCOPED_TRACE(testing::Message() << "tilt " << sets.tilt << " seed " << seed);
-      const CMatrix positions = Touches(a, seed, sets.tilt);
-      ASSERT_EQ(positions.GetRowCount(), 16);
-      CQV_LMSIdentTP ident;
-      CMatrix estimate;
-      ASSERT_TRUE(ident.AveragePointMethod(positions, estimate));
-      ASSERT_EQ(estimate.GetColumnCount(), 9);
-      CMatrix result;
-      ASSERT_TRUE(ident.IdentifyProbe(positions, estimate, a, result));
-      ASSERT_EQ(result.GetColumnCount(), 11);
-      ExpectSolution(result, 1e-3);
-      EXPECT_LT(result.GetAt(9, 0), 1e-4);
-      EXPECT_NEAR(result.GetAt(10, 0), a, 1e-4);
-    }
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    const CMatrix positions = Touches(a, seed);
+    ASSERT_EQ(positions.GetRowCount(), 16);
+    CQV_LMSIdentTP ident;
+    CMatrix estimate;
+    ASSERT_TRUE(ident.AveragePointMethod(positions, estimate));
+    ASSERT_EQ(estimate.GetColumnCount(), 9);
+    CMatrix result;
+    ASSERT_TRUE(ident.IdentifyProbe(positions, estimate, a, result));
+    ASSERT_EQ(result.GetColumnCount(), 11);
+    ExpectSolution(result, 1e-3);
+    EXPECT_LT(result.GetAt(9, 0), 1e-4);
+    EXPECT_NEAR(result.GetAt(10, 0), a, 1e-4);
   }
+}
+
+TEST_F(IdentProbeTest, TouchesInOneAttitudeCannotSeparateTipAndCentre) {
+  // The same tips, reached with the arm's end always turned the same way:
+  // only the centre minus the turned tip offset is fixed by them.
+  synthetic::ProbeSetup setup;
+  setup.sphereCenter = kCentre;
+  setup.tipDistance = 15.5;
+  setup.tip = kTip;
+  const CQV_Matrix attitude(0.0, 0.0, 0.0, 30.0, 40.0, 50.0);
+  std::vector<CQV_Matrix> poses;
+  for (const CQV_Matrix& touch : synthetic::ProbeTouchPoses(setup)) {
+    CQV_Matrix pose = attitude;
+    const CQV_Point tip = touch * kTip;
+    const CQV_Point turned = attitude * kTip;
+    pose[12] = tip.x - turned.x;
+    pose[13] = tip.y - turned.y;
+    pose[14] = tip.z - turned.z;
+    poses.push_back(pose);
+  }
+  const CMatrix positions = synthetic::PositionTable(poses, true);
+  CQV_LMSIdentTP ident;
+  CMatrix estimate, result;
+  ASSERT_TRUE(ident.AveragePointMethod(positions, estimate));
+  EXPECT_FALSE(ident.IdentifyProbe(positions, estimate, 15.5, result));
+  EXPECT_EQ(result.GetAt(9, 0), CQV_LMSIdentTP::kProbeFailureSigma);
 }
 
 TEST_F(IdentProbeTest, PivotIsExact) {

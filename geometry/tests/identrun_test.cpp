@@ -30,15 +30,7 @@ constexpr double kTruth[6] = {12.5, -40.0, 95.0, 35.0, 65.0, -120.0};  // X, Y, 
 
 CQV_Matrix TrueMounting() { return CQV_Matrix(kTruth[0], kTruth[1], kTruth[2], kTruth[3], kTruth[4], kTruth[5]); }
 
-double AngleDifference(double a, double b) { return std::remainder(a - b, 360.0); }
-
-// X, Y, Z and the Z-X-Z angles (degrees) of a mounting.
-CQV_MachinePosition Decomposed(const CQV_Matrix& matrix) {
-  CQV_Matrix copy(matrix);
-  CQV_MachinePosition position;
-  copy.GetEulerZXZ(position);
-  return position;
-}
+constexpr double kDegree = synthetic::kPi / 180.0;
 
 struct RunResult {
   bool ok = false;
@@ -65,11 +57,10 @@ class IdentificationRunTest : public testing::Test {
   }
 
   static std::vector<ScanLine> Scan(bool rotate, const ScanOptions& options = ScanOptions{},
-                                    const SweepPlan& base = SweepPlan{}) {
+                                    const SweepPlan& base = SweepPlan{}, const CQV_Matrix& mounting = TrueMounting()) {
     SweepPlan plan = base;
     plan.rotate = rotate;
-    return synthetic::ScanSphere(kSphere, TrueMounting(), synthetic::SweepPoses(kSphere, TrueMounting(), plan),
-                                 options);
+    return synthetic::ScanSphere(kSphere, mounting, synthetic::SweepPoses(kSphere, mounting, plan), options);
   }
 
   RunResult Run(const std::vector<ScanLine>& lines, bool orientation, double diameter = 12.7, int capSide = 0) {
@@ -84,14 +75,18 @@ class IdentificationRunTest : public testing::Test {
 
   void WriteIni(const std::string& name, const std::string& text) { std::ofstream(m_folder / name) << text; }
 
+  // The found mounting against the one built from the truth's X, Y, Z (mm)
+  // and Z-X-Z angles (degrees): a rotation that far off moves no element of
+  // the rotation by more than the angle in radians. (At B = 0 or 180 degrees
+  // many triples of angles give one rotation.)
   static void ExpectMounting(const CQV_Matrix& found, const double truth[6], double mm, double degrees) {
-    const CQV_MachinePosition m = Decomposed(found);
-    EXPECT_NEAR(m.X, truth[0], mm);
-    EXPECT_NEAR(m.Y, truth[1], mm);
-    EXPECT_NEAR(m.Z, truth[2], mm);
-    EXPECT_NEAR(AngleDifference(m.A, truth[3]), 0.0, degrees);
-    EXPECT_NEAR(AngleDifference(m.B, truth[4]), 0.0, degrees);
-    EXPECT_NEAR(AngleDifference(m.C, truth[5]), 0.0, degrees);
+    const CQV_Matrix expected(truth[0], truth[1], truth[2], truth[3], truth[4], truth[5]);
+    for (int c = 0; c < 3; ++c) {
+      for (int r = 0; r < 3; ++r) {
+        EXPECT_NEAR(found[4 * c + r], expected[4 * c + r], degrees * kDegree) << r << "," << c;
+      }
+      EXPECT_NEAR(found[12 + c], expected[12 + c], mm) << c;
+    }
   }
 
   static void ExpectPoint(const CQV_Point& found, const CQV_Point& truth, double mm) {
@@ -137,10 +132,7 @@ TEST_F(IdentificationRunTest, WithoutOrientationTheSphereCentreBecomesTheOrigin)
   for (const double* mounting : {kTruth, square}) {
     SCOPED_TRACE(testing::Message() << "B=" << mounting[4]);
     const CQV_Matrix M(mounting[0], mounting[1], mounting[2], mounting[3], mounting[4], mounting[5]);
-    SweepPlan plan;
-    plan.rotate = false;
-    const RunResult run =
-        Run(synthetic::ScanSphere(kSphere, M, synthetic::SweepPoses(kSphere, M, plan), ScanOptions{}), false);
+    const RunResult run = Run(Scan(false, ScanOptions{}, SweepPlan{}, M), false);
     ASSERT_TRUE(run.ok);
     EXPECT_LT(run.sigma, 1e-6);
     // With the translation held at 0 the centre is found at c − t, and the
@@ -149,6 +141,40 @@ TEST_F(IdentificationRunTest, WithoutOrientationTheSphereCentreBecomesTheOrigin)
     ExpectPoint(run.centre, shifted, 1e-4);
     const double truth[6] = {-shifted.x, -shifted.y, -shifted.z, mounting[3], mounting[4], mounting[5]};
     ExpectMounting(run.mounting, truth, 1e-4, 1e-4);
+  }
+}
+
+TEST_F(IdentificationRunTest, MountingsWhereBothZRotationsShareOneAxis) {
+  // At B = 0 or 180 degrees A and C turn about one axis: the data fix their
+  // sum (or difference) alone. The laser plane parallel to the carrier's XY
+  // plane, with and without orientations, exact and noisy.
+  struct Case {
+    double mounting[6];
+    bool orientation;
+    double noise;
+  };
+  const Case cases[] = {
+      {{0.0, 0.0, 100.0, 30.0, 180.0, 20.0}, true, 0.0},
+      {{12.5, -40.0, 95.0, 30.0, 0.0, 20.0}, true, 0.0},
+      {{0.0, 0.0, 100.0, 30.0, 0.0, 20.0}, false, 0.0},
+      {{0.0, 0.0, 100.0, 30.0, 0.0, 20.0}, false, 0.02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "B=" << c.mounting[4] << " orientation " << c.orientation << " noise "
+                                    << c.noise);
+    const double* m = c.mounting;
+    ScanOptions options;
+    options.noise = c.noise;
+    const RunResult run = Run(Scan(c.orientation, options, SweepPlan{}, CQV_Matrix(m[0], m[1], m[2], m[3], m[4], m[5])),
+                              c.orientation);
+    EXPECT_TRUE(run.ok);
+    const double mm = c.noise > 0.0 ? 0.01 : 1e-4;
+    // Without orientation the translation is the negated centre, found at c − t.
+    const CQV_Point centre = c.orientation ? kSphere.center : kSphere.center - CQV_Point(m[0], m[1], m[2]);
+    const double truth[6] = {c.orientation ? m[0] : -centre.x, c.orientation ? m[1] : -centre.y,
+                             c.orientation ? m[2] : -centre.z, m[3], m[4], m[5]};
+    ExpectMounting(run.mounting, truth, mm, mm);
+    ExpectPoint(run.centre, centre, mm);
   }
 }
 
