@@ -81,7 +81,7 @@ class CMatrix : public platform::Serializable {
 
   // Gauss-Jordan inversion with partial pivoting, in place. Throws "Matrix
   // must be square." for a non-square matrix; answers false for a singular
-  // one (a pivot column of zeros), leaving the matrix partly reduced.
+  // one (a pivot column of zeros), leaving the matrix as it was.
   bool Invert();
 
   double ColumnSum(int column) const;
