@@ -67,9 +67,9 @@ std::vector<std::uint8_t> LineFrame(const std::vector<std::uint16_t>& words) {
 class DecoderBench {
  public:
   DecoderBench() {
-    std::string folder = (std::filesystem::temp_directory_path() / "xelto_bench_ecu_XXXXXX").string();
-    if (!::mkdtemp(folder.data())) std::abort();
-    ::setenv("XELTO_REGISTRY_DIR", folder.c_str(), 1);
+    m_folder = (std::filesystem::temp_directory_path() / "xelto_bench_ecu_XXXXXX").string();
+    if (!::mkdtemp(m_folder.data())) std::abort();
+    ::setenv("XELTO_REGISTRY_DIR", m_folder.c_str(), 1);
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform::EnsureApplication();
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -104,7 +104,11 @@ class DecoderBench {
     m_unit = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ::close(listener);
   }
-  ~DecoderBench() { ::close(m_unit); }
+  ~DecoderBench() {
+    ::close(m_unit);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
 
   // Sends the batch, decodes it and delivers the blocks.
   void Run(const std::vector<std::uint8_t>& batch, std::size_t lines) {
@@ -122,6 +126,7 @@ class DecoderBench {
   }
 
  private:
+  std::string m_folder;  // the settings store
   std::unique_ptr<platform::MessageTarget> m_frame;
   std::unique_ptr<CQV_Ecu> m_ecu;
   int m_unit = -1;

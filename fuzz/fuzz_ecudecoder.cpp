@@ -35,9 +35,9 @@ platform::LParam FreeBlocks(const platform::Message& message) {
 struct Harness {
   Harness() {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::string folder = (std::filesystem::temp_directory_path() / "xelto_fuzz_ecu_XXXXXX").string();
+    folder = (std::filesystem::temp_directory_path() / "xelto_fuzz_ecu_XXXXXX").string();
     if (!::mkdtemp(folder.data())) std::abort();
-    // Settings, "VIDEO.BMP" and "Lut.txt" lookups stay in a folder of our own.
+    // The settings and "VIDEO.BMP" stay in a folder of our own.
     ::setenv("XELTO_REGISTRY_DIR", folder.c_str(), 1);
     std::filesystem::current_path(folder);
     platform::EnsureApplication();
@@ -57,6 +57,12 @@ struct Harness {
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
   }
 
+  ~Harness() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  std::string folder;
   int listener = -1;
   std::unique_ptr<platform::MessageTarget> frame;
 };
@@ -72,6 +78,9 @@ void SendAll(int socket, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// The error window loads the system's fonts, which keep what they load.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Harness harness;
   {
@@ -84,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int pass = 0; pass < 4 && ecu.IsConnected() && !ecu.Link().HasError(); ++pass) ecu.Decode();
     ::close(unit);
   }
+  // Every posted block reaches the frame, which frees it.
   platform::MessagePump& pump = platform::MessagePump::Instance();
-  pump.Run(1000, [&] { return pump.Pending() == 0; });
+  pump.Run(platform::kInfiniteWait, [&] { return pump.Pending() == 0; });
   return 0;
 }

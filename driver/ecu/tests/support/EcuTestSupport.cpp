@@ -56,11 +56,11 @@ EcuTest::EcuTest(double timeScale) {
 EcuTest::~EcuTest() {
   DropEcu();
   // The frame takes (and frees) every block still on its way.
+  platform::SetTimeScale(1.0);
   platform::MessagePump& pump = platform::MessagePump::Instance();
-  pump.Run(1000, [&] { return pump.Pending() == 0; });
+  pump.Run(5000, [&] { return pump.Pending() == 0; });
   m_frame.reset();
   std::filesystem::current_path(m_previousFolder);
-  platform::SetTimeScale(1.0);
 }
 
 CQV_Ecu& EcuTest::MakeEcu(bool debugMode, int speedMode) {
