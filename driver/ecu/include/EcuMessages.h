@@ -1,6 +1,8 @@
 // What the control-unit link hands to the driver's hidden frame: the three
 // window messages, the unit events they carry and the data blocks the decoder
-// allocates. The frame owns every block it receives and frees it.
+// allocates. The frame owns every block it receives and frees it; a frame
+// destroyed while blocks are still queued for it loses them with their
+// messages, so it delivers its queued messages first.
 #pragma once
 
 #include "MessageTarget.h"
