@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 10
 
-.PHONY: all deps test bench fuzz clean
+.PHONY: all deps demo test bench fuzz clean
 
 all: deps
 	cmake --preset dev
@@ -10,6 +10,9 @@ all: deps
 
 deps:
 	scripts/setup-deps.sh
+
+demo: all
+	scripts/run-demo.sh
 
 test: deps
 	cmake --preset ci

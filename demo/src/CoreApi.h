@@ -1,0 +1,24 @@
+// The core's C API as the demo uses it, bound at run time from
+// libXeltoCore.so beside the program. The library reads its settings when it
+// loads, so the demo loads it only once its own settings store is chosen.
+#pragma once
+
+#include "XeltoCore.h"
+
+#include <string>
+
+struct CoreApi {
+  decltype(&QV_InitXELTO) InitXELTO = nullptr;
+  decltype(&QV_EndXELTO) EndXELTO = nullptr;
+  decltype(&QV_InitMachine) InitMachine = nullptr;
+  decltype(&QV_InitAcquisition) InitAcquisition = nullptr;
+  decltype(&QV_BeginAcquisition) BeginAcquisition = nullptr;
+  decltype(&QV_EndAcquisition) EndAcquisition = nullptr;
+  decltype(&QV_GetXYZLaserLine) GetXYZLaserLine = nullptr;
+  decltype(&QV_GetLastErrorCode) GetLastErrorCode = nullptr;
+  decltype(&QV_GetLastErrorString) GetLastErrorString = nullptr;
+
+  // Loads the library (once per process; it stays loaded) and binds the
+  // functions. False, with a text, when the library or a function is missing.
+  bool Load(std::string& error);
+};

@@ -1,0 +1,98 @@
+#include "DemoWorld.h"
+
+#include "DemoCalibration.h"
+#include "Files.h"
+#include "NamedSettings.h"
+#include "RegistrySettings.h"
+#include "Text.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr double kSweepHalfLength = 15.0;  // Z, mm either side of the sphere
+// Small sweeps of X and Y (start, step, min, max), so that every axis moves.
+constexpr ecusim::AxisSweep kSweepX{-1.0, 0.05, -1.0, 1.0};
+constexpr ecusim::AxisSweep kSweepY{-0.5, 0.02, -0.5, 0.5};
+
+std::string MakeTempFolder() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = platform::JoinPath(base != nullptr && *base != '\0' ? base : "/tmp", "xelto-demo-XXXXXX");
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
+}
+
+}  // namespace
+
+DemoWorld::DemoWorld(const DemoOptions& options)
+    : m_options(options),
+      m_sphere(CQV_Point(0.0, 117.5, 0.0), 12.5),
+      m_wall(CQV_Point(0.0, 130.0, 0.0), CQV_Vector(0.0, -1.0, 0.0)) {
+  m_scene.scene.spheres.push_back(m_sphere);
+  m_scene.scene.planes.push_back(m_wall);
+  const double step = 2.0 * kSweepHalfLength / std::max(1, options.lines - 1);
+  m_scene.sweeps[0] = kSweepX;
+  m_scene.sweeps[1] = kSweepY;
+  m_scene.sweeps[2] = ecusim::AxisSweep{-kSweepHalfLength, step, -kSweepHalfLength, kSweepHalfLength};
+  // The machine the host describes to the core: axes X, Y and Z on the first
+  // three counters.
+  const char letters[CQV_AxisMachine::kAxisCount] = {'X', 'Y', 'Z', 0, 0, 0};
+  for (int i = 0; i < CQV_AxisMachine::kAxisCount; ++i) m_machine.GetAxis(i)->SetLetter(letters[i]);
+  m_machine.MapAxisLetters();
+}
+
+DemoWorld::~DemoWorld() {
+  if (m_unit) m_unit->Stop();
+  if (m_hardwareFolder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(m_hardwareFolder).parent_path(), ignored);
+}
+
+CQV_Matrix DemoWorld::Pose(const std::array<double, 6>& counters) const {
+  CQV_AxisMachine machine = m_machine;
+  machine.ComputePosition(counters.data());
+  return machine.GetPose();
+}
+
+bool DemoWorld::Start(std::string& error) {
+  const std::string folder = MakeTempFolder();
+  if (folder.empty()) {
+    error = "cannot make a temporary folder";
+    return false;
+  }
+  m_hardwareFolder = platform::JoinPath(folder, "hardware");
+  const std::string calibrationPath = platform::JoinPath(m_hardwareFolder, std::string("Calibration/") + kCalibrationName);
+  const std::vector<std::uint8_t> calibration = DemoCalibrationFile();
+  if (!platform::MakeDirectories(platform::DirectoryOf(calibrationPath), &error) ||
+      !platform::WriteFileAtomically(calibrationPath, calibration.data(), calibration.size(), &error))
+    return false;
+  if (!m_calibration.Read(platform::Utf8ToWide(calibrationPath), false)) {
+    error = "the demo calibration does not load";
+    return false;
+  }
+
+  m_unit = std::make_unique<ecusim::EcuSimulator>(ecusim::Options{0, m_options.unitTimeScale, {}});
+  m_unit->SetScene(m_scene);
+  const CQV_CalibQD* camera = &m_calibration;
+  m_unit->SetImageToPlane([camera](double row, double column) {
+    return camera->CameraToLaser(static_cast<float>(row), static_cast<float>(column));
+  });
+  m_unit->SetCounterKinematics([machine = m_machine](const std::array<double, 6>& counters) mutable {
+    machine.ComputePosition(counters.data());
+    return machine.GetPose();
+  });
+  m_unit->ModifyState([](ecusim::UnitState& state) { state.doubleSpeed = true; });
+  if (!m_unit->Start(&error)) return false;
+
+  if (!SetConfigString(L"HardWarePath", platform::Utf8ToWide(m_hardwareFolder)) ||
+      !SetConfigString(L"Sensor", L"TDV") || !SetConfigString(L"EcuAddress", L"127.0.0.1") ||
+      !SetConfigDword(L"EcuPort", m_unit->Port()) || !SetLanguage(L"US")) {
+    error = "cannot write the settings store";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,58 @@
+// The world of the demo: a settings store and a hardware folder of its own
+// (the calibration of DemoCalibration.h), the control-unit simulator on an
+// ephemeral loopback port, and what it looks at: a 25 mm sphere resting on a
+// wall, swept by a counter machine whose X, Y and Z axes carry the scanner.
+// Everything it knows is the truth the scan is checked against.
+#pragma once
+
+#include "CQV_AxisMachine.h"
+#include "CQV_CalibQD.h"
+#include "CQV_Plane.h"
+#include "CQV_Sphere.h"
+#include "EcuSimulator.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+struct DemoOptions {
+  // Lines of the sweep: the Z axis crosses the sphere in this many steps.
+  int lines = 61;
+  // Multiplies the simulator's streaming periods (1: the unit's real rate).
+  double unitTimeScale = 1.0;
+};
+
+class DemoWorld {
+ public:
+  static constexpr const char* kCalibrationName = "demo.cal";
+
+  explicit DemoWorld(const DemoOptions& options);
+  ~DemoWorld();
+  DemoWorld(const DemoWorld&) = delete;
+  DemoWorld& operator=(const DemoWorld&) = delete;
+
+  // Makes the folders, writes the calibration and the settings (hardware
+  // folder, unit address and port, driver name, language) into the settings
+  // store named by XELTO_REGISTRY_DIR, and starts the unit. False, with a
+  // text, when any of it fails.
+  bool Start(std::string& error);
+
+  const CQV_CalibQD& Calibration() const { return m_calibration; }
+  const ecusim::SceneDescription& Scene() const { return m_scene; }
+  const CQV_Sphere& Sphere() const { return m_sphere; }
+  const CQV_Plane& Wall() const { return m_wall; }
+  // The scanner's pose for the counter values, as the machine composes it.
+  CQV_Matrix Pose(const std::array<double, 6>& counters) const;
+  const std::string& HardwareFolder() const { return m_hardwareFolder; }
+  ecusim::EcuSimulator& Unit() { return *m_unit; }
+
+ private:
+  DemoOptions m_options;
+  std::string m_hardwareFolder;
+  CQV_CalibQD m_calibration;
+  ecusim::SceneDescription m_scene;
+  CQV_Sphere m_sphere;
+  CQV_Plane m_wall;
+  CQV_AxisMachine m_machine;
+  std::unique_ptr<ecusim::EcuSimulator> m_unit;
+};

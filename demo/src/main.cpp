@@ -1,0 +1,182 @@
+// xelto-demo: the kit's main job on a simulated scanner. It starts the
+// control-unit simulator with a sphere resting on a wall, scans it through
+// the core and the real scanner driver on a counter machine, writes the scan
+// to a TAZ file, fits the sphere and prints it beside the truth.
+//
+//   xelto-demo [--lines N] [--unit-scale S] [--output FILE.taz] [--timeout MS]
+//
+// The settings store is a private one: XELTO_REGISTRY_DIR, or a temporary
+// store removed at the end; the core library is loaded only once it is set.
+// The kit's traces go to FILE.taz.log.
+#include "AppHost.h"
+#include "DemoReport.h"
+#include "DemoScan.h"
+#include "DemoWorld.h"
+#include "Files.h"
+#include "Text.h"
+
+#include <QWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// Points closer to the wall than this are the wall's.
+constexpr double kWallMargin = 0.5;
+
+struct Arguments {
+  DemoOptions world;
+  std::string output = "xelto-demo.taz";
+  std::uint32_t timeoutMs = 120000;
+};
+
+bool ParseArguments(int argc, char** argv, Arguments& a) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const std::string value = argv[i + 1];
+    std::int64_t number = 0;
+    if (name == "--lines" && platform::ParseInt(value, number) && number >= 2 && number <= 10000) {
+      a.world.lines = static_cast<int>(number);
+    } else if (name == "--unit-scale" && platform::ParseDouble(value, a.world.unitTimeScale) &&
+               a.world.unitTimeScale > 0.0 && a.world.unitTimeScale <= 100.0) {
+    } else if (name == "--timeout" && platform::ParseInt(value, number) && number > 0 && number <= 3600000) {
+      a.timeoutMs = static_cast<std::uint32_t>(number);
+    } else if (name == "--output" && !value.empty()) {
+      a.output = value;
+    } else {
+      return false;
+    }
+  }
+  return argc % 2 == 1;
+}
+
+// A settings store of the demo's own, removed at the end, when the caller
+// named none.
+class PrivateSettings {
+ public:
+  PrivateSettings() {
+    const char* store = std::getenv("XELTO_REGISTRY_DIR");
+    if (store != nullptr && *store != '\0') return;
+    char pattern[] = "/tmp/xelto-demo-settings-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    m_folder = pattern;
+    setenv("XELTO_REGISTRY_DIR", pattern, 1);
+  }
+  ~PrivateSettings() {
+    if (m_folder.empty()) return;
+    unsetenv("XELTO_REGISTRY_DIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
+  bool IsReady() const {
+    const char* store = std::getenv("XELTO_REGISTRY_DIR");
+    return store != nullptr && *store != '\0';
+  }
+
+ private:
+  std::string m_folder;
+};
+
+// The kit traces its work on standard output: while the demo runs they go
+// to a log file, and the report goes to the console.
+class TracesToFile {
+ public:
+  explicit TracesToFile(const std::string& path) {
+    std::fflush(stdout);
+    const int console = dup(STDOUT_FILENO);
+    m_console = console >= 0 ? fdopen(console, "w") : nullptr;
+    const int log = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_console != nullptr && log >= 0) dup2(log, STDOUT_FILENO);
+    if (log >= 0) close(log);
+  }
+  ~TracesToFile() {
+    if (m_console != nullptr) std::fclose(m_console);
+  }
+  FILE* Console() const { return m_console != nullptr ? m_console : stdout; }
+
+ private:
+  FILE* m_console = nullptr;
+};
+
+std::string Point(const CQV_Point& p) {
+  return "(" + platform::FormatDouble(p.x, 4, 'f') + ", " + platform::FormatDouble(p.y, 4, 'f') + ", " +
+         platform::FormatDouble(p.z, 4, 'f') + ")";
+}
+
+int Report(FILE* out, const DemoWorld& world, const ScanResult& scan, const std::string& output) {
+  std::fprintf(out, "Xelto demo (core %s): a sphere on a wall, scanned by the simulated scanner\n", scan.version.c_str());
+  std::fprintf(out, "lines    %zu\n", scan.lines.size());
+  std::fprintf(out, "points   %d\n", CountPoints(scan.lines));
+  std::string error;
+  if (!WriteTazFile(output, scan.lines, error)) {
+    std::fprintf(stderr, "xelto-demo: cannot write %s: %s\n", output.c_str(), error.c_str());
+    return 1;
+  }
+  std::fprintf(out, "scan     %s\n", output.c_str());
+  const SphereFit fit = FitSphereBeforeWall(scan.lines, world.Wall(), kWallMargin);
+  if (!fit.ok) {
+    std::fprintf(stderr, "xelto-demo: no sphere fits the %d points in front of the wall\n", fit.points);
+    return 1;
+  }
+  const CQV_Point truth = world.Sphere().GetCenter();
+  const CQV_Point centre = fit.sphere.GetCenter();
+  const double dx = centre.x - truth.x, dy = centre.y - truth.y, dz = centre.z - truth.z;
+  std::fprintf(out, "sphere   %d points, sigma %s mm\n", fit.points, platform::FormatDouble(fit.sigma, 4, 'f').c_str());
+  const double radius = fit.sphere.GetDiameter() / 2;
+  const double trueRadius = world.Sphere().GetDiameter() / 2;
+  std::fprintf(out, "centre   %s mm   truth %s mm   off by %s mm\n", Point(centre).c_str(), Point(truth).c_str(),
+               platform::FormatDouble(std::sqrt(dx * dx + dy * dy + dz * dz), 6, 'f').c_str());
+  std::fprintf(out, "radius   %s mm   truth %s mm   off by %s mm\n", platform::FormatDouble(radius, 6, 'f').c_str(),
+               platform::FormatDouble(trueRadius, 6, 'f').c_str(),
+               platform::FormatDouble(std::fabs(radius - trueRadius), 6, 'f').c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments arguments;
+  if (!ParseArguments(argc, argv, arguments)) {
+    std::fputs("usage: xelto-demo [--lines N] [--unit-scale S] [--output FILE.taz] [--timeout MS]\n", stderr);
+    return 2;
+  }
+  const PrivateSettings settings;
+  if (!settings.IsReady()) {
+    std::fputs("xelto-demo: cannot make a private settings store\n", stderr);
+    return 1;
+  }
+  const std::string logPath = arguments.output + ".log";
+  const TracesToFile traces(logPath);
+  FILE* console = traces.Console();
+
+  platform::EnsureApplication();
+  DemoWorld world(arguments.world);
+  CoreApi core;
+  std::string error;
+  if (!world.Start(error) || !core.Load(error)) {
+    std::fprintf(stderr, "xelto-demo: %s\n", error.c_str());
+    return 1;
+  }
+  QWidget host;
+  ScanRequest request;
+  request.calibrationName = DemoWorld::kCalibrationName;
+  request.lines = arguments.world.lines;
+  request.timeoutMs = arguments.timeoutMs;
+  const ScanResult scan = RunScan(core, &host, request);
+  if (!scan.ok) {
+    std::fprintf(stderr, "xelto-demo: %s (traces in %s)\n", scan.error.c_str(), logPath.c_str());
+    return 1;
+  }
+  const int status = Report(console, world, scan, arguments.output);
+  std::fprintf(console, "traces   %s\n", logPath.c_str());
+  return status;
+}
