@@ -6,72 +6,82 @@
 
 namespace {
 
-// Lines the core announced with client message 30 and not fetched yet.
-int g_announced = 0;
+// The session the core's client messages go to.
+ScanSession* g_session = nullptr;
 
-void OnClientMessage(std::uint32_t code, void*, std::uint32_t) {
-  if (code == QV_MSG_LINE_READY) ++g_announced;
+const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+}  // namespace
+
+ScanSession::ScanSession(const CoreApi& core, QWidget* host) : m_core(core), m_host(host) { g_session = this; }
+
+ScanSession::~ScanSession() {
+  if (m_streaming) m_core.EndAcquisition();
+  if (m_initialised) m_core.EndXELTO(1);
+  g_session = nullptr;
 }
 
-std::string Failure(const CoreApi& core, const char* call) {
-  const std::int32_t code = core.GetLastErrorCode();
-  return std::string(call) + " failed: error " + std::to_string(code) + " (" + core.GetLastErrorString(code) + ")";
+void ScanSession::OnClientMessage(std::uint32_t code, void*, std::uint32_t) {
+  if (code != QV_MSG_LINE_READY || g_session == nullptr) return;
+  if (g_session->m_onLineReady) g_session->m_onLineReady();
+  ++g_session->m_announced;
 }
 
-// Takes one announced line from the core.
-void FetchLine(const CoreApi& core, ScanResult& result) {
-  std::int32_t count = 0;
-  std::vector<double> xyz(3 * QV_MAX_LINE_POINTS);
-  ScannedLine line;
-  if (core.GetXYZLaserLine(&count, xyz.data(), line.pose.data(), nullptr) < 0) return;
-  for (std::int32_t i = 0; i < count; ++i) line.points.emplace_back(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
-  result.lines.push_back(std::move(line));
+std::string ScanSession::Failure(const char* call) const {
+  const std::int32_t code = m_core.GetLastErrorCode();
+  return std::string(call) + " failed: error " + std::to_string(code) + " (" + m_core.GetLastErrorString(code) + ")";
 }
 
-bool Stream(const CoreApi& core, const ScanRequest& request, ScanResult& result) {
-  static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+bool ScanSession::Start(const ScanRequest& request, ScanResult& result) {
+  char version[20] = {};
+  m_initialised = m_core.InitXELTO(m_host, 1, request.calibrationName.c_str(), version, &OnClientMessage, 0, "US");
+  if (!m_initialised) {
+    result.error = Failure("QV_InitXELTO");
+    return false;
+  }
+  result.version = version;
   QV_COUNTER_DESCRIPTION counters{};
   for (int i = 0; i < 3; ++i) {
     counters.plug[i] = static_cast<std::uint8_t>(i + 1);
     counters.value[i] = 1.0;
   }
-  if (!core.InitMachine(&counters)) {
-    result.error = Failure(core, "QV_InitMachine");
+  if (!m_core.InitMachine(&counters)) {
+    result.error = Failure("QV_InitMachine");
     return false;
   }
-  if (!core.InitAcquisition(0, request.frequency, 0.0f, kIdentity, 1)) {
-    result.error = Failure(core, "QV_InitAcquisition");
+  if (!m_core.InitAcquisition(0, request.frequency, 0.0f, kIdentity, 1)) {
+    result.error = Failure("QV_InitAcquisition");
     return false;
   }
-  g_announced = 0;
-  if (!core.BeginAcquisition()) {
-    result.error = Failure(core, "QV_BeginAcquisition");
-    return false;
-  }
-  const auto wanted = static_cast<std::size_t>(request.lines);
-  platform::MessagePump::Instance().Run(request.timeoutMs, [&] {
-    for (; g_announced > 0 && result.lines.size() < wanted; --g_announced) FetchLine(core, result);
-    return result.lines.size() >= wanted;
-  });
-  core.EndAcquisition();
-  if (result.lines.size() < wanted) {
-    result.error = "the scan timed out after " + std::to_string(result.lines.size()) + " lines";
-    return false;
-  }
-  return true;
+  m_announced = 0;
+  m_streaming = m_core.BeginAcquisition();
+  if (!m_streaming) result.error = Failure("QV_BeginAcquisition");
+  return m_streaming;
 }
 
-}  // namespace
+void ScanSession::FetchLine(ScanResult& result) {
+  std::int32_t count = 0;
+  std::vector<double> xyz(3 * QV_MAX_LINE_POINTS);
+  ScannedLine line;
+  if (m_core.GetXYZLaserLine(&count, xyz.data(), line.pose.data(), nullptr) < 0) return;
+  for (std::int32_t i = 0; i < count; ++i) line.points.emplace_back(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+  result.lines.push_back(std::move(line));
+}
+
+bool ScanSession::Collect(std::size_t lines, std::uint32_t timeoutMs, ScanResult& result) {
+  platform::MessagePump::Instance().Run(timeoutMs, [&] {
+    for (; m_announced > 0 && result.lines.size() < lines; --m_announced) FetchLine(result);
+    return result.lines.size() >= lines;
+  });
+  if (result.lines.size() >= lines) return true;
+  result.error = "the scan timed out after " + std::to_string(result.lines.size()) + " lines";
+  return false;
+}
 
 ScanResult RunScan(const CoreApi& core, QWidget* host, const ScanRequest& request) {
   ScanResult result;
-  char version[20] = {};
-  if (!core.InitXELTO(host, 1, request.calibrationName.c_str(), version, &OnClientMessage, 0, "US")) {
-    result.error = Failure(core, "QV_InitXELTO");
-    return result;
-  }
-  result.version = version;
-  result.ok = Stream(core, request, result);
-  core.EndXELTO(1);
+  ScanSession session(core, host);
+  result.ok = session.Start(request, result) &&
+              session.Collect(static_cast<std::size_t>(request.lines), request.timeoutMs, result);
   return result;
 }

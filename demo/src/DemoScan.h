@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,36 @@ struct ScanResult {
   std::vector<ScannedLine> lines;
 };
 
-// Runs on the thread of the event loop; `host` is the host's window.
+// One scan: Start initialises the core and starts the stream, Collect pumps
+// the host's loop and fetches the lines, the destructor stops the stream and
+// ends the core. One session at a time, on the thread of the event loop.
+class ScanSession {
+ public:
+  ScanSession(const CoreApi& core, QWidget* host);
+  ~ScanSession();
+  ScanSession(const ScanSession&) = delete;
+  ScanSession& operator=(const ScanSession&) = delete;
+
+  // Called inside the core's client message 30, before the line is fetched.
+  void OnLineReady(std::function<void()> observer) { m_onLineReady = std::move(observer); }
+
+  bool Start(const ScanRequest& request, ScanResult& result);
+  // Fetches announced lines into the result until it holds `lines` lines or
+  // the clock time has passed; false on time-out.
+  bool Collect(std::size_t lines, std::uint32_t timeoutMs, ScanResult& result);
+
+ private:
+  static void OnClientMessage(std::uint32_t code, void* data, std::uint32_t size);
+  std::string Failure(const char* call) const;
+  void FetchLine(ScanResult& result);
+
+  const CoreApi& m_core;
+  QWidget* m_host;
+  bool m_initialised = false;
+  bool m_streaming = false;
+  int m_announced = 0;
+  std::function<void()> m_onLineReady;
+};
+
+// The whole scan of a request.
 ScanResult RunScan(const CoreApi& core, QWidget* host, const ScanRequest& request);

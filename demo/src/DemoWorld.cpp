@@ -2,11 +2,11 @@
 
 #include "DemoCalibration.h"
 #include "Files.h"
+#include "PrivateSettingsStore.h"
 #include "NamedSettings.h"
 #include "RegistrySettings.h"
 #include "Text.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -17,14 +17,6 @@ constexpr double kSweepHalfLength = 15.0;  // Z, mm either side of the sphere
 // Small sweeps of X and Y (start, step, min, max), so that every axis moves.
 constexpr ecusim::AxisSweep kSweepX{-1.0, 0.05, -1.0, 1.0};
 constexpr ecusim::AxisSweep kSweepY{-0.5, 0.02, -0.5, 0.5};
-
-std::string MakeTempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = platform::JoinPath(base != nullptr && *base != '\0' ? base : "/tmp", "xelto-demo-XXXXXX");
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
-}
 
 }  // namespace
 
@@ -59,7 +51,7 @@ CQV_Matrix DemoWorld::Pose(const std::array<double, 6>& counters) const {
 }
 
 bool DemoWorld::Start(std::string& error) {
-  const std::string folder = MakeTempFolder();
+  const std::string folder = MakeTemporaryFolder("xelto-demo");
   if (folder.empty()) {
     error = "cannot make a temporary folder";
     return false;
@@ -78,7 +70,8 @@ bool DemoWorld::Start(std::string& error) {
   m_unit = std::make_unique<ecusim::EcuSimulator>(ecusim::Options{0, m_options.unitTimeScale, {}});
   m_unit->SetScene(m_scene);
   const CQV_CalibQD* camera = &m_calibration;
-  m_unit->SetImageToPlane([camera](double row, double column) {
+  m_unit->SetImageToPlane([camera, observer = m_renderObserver](double row, double column) {
+    if (observer) observer();
     return camera->CameraToLaser(static_cast<float>(row), static_cast<float>(column));
   });
   m_unit->SetCounterKinematics([machine = m_machine](const std::array<double, 6>& counters) mutable {

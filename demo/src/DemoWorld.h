@@ -12,6 +12,7 @@
 #include "EcuSimulator.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,10 @@ class DemoWorld {
   // store named by XELTO_REGISTRY_DIR, and starts the unit. False, with a
   // text, when any of it fails.
   bool Start(std::string& error);
+  // Before Start: called on the unit's thread at each use of the camera
+  // model while the unit renders a line (the last one comes just before
+  // the line goes out).
+  void ObserveRendering(std::function<void()> observer) { m_renderObserver = std::move(observer); }
 
   const CQV_CalibQD& Calibration() const { return m_calibration; }
   const ecusim::SceneDescription& Scene() const { return m_scene; }
@@ -54,5 +59,6 @@ class DemoWorld {
   CQV_Sphere m_sphere;
   CQV_Plane m_wall;
   CQV_AxisMachine m_machine;
+  std::function<void()> m_renderObserver;
   std::unique_ptr<ecusim::EcuSimulator> m_unit;
 };

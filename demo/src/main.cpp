@@ -12,6 +12,7 @@
 #include "DemoReport.h"
 #include "DemoScan.h"
 #include "DemoWorld.h"
+#include "PrivateSettingsStore.h"
 #include "Files.h"
 #include "Text.h"
 
@@ -22,10 +23,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -58,33 +56,6 @@ bool ParseArguments(int argc, char** argv, Arguments& a) {
   }
   return argc % 2 == 1;
 }
-
-// A settings store of the demo's own, removed at the end, when the caller
-// named none.
-class PrivateSettings {
- public:
-  PrivateSettings() {
-    const char* store = std::getenv("XELTO_REGISTRY_DIR");
-    if (store != nullptr && *store != '\0') return;
-    char pattern[] = "/tmp/xelto-demo-settings-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    m_folder = pattern;
-    setenv("XELTO_REGISTRY_DIR", pattern, 1);
-  }
-  ~PrivateSettings() {
-    if (m_folder.empty()) return;
-    unsetenv("XELTO_REGISTRY_DIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
-  }
-  bool IsReady() const {
-    const char* store = std::getenv("XELTO_REGISTRY_DIR");
-    return store != nullptr && *store != '\0';
-  }
-
- private:
-  std::string m_folder;
-};
 
 // The kit traces its work on standard output: while the demo runs they go
 // to a log file, and the report goes to the console.
@@ -149,7 +120,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: xelto-demo [--lines N] [--unit-scale S] [--output FILE.taz] [--timeout MS]\n", stderr);
     return 2;
   }
-  const PrivateSettings settings;
+  const PrivateSettingsStore settings;
   if (!settings.IsReady()) {
     std::fputs("xelto-demo: cannot make a private settings store\n", stderr);
     return 1;

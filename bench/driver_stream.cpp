@@ -1,0 +1,159 @@
+// The scanner driver in the whole chain: the simulated unit streams lines
+// over loopback to QVTDV.so, which relays them to the core, which announces
+// them to the host (client message 30); the host fetches each one with
+// QV_GetXYZLaserLine.
+//
+//   FrameToLineReady: from the unit's frame going out (its last use of the
+//     camera model while rendering the line) to message 30 in the host;
+//     the median and the 90th percentile over the lines, at 17 lines/s so
+//     that no frame overlaps the previous one's delivery.
+//   HostThreadAt60LinesPerSecond: the CPU time of the host's thread (the
+//     driver, the core and the fetching host all run on it; the unit runs
+//     on a thread of its own) over the wall time, while 60 lines a second
+//     stream in.
+#include <benchmark/benchmark.h>
+
+#include "AppHost.h"
+#include "DemoScan.h"
+#include "DemoWorld.h"
+#include "PrivateSettingsStore.h"
+
+#include <QWidget>
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::int64_t Nanoseconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+// The kit traces its work on standard output: set aside while a benchmark
+// runs, so that the results stay readable.
+class TracesAside {
+ public:
+  TracesAside() {
+    std::fflush(stdout);
+    m_saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (m_saved >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~TracesAside() {
+    std::fflush(stdout);
+    if (m_saved < 0) return;
+    dup2(m_saved, STDOUT_FILENO);
+    close(m_saved);
+  }
+  TracesAside(const TracesAside&) = delete;
+  TracesAside& operator=(const TracesAside&) = delete;
+
+ private:
+  int m_saved = -1;
+};
+
+// A started world and core for one benchmark; fails the benchmark when
+// either does not start.
+struct Bench {
+  TracesAside traces;
+  PrivateSettingsStore settings;
+  std::unique_ptr<DemoWorld> world;
+  CoreApi core;
+
+  bool Start(benchmark::State& state, const DemoOptions& options, const std::function<void()>& onRender = {}) {
+    platform::EnsureApplication();
+    world = std::make_unique<DemoWorld>(options);
+    if (onRender) world->ObserveRendering(onRender);
+    std::string error;
+    if (!settings.IsReady() || !world->Start(error) || !core.Load(error)) {
+      state.SkipWithError(error.empty() ? "no settings store" : error.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  // Starts the stream at the frequency and fetches the first lines; fails
+  // the benchmark when that does not happen.
+  static bool Stream(benchmark::State& state, ScanSession& session, std::uint8_t frequency, std::size_t lines,
+                     ScanResult& result) {
+    ScanRequest request;
+    request.calibrationName = DemoWorld::kCalibrationName;
+    request.frequency = frequency;
+    if (session.Start(request, result) && session.Collect(lines, 120000, result)) return true;
+    state.SkipWithError(result.error.c_str());
+    return false;
+  }
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(fraction * double(values.size() - 1))];
+}
+
+void FrameToLineReady(benchmark::State& state) {
+  constexpr std::size_t kLines = 120;
+  std::atomic<std::int64_t> lastRender{0};
+  Bench bench;
+  DemoOptions options;
+  options.lines = static_cast<int>(kLines);
+  options.unitTimeScale = 0.25;  // the 2 Hz code streams 4.25 lines/s: 17 lines/s
+  if (!bench.Start(state, options, [&] { lastRender.store(Nanoseconds(CLOCK_MONOTONIC)); })) return;
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    QWidget host;
+    ScanSession session(bench.core, &host);
+    session.OnLineReady([&] { latencies.push_back(double(Nanoseconds(CLOCK_MONOTONIC) - lastRender.load()) / 1000.0); });
+    ScanResult result;
+    if (!Bench::Stream(state, session, 2, kLines, result)) return;
+  }
+  state.counters["lines"] = double(latencies.size());
+  state.counters["median_us"] = Percentile(latencies, 0.5);
+  state.counters["p90_us"] = Percentile(latencies, 0.9);
+}
+
+void HostThreadAt60LinesPerSecond(benchmark::State& state) {
+  constexpr std::size_t kWarmUp = 30;
+  constexpr std::size_t kMeasured = 300;
+  Bench bench;
+  DemoOptions options;
+  options.lines = 200;
+  options.unitTimeScale = 34.0 / 60.0;  // the 60 Hz code at double speed: 34 lines/s, made 60
+  if (!bench.Start(state, options)) return;
+  double share = 0.0;
+  double rate = 0.0;
+  for (auto _ : state) {
+    QWidget host;
+    ScanSession session(bench.core, &host);
+    ScanResult result;
+    if (!Bench::Stream(state, session, 60, kWarmUp, result)) return;
+    const std::int64_t wall0 = Nanoseconds(CLOCK_MONOTONIC);
+    const std::int64_t cpu0 = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+    if (!session.Collect(kWarmUp + kMeasured, 60000, result)) {
+      state.SkipWithError(result.error.c_str());
+      return;
+    }
+    const double wall = double(Nanoseconds(CLOCK_MONOTONIC) - wall0);
+    share = double(Nanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) / wall;
+    rate = double(kMeasured) / (wall / 1e9);
+  }
+  state.counters["cpu_share_percent"] = 100.0 * share;
+  state.counters["lines_per_second"] = rate;
+}
+
+}  // namespace
+
+BENCHMARK(FrameToLineReady)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HostThreadAt60LinesPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

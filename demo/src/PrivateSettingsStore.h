@@ -1,0 +1,25 @@
+// A settings store of the demo's own: when XELTO_REGISTRY_DIR names none, a
+// temporary folder becomes the store for the life of the object and is
+// removed at the end. Make it before the core library is loaded: the library
+// reads its settings when it loads.
+#pragma once
+
+#include <string>
+
+// A new folder only this user may enter, under $TMPDIR or /tmp, named
+// <prefix>-XXXXXX; empty when it cannot be made.
+std::string MakeTemporaryFolder(const std::string& prefix);
+
+class PrivateSettingsStore {
+ public:
+  PrivateSettingsStore();
+  ~PrivateSettingsStore();
+  PrivateSettingsStore(const PrivateSettingsStore&) = delete;
+  PrivateSettingsStore& operator=(const PrivateSettingsStore&) = delete;
+
+  // True when XELTO_REGISTRY_DIR names a store.
+  bool IsReady() const;
+
+ private:
+  std::string m_folder;  // the temporary store made here, if any
+};
