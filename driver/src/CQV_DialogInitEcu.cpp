@@ -2,9 +2,7 @@
 
 #include "DriverStrings.h"
 #include "StringTable.h"
-#include "Text.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
