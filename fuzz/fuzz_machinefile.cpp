@@ -6,26 +6,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "CQVVM.h"
 #include "CQV_AxisMachine.h"
+#include "FuzzScratch.h"
 
 namespace {
 
-// A folder of its own: the settings store (empty) and the machine file.
-struct Scratch {
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "xelto-fuzz-machine-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    folder = pattern;
-    ::setenv("XELTO_REGISTRY_DIR", folder.c_str(), 1);
-    file = folder + "/machine.par";
-  }
-  std::string folder;
-  std::string file;
+// The folder of the machine file, which also holds the settings store (empty).
+struct MachineScratch {
+  MachineScratch() { ::setenv("XELTO_REGISTRY_DIR", folder.Path("").c_str(), 1); }
+  FuzzScratch folder{"machinefile"};
 };
 
 std::vector<std::uint8_t> Stored(CQV_AxisMachine& machine) {
@@ -37,10 +30,8 @@ std::vector<std::uint8_t> Stored(CQV_AxisMachine& machine) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Scratch scratch;
-  std::ofstream(scratch.file, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  const std::wstring name = std::filesystem::path(scratch.file).wstring();
+  static const MachineScratch scratch;
+  const std::wstring name = std::filesystem::path(scratch.folder.Write("machine.par", data, size)).wstring();
 
   CQVVM::ReadMachineFile(name);
 

@@ -2,9 +2,6 @@
 // owns the commands added to it, finds them by name, parses a command line
 // into a name and typed arguments, runs a command by its line and forwards
 // acquisition data and sensor events to the commands that show a dialog.
-//
-// The scanner driver's copy keeps a history of its command lines in addition
-// (built with XELTO_DRIVER_BUILD).
 #pragma once
 
 #include "CQV_Cmd.h"

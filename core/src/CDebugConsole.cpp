@@ -113,7 +113,13 @@ bool CDebugConsole::Fail(int error) {
 }
 
 bool CDebugConsole::Open() {
-  if (m_bOpen || ProcessHasTerminal()) return Fail(EEXIST);
+  // A console that is open stays open and attached, so that Close can still
+  // give the streams back and end its terminal.
+  if (m_bOpen) {
+    m_nLastError = EEXIST;
+    return false;
+  }
+  if (ProcessHasTerminal()) return Fail(EEXIST);
   if (!HasDisplay()) return Fail(ENXIO);
   std::string program = FindOnPath(kTerminalProgram);
   if (program.empty()) return Fail(ENOENT);

@@ -135,6 +135,10 @@ TEST_F(DebugConsoleTest, OpensATerminalWindowAndSendsTheTracesThere) {
               CHILD_EXPECT(console.Get(3) == 0);
               console.Redirect();
               CHILD_EXPECT(console.IsRedirected());
+              // A second open fails and keeps the console it has.
+              CHILD_EXPECT(!console.Open());
+              CHILD_EXPECT(console.GetLastError() == EEXIST);
+              CHILD_EXPECT(console.IsOpen() && console.IsRedirected());
               std::printf("trace line %d\n", 12);
               for (int i = 0; i < 200 && ReadFile(shown).find("trace line 12") == std::string::npos; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
