@@ -57,6 +57,9 @@ void CQVAcquisitionEngine::OnLaserLine(std::span<const std::uint16_t> words, con
   m_Queues.SetBusy(true);
   QueueLine(words, counters, answer);
   m_Queues.NotifyXYZLaserLine();
+  // A counter machine's pose comes with its line, as a host's pose comes with
+  // its answer: in the synchronous methods it asks for the next line.
+  if (!UsesHostPoses() && counters != nullptr) RequestNextLine();
   m_Queues.SetBusy(false);
 }
 

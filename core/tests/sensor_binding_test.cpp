@@ -211,8 +211,13 @@ TEST_F(SensorBindingTest, WithoutASensorSettingTheDriverIsQVTDV) {
   ::testing::internal::CaptureStdout();
   auto sensor = CQV_GenericSensor::BindConfiguredDriver();
   const std::string output = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(output.rfind("<CQVToolkit INFO> (TDV)...", 0), 0u) << output;
-  if (!sensor) {
+  // The scanner driver, when it is built, traces its own start as it loads.
+  EXPECT_NE(output.find(sensor ? "<CQVToolkit INFO> (TDV)...ok\n" : "<CQVToolkit INFO> (TDV)...échec !\n"),
+            std::string::npos)
+      << output;
+  if (sensor) {
+    EXPECT_TRUE(TestPlugin::IsInProcess(platform::ExecutableFolder() / "QVTDV.so"));
+  } else {
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{NotLoadedText(L"QVTDV.so")});
   }
 }

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "XeltoCore.h"
 
@@ -172,3 +173,15 @@ QV_DRIVER_REQUIRED_EXPORTS(QV_DRIVER_DECLARE_PFN_)
 QV_DRIVER_FEATURE_EXPORTS(QV_DRIVER_DECLARE_FEATURE_PFN_)
 #undef QV_DRIVER_DECLARE_FEATURE_PFN_
 #undef QV_DRIVER_DECLARE_PFN_
+
+// A driver checks that each of its exports has the interface's type: one
+// QV_DRIVER_CHECK_EXPORT_TYPES() at namespace scope after its definitions.
+#define QV_DRIVER_CHECK_TYPE_(name, result, parameters) \
+  static_assert(std::is_same_v<decltype(&::name), QV_PFN_##name>, #name " has the interface's type");
+#define QV_DRIVER_CHECK_FEATURE_TYPE_(feature, name, result, parameters) \
+  QV_DRIVER_CHECK_TYPE_(name, result, parameters)
+#define QV_DRIVER_CHECK_EXPORT_TYPES()                      \
+  QV_DRIVER_REQUIRED_EXPORTS(QV_DRIVER_CHECK_TYPE_)         \
+  QV_DRIVER_FEATURE_EXPORTS(QV_DRIVER_CHECK_FEATURE_TYPE_)  \
+  QV_DRIVER_CHECK_TYPE_(EndCalibration, QV_BOOL, (void))    \
+  static_assert(true)

@@ -95,4 +95,17 @@ QV_ARM_REQUIRED_EXPORTS(QV_ARM_DECLARE_PFN_)
 typedef int32_t (*QV_ARM_PFN_ProbeCalibration)(int32_t count, const double* poses, int32_t method, uint8_t* probeRecord,
                                                double sphereDiameter);
 
+#ifdef __cplusplus
+#include <type_traits>
+
+/* A plug-in checks that each of its exports has the interface's type: one
+ * QV_ARM_CHECK_EXPORT_TYPES() at namespace scope after its definitions. */
+#define QV_ARM_CHECK_TYPE_(name, result, parameters) \
+  static_assert(std::is_same_v<decltype(&::name), QV_ARM_PFN_##name>, #name " has the interface's type");
+#define QV_ARM_CHECK_EXPORT_TYPES()                         \
+  QV_ARM_REQUIRED_EXPORTS(QV_ARM_CHECK_TYPE_)               \
+  QV_ARM_CHECK_TYPE_(ProbeCalibration, int32_t, (void))     \
+  static_assert(true)
+#endif
+
 #endif /* XELTO_ARM_INTERFACE_H */

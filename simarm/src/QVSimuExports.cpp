@@ -3,7 +3,6 @@
 // unloads). No exception leaves an export: a failing call answers its failure
 // value.
 #include <cstdint>
-#include <type_traits>
 
 #include "ArmInterface.h"
 #include "CQVSimulArmApp.h"
@@ -91,8 +90,4 @@ QV_ARM_EXPORT int32_t ProbeCalibration(int32_t count, const double* poses, int32
   });
 }
 
-// Every export has the type of the arm interface.
-#define QVSIMU_CHECK_TYPE_(name, result, parameters) \
-  static_assert(std::is_same_v<decltype(&name), QV_ARM_PFN_##name>, #name);
-QV_ARM_REQUIRED_EXPORTS(QVSIMU_CHECK_TYPE_)
-static_assert(std::is_same_v<decltype(&ProbeCalibration), QV_ARM_PFN_ProbeCalibration>);
+QV_ARM_CHECK_EXPORT_TYPES();

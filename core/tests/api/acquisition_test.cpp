@@ -200,6 +200,31 @@ TEST_F(AcquisitionTest, SynchronousMethodAsksTheNextLineAfterEachAnswer) {
   EXPECT_EQ(received, 4);
 }
 
+TEST_F(AcquisitionTest, CounterMachinesAskTheNextLineOnlyInTheSynchronousMethod) {
+  // Six counter values and the status byte, as the driver's line record holds them.
+  double record[7] = {1.0, 2.0, 3.0, 0, 0, 0, 0};
+  s_host = [&](std::uint32_t code) { m_script->calls.push_back("message " + std::to_string(code)); };
+  struct Case {
+    std::uint8_t method;
+    std::vector<std::string> afterEachLine;
+  };
+  const Case cases[] = {
+      {1, {"message 30", "RequestAcquisition"}},  // one shot (mode 3): the core asks for every line
+      {0, {"message 30"}},                        // continuous: the unit streams by itself
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Init(9));
+    ASSERT_TRUE(QV_InitAcquisition(c.method, 30, 0.2f, kIdentity, 1));
+    ASSERT_TRUE(QV_BeginAcquisition());
+    for (int line = 0; line < 2; ++line) {
+      m_script->calls.clear();
+      Deliver(acqtest::LineWords({{line, 3200}}), record);
+      EXPECT_EQ(m_script->calls, c.afterEachLine) << "method " << int{c.method} << ", line " << line;
+    }
+    ASSERT_TRUE(QV_EndAcquisition());
+  }
+}
+
 TEST_F(AcquisitionTest, DriverEventsBecomeMessage255WithTheirCode) {
   ASSERT_TRUE(Init(10));
   ASSERT_TRUE(QV_InitAcquisition(0, 30, 0.2f, kIdentity, 1));

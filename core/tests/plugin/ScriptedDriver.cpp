@@ -2,7 +2,6 @@
 // it records every call, keeps the callbacks the core hands over and copies
 // the counter-machine record, so that the tests can play the control unit.
 #include <string>
-#include <type_traits>
 
 #include "ScannerDriver.h"
 #include "ScriptedDriverScript.h"
@@ -145,10 +144,4 @@ QV_DRIVER_EXPORT void SetBlueLED(uint8_t) {}
 QV_DRIVER_EXPORT void SetLaserPermanent(uint8_t) {}
 QV_DRIVER_EXPORT void PropertiesWindow(QV_HWND) {}
 
-// Every export has the type of the interface.
-#define SCRIPTED_DRIVER_CHECK_TYPE_(name, result, parameters) \
-  static_assert(std::is_same_v<decltype(&name), QV_PFN_##name>, #name);
-#define SCRIPTED_DRIVER_CHECK_FEATURE_TYPE_(feature, name, result, parameters) \
-  SCRIPTED_DRIVER_CHECK_TYPE_(name, result, parameters)
-QV_DRIVER_REQUIRED_EXPORTS(SCRIPTED_DRIVER_CHECK_TYPE_)
-QV_DRIVER_FEATURE_EXPORTS(SCRIPTED_DRIVER_CHECK_FEATURE_TYPE_)
+QV_DRIVER_CHECK_EXPORT_TYPES();

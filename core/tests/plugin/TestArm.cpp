@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <type_traits>
 
 #include "ArmInterface.h"
 #include "TestPluginScript.h"
@@ -101,8 +100,4 @@ QV_ARM_EXPORT int32_t ProbeCalibration(int32_t count, const double*, int32_t met
                 QV_PROBE_UNKNOWN_METHOD);
 }
 
-// Every export has the type of the interface.
-#define TEST_ARM_CHECK_TYPE_(name, result, parameters) \
-  static_assert(std::is_same_v<decltype(&name), QV_ARM_PFN_##name>, #name);
-QV_ARM_REQUIRED_EXPORTS(TEST_ARM_CHECK_TYPE_)
-static_assert(std::is_same_v<decltype(&ProbeCalibration), QV_ARM_PFN_ProbeCalibration>);
+QV_ARM_CHECK_EXPORT_TYPES();

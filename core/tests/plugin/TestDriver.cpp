@@ -6,7 +6,6 @@
 // e.g. UpdateCalibration=LeftOut_UpdateCalibration: the function is still
 // compiled (and checked against its type) but not exported under its name.
 #include <string>
-#include <type_traits>
 
 #include "ScannerDriver.h"
 #include "TestPluginScript.h"
@@ -133,11 +132,4 @@ QV_DRIVER_EXPORT void SetBlueLED(uint8_t) { Called("SetBlueLED"); }
 QV_DRIVER_EXPORT void SetLaserPermanent(uint8_t) { Called("SetLaserPermanent"); }
 QV_DRIVER_EXPORT void PropertiesWindow(QV_HWND) { Called("PropertiesWindow"); }
 
-// Every export has the type of the interface.
-#define TEST_DRIVER_CHECK_TYPE_(name, result, parameters) \
-  static_assert(std::is_same_v<decltype(&name), QV_PFN_##name>, #name);
-#define TEST_DRIVER_CHECK_FEATURE_TYPE_(feature, name, result, parameters) \
-  TEST_DRIVER_CHECK_TYPE_(name, result, parameters)
-QV_DRIVER_REQUIRED_EXPORTS(TEST_DRIVER_CHECK_TYPE_)
-QV_DRIVER_FEATURE_EXPORTS(TEST_DRIVER_CHECK_FEATURE_TYPE_)
-static_assert(std::is_same_v<decltype(&EndCalibration), QV_PFN_EndCalibration>);
+QV_DRIVER_CHECK_EXPORT_TYPES();
