@@ -200,6 +200,28 @@ TEST_F(AcquisitionTest, SynchronousMethodAsksTheNextLineAfterEachAnswer) {
   EXPECT_EQ(received, 4);
 }
 
+TEST_F(AcquisitionTest, TheFirstLineAfterEachInitAcquisitionIsKept) {
+  // Every line comes at the identity pose: the first one is kept although it
+  // lies 0 from the identity the filter starts from, the next one is dropped.
+  ASSERT_TRUE(Init(10));
+  s_host = [](std::uint32_t code) {
+    if (code == QV_MSG_POSE_NEEDED) QV_SetMachinePosition(kIdentity, nullptr);
+  };
+  std::vector<double> points(3 * QV_MAX_LINE_POINTS);
+  double pose[16];
+  for (int start = 0; start < 2; ++start) {
+    ASSERT_TRUE(QV_InitAcquisition(0, 30, 0.2f, kIdentity, 1));
+    ASSERT_TRUE(QV_BeginAcquisition());
+    for (std::int32_t expected : {1, 0}) {
+      std::int32_t count = -1;
+      Deliver(acqtest::LineWords({{100, 3200}}));
+      ASSERT_EQ(QV_GetXYZLaserLine(&count, points.data(), pose, nullptr), 1);
+      EXPECT_EQ(count, expected) << "start " << start;
+    }
+    ASSERT_TRUE(QV_EndAcquisition());
+  }
+}
+
 TEST_F(AcquisitionTest, CounterMachinesAskTheNextLineOnlyInTheSynchronousMethod) {
   // Six counter values and the status byte, as the driver's line record holds them.
   double record[7] = {1.0, 2.0, 3.0, 0, 0, 0, 0};
@@ -235,6 +257,18 @@ TEST_F(AcquisitionTest, DriverEventsBecomeMessage255WithTheirCode) {
   ASSERT_EQ(s_messages.size(), 1u);
   EXPECT_EQ(s_messages[0].code, std::uint32_t{QV_MSG_ERROR});
   EXPECT_EQ(s_messages[0].data, (std::vector<std::uint8_t>{131, 0, 0, 0}));
+}
+
+TEST_F(AcquisitionTest, NoScanningWindowNoStripeToRead) {
+  ASSERT_TRUE(Init(10));
+  std::int32_t count = -7;
+  std::vector<double> points(3 * QV_MAX_LINE_POINTS, -7.0);
+  double matrix[16] = {-7.0};
+  EXPECT_EQ(QV_GetLaserLine(0, &count, points.data(), matrix), 0);
+  EXPECT_EQ(count, -7);
+  EXPECT_EQ(points, std::vector<double>(3 * QV_MAX_LINE_POINTS, -7.0));
+  EXPECT_EQ(matrix[0], -7.0);
+  EXPECT_EQ(QV_GetLastErrorCode(), QV_ERR_NONE);
 }
 
 TEST_F(AcquisitionTest, CalibrationMatrixOfTheIndexTable) {
