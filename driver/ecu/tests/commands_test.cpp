@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "NamedSync.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -184,6 +185,14 @@ const CommandCase kCommands[] = {
     {"ReadPresetDone", [](CQV_Ecu& e) { return e.ReadPresetDone(), !e.Machine().GetPresetDone(); },
      Command(191, {22}), {}},
     {"Stop", [](CQV_Ecu& e) { return e.Stop(), true; }, Command(10), {}},
+    {"GetBitmap", [](CQV_Ecu& e) { return e.GetBitmap(), true; }, Command(49), {}},
+    {"DriverDetectDriver", [](CQV_Ecu& e) { return e.DriverDetectDriver(); }, Command(113), {}},
+    {"DriverIdentify", [](CQV_Ecu& e) { return e.DriverIdentify(); }, Command(114), {}},
+    {"DriverReference", [](CQV_Ecu& e) { return e.DriverReference(); }, Command(120), {}},
+    {"DriverCopyPositions", [](CQV_Ecu& e) { return e.DriverCopyPositions(); }, Command(121), {}},
+    {"DriverPresetPositions",
+     [](CQV_Ecu& e) { return e.DriverPresetPositions(2, {0.5, 0, 0, 0, 0, 0, 0, -1}); },
+     Command(125, Wire().U8(2).F64(0.5).F64(0).F64(0).F64(0).F64(0).F64(0).F64(0).F64(-1)), {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, Sender, ::testing::ValuesIn(kCommands),
@@ -210,7 +219,7 @@ struct TimeOutCase {
   std::uint32_t timeoutMs;
 };
 
-// Waits of seconds run in fractions of a second here.
+// Waits of seconds run in a fraction of a second here: at most 200 ms each.
 class SilentUnit : public SimTest, public ::testing::WithParamInterface<TimeOutCase> {
  protected:
   SilentUnit() : SimTest(0.02) {}
@@ -219,6 +228,7 @@ class SilentUnit : public SimTest, public ::testing::WithParamInterface<TimeOutC
 TEST_P(SilentUnit, TimesOut) {
   const TimeOutCase& c = GetParam();
   m_sim.SetFault(ecusim::Fault::Silence, true);
+  platform::SetTimeScale(std::min(0.02, 200.0 / c.timeoutMs));
   const std::uint64_t start = platform::ClockMilliseconds();
   EXPECT_FALSE(c.send(*m_ecu));
   const std::uint64_t elapsed = platform::ClockMilliseconds() - start;
@@ -228,15 +238,78 @@ TEST_P(SilentUnit, TimesOut) {
   EXPECT_LT(elapsed, 2 * c.timeoutMs + 2000);
 }
 
+// Senders that answer nothing, or only whether the link is connected, went
+// through when the wait did not end by its time-out.
+template <typename Send>
+std::function<bool(CQV_Ecu&)> Acknowledged(Send send) {
+  return [send](CQV_Ecu& e) { return send(e), !e.IsBroken(); };
+}
+
+const std::array<double, 8> kAxes = {1, 2, 3, 4, 5, 6, 7, 8};
+
 const TimeOutCase kTimeOuts[] = {
-    {"SetHardwareFilter", [](CQV_Ecu& e) { return e.SetHardwareFilter(3), !e.IsBroken(); }, 500},
-    {"RequestSensorState", [](CQV_Ecu& e) { return e.RequestSensorState(), !e.IsBroken(); }, 1000},
-    {"StartMachinePositionMode", [](CQV_Ecu& e) { return e.StartMachinePositionMode(); }, 1000},
-    {"SetExternalTriggerDuration", [](CQV_Ecu& e) { return e.SetExternalTriggerDuration(200); }, 5000},
-    {"GetBitmap", [](CQV_Ecu& e) { return e.GetBitmap(), !e.IsBroken(); }, 10000},
     {"GetEcuRelease", [](CQV_Ecu& e) { return e.GetEcuRelease() != 0; }, 15000},
-    {"SetLaserPower", [](CQV_Ecu& e) { return e.SetLaserPower(1) && !e.IsBroken(); }, 20000},
+    {"RequestSensorState", Acknowledged([](CQV_Ecu& e) { e.RequestSensorState(); }), 1000},
+    {"SetHardwareFilter", Acknowledged([](CQV_Ecu& e) { e.SetHardwareFilter(3); }), 500},
+    {"SetExternalTriggerDuration", [](CQV_Ecu& e) { return e.SetExternalTriggerDuration(200); }, 5000},
     {"SetSensorState", [](CQV_Ecu& e) { return e.SetSensorState(true); }, 35000},
+    {"GetScannerFirmwareVersion",
+     [](CQV_Ecu& e) {
+       int version = 0;
+       return e.GetScannerFirmwareVersion(version);
+     },
+     5000},
+    {"SetDeadPixels", [](CQV_Ecu& e) { return e.SetDeadPixels({}, {}); }, 5000},
+    {"EnableHardwareFilter", [](CQV_Ecu& e) { return e.EnableHardwareFilter(true); }, 5000},
+    {"GetEcuDate",
+     [](CQV_Ecu& e) {
+       std::wstring date;
+       return e.GetEcuDate(date);
+     },
+     5000},
+    {"SetStopWithoutSensorSwitchOff", Acknowledged([](CQV_Ecu& e) { e.SetStopWithoutSensorSwitchOff(true); }), 5000},
+    {"EnableAutomaticVideoSettings",
+     Acknowledged([](CQV_Ecu& e) { e.EnableAutomaticVideoSettings(true, 8.0, 6, 4, 3, 1.0); }), 5000},
+    {"SetOutput", [](CQV_Ecu& e) { return e.SetOutput(1); }, 5000},
+    {"ReadInput", [](CQV_Ecu& e) { return e.ReadInput(); }, 5000},
+    {"SetLaserPower", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.SetLaserPower(1)); }), 20000},
+    {"SetIntegrationTime", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.SetIntegrationTime(1)); }), 20000},
+    {"SetIdleLaserPower", Acknowledged([](CQV_Ecu& e) { e.SetIdleLaserPower(1); }), 500},
+    {"SetLaserPermanent", Acknowledged([](CQV_Ecu& e) { e.SetLaserPermanent(true); }), 500},
+    {"SetBlueLed", Acknowledged([](CQV_Ecu& e) { e.SetBlueLed(true); }), 500},
+    {"GetBitmap", Acknowledged([](CQV_Ecu& e) { e.GetBitmap(); }), 10000},
+    {"WriteLut", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.WriteLut(15)); }), 5000},
+    {"WriteVideoSettings", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.WriteVideoSettings(5, 3, Record(), 10)); }),
+     5000},
+    {"ReadVideoSettings", Acknowledged([](CQV_Ecu& e) { e.ReadVideoSettings(); }), 5000},
+    {"RequestVersionUpdate", [](CQV_Ecu& e) { return e.RequestVersionUpdate(L"LAVOX99.EXE"); }, 10000},
+    {"StartTriggeredContinuousAcquisition",
+     [](CQV_Ecu& e) { return e.StartTriggeredContinuousAcquisition(3, 1, 2); }, 5000},
+    {"StartContinuousAcquisition", [](CQV_Ecu& e) { return e.StartContinuousAcquisition(3, 1); }, 5000},
+    {"StartContinuousAcquisitionVideo", [](CQV_Ecu& e) { return e.StartContinuousAcquisitionVideo(3, 1); }, 5000},
+    {"StartContinuousVideo", [](CQV_Ecu& e) { return e.StartContinuousVideo(); }, 5000},
+    {"StartContinuousMode", [](CQV_Ecu& e) { return e.StartContinuousMode(2, 1); }, 5000},
+    {"StartMachinePositionMode", [](CQV_Ecu& e) { return e.StartMachinePositionMode(); }, 1000},
+    {"StopContinuousMode", Acknowledged([](CQV_Ecu& e) { e.StopContinuousMode(); }), 5000},
+    {"StartTouchProbe", [](CQV_Ecu& e) { return e.StartTouchProbe(1); }, 5000},
+    {"StopTouchProbe", Acknowledged([](CQV_Ecu& e) { e.StopTouchProbe(); }), 5000},
+    {"PresetCounter", Acknowledged([](CQV_Ecu& e) { e.PresetCounter(2, 1.5); }), 1000},
+    {"InitialiseCounters", Acknowledged([](CQV_Ecu& e) { e.InitialiseCounters({1, 2, 3, 0, 0, 0}, {1, 1, 1, 1, 1, 1}); }),
+     1000},
+    {"ReadCounters", Acknowledged([](CQV_Ecu& e) { e.ReadCounters(); }), 1000},
+    {"ReadPresetDone", Acknowledged([](CQV_Ecu& e) { e.ReadPresetDone(); }), 1000},
+    {"DriverInitParams", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.DriverInitParams()); }), 1000},
+    {"DriverDetectDriver", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.DriverDetectDriver()); }), 300000},
+    {"DriverIdentify", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.DriverIdentify()); }), 5000},
+    {"DriverSetSpeed", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.DriverSetSpeed(0, 2.0)); }), 10000},
+    {"DriverSetMotorMode", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.DriverSetMotorMode(1)); }), 5000},
+    {"DriverReference", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.DriverReference()); }), 60000},
+    {"DriverCopyPositions", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.DriverCopyPositions()); }), 5000},
+    {"DriverExecuteMove", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.DriverExecuteMove(kAxes)); }), 60000},
+    {"DriverPresetPositions", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.DriverPresetPositions(2, kAxes)); }),
+     1000},
+    {"DriverSetModes", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.DriverSetModes(0, 1)); }), 5000},
+    {"UploadBuffer", [](CQV_Ecu& e) { return e.UploadBuffer("abc", 3, L"C:\\A.TXT"); }, 10000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, SilentUnit, ::testing::ValuesIn(kTimeOuts),

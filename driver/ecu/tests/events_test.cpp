@@ -5,7 +5,9 @@
 #include "Clock.h"
 #include "TraceLog.h"
 
-#include <QLabel>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -22,15 +24,30 @@ class Events : public SimTest {
 
 TEST_F(Events, ClosedConnectionPostsNetworkErrorAndReconnects) {
   const std::string log = UseDriverLog();
-  const std::uint64_t closed = platform::ClockMilliseconds();
+  // The unit sees the new connection on its own thread while this one sleeps
+  // in the handler: a watcher notes when it comes.
+  using Steady = std::chrono::steady_clock;
+  std::atomic<bool> watching{true};
+  Steady::time_point reconnected{};
+  std::thread watcher([&] {
+    while (watching && m_sim.ConnectionCount() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    reconnected = Steady::now();
+  });
+  const Steady::time_point closed = Steady::now();
   m_sim.ClosePeer();
-  ASSERT_TRUE(PumpUntil([&] { return m_frame->HasEvent(kEcuEventNetworkError, 0); }));
+  const bool posted = PumpUntil([&] { return m_frame->HasEvent(kEcuEventNetworkError, 0); });
+  const bool accepted = PumpUntil([&] { return m_sim.ConnectionCount() == 2; });
+  watching = false;
+  watcher.join();
+  ASSERT_TRUE(posted);
+  ASSERT_TRUE(accepted);
   EXPECT_TRUE(m_ecu->IsConnected());
-  // The unit takes the new connection on its own thread.
-  EXPECT_TRUE(PumpUntil([&] { return m_sim.ConnectionCount() == 2; }));
   EXPECT_FALSE(m_ecu->Link().HasError());
-  // The new connection came after a pause of 500 ms.
-  EXPECT_GE(m_frame->events[0].clockMs - closed, CQV_Ecu::kClosePauseMs);
+  // The new connection came after a pause of 500 ms (the clock runs in real
+  // time here), not at once.
+  const auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(reconnected - closed);
+  EXPECT_GE(pause.count(), CQV_Ecu::kClosePauseMs);
+  EXPECT_LT(pause.count(), 5000);
   const std::string text = TempFolder::Contents(log);
   EXPECT_NE(text.find("Erreur : Evenement reseau FD_CLOSE - le "), std::string::npos);
   EXPECT_NE(text.find("          Unknown error, Error = 0\n"), std::string::npos);
@@ -66,6 +83,26 @@ TEST_F(Events, RequestedStopPostsItsError) {
   ASSERT_TRUE(PumpUntil([&] { return !m_frame->events.empty(); }));
   EXPECT_EQ(m_frame->events[0].code, kEcuEventUnit);
   EXPECT_EQ(m_frame->events[0].value, 0);
+}
+
+TEST_F(Events, FrameStalledHalfwayEndsInAReconnection) {
+  ASSERT_TRUE(m_ecu->StartContinuousAcquisition(1, 1));
+  m_sim.SetFault(ecusim::Fault::StallFrames, true);
+  // The read of the cut line gives up after its 45 s of waits, here 45 ms.
+  platform::SetTimeScale(0.001);
+  ASSERT_TRUE(PumpUntil([&] { return m_ecu->Link().GetError() == CQV_EcuLink::kNothingReceived; }, 20'000'000));
+  EXPECT_TRUE(m_frame->blocks.empty());
+  // The rest of the frame arrives: the stream is out of step, so the link
+  // starts over (C_CLOSE_SOCKET, a pause, a new connection) and says so.
+  platform::SetTimeScale(1.0);
+  m_sim.SetFault(ecusim::Fault::StallFrames, false);
+  ASSERT_TRUE(PumpUntil([&] { return m_frame->HasEvent(kEcuEventUnit, 1); }));
+  EXPECT_TRUE(m_ecu->IsConnected());
+  EXPECT_FALSE(m_ecu->Link().HasError());
+  EXPECT_EQ(Requests().back(), (Bytes{0xFD, 140}));
+  // The unit takes the new connection on its own thread.
+  for (int i = 0; i < 500 && m_sim.ConnectionCount() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(m_sim.ConnectionCount(), 2);
 }
 
 class OutOfStep : public PeerTest {
