@@ -44,6 +44,13 @@ bool Fail(std::int32_t code, const char* trace) {
   return false;
 }
 
+// A calibration is a file of the calibration folder. The name comes from the
+// host (or a client of the server): one that holds a folder separator or
+// names a folder would lead elsewhere, and is looked for nowhere.
+bool IsCalibrationFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && platform::FileName(name) == name;
+}
+
 // <hardware folder>/Calibration/<name>, the folder and the file found
 // without regard to case when the exact names are absent.
 std::string CalibrationFilePath(const std::string& name) {
@@ -137,7 +144,7 @@ bool CQVToolkitApp::InitXELTO(QV_HWND hostWindow, std::int32_t machineType, cons
     std::memcpy(version, text.c_str(), text.size() + 1);
   }
 
-  if (!platform::FileExists(calibrationPath)) {
+  if (!IsCalibrationFileName(calibration) || !platform::FileExists(calibrationPath)) {
     std::printf("Fichier '%s' introuvable\n", calibrationPath.c_str());
     SetLastErrorCode(QV_ERR_CALIBRATION_FILE_NOT_FOUND);
     return false;

@@ -321,7 +321,8 @@ QV_API const char* QV_GetLastErrorString(int32_t code);
  * <HardWarePath>/Calibration/<calibrationName> (QV_ERR_CALIBRATION_FILE_NOT_FOUND,
  * QV_ERR_CALIBRATION_FILE_CORRUPTED) and creates the queue mutexes
  * (QV_ERR_SCANNER_MUTEX_TIMEOUT). The scanner itself starts on first use.
- * `reserved` is ignored. The calibration name is at most 259 bytes. */
+ * `reserved` is ignored. The calibration name is a file name of at most 259
+ * bytes; a name with a folder separator, "." or ".." is not found. */
 QV_API QV_BOOL QV_InitXELTO(QV_HWND hostWindow, int32_t machineType, const char* calibrationName, char* version,
                             QV_CLIENT_CALLBACK callback, uint32_t reserved, const char* language);
 

@@ -64,6 +64,17 @@ TEST_F(InitialisationTest, MissingOrCorruptCalibrationLeavesTheCoreUninitialised
   EXPECT_TRUE(m_script->CallsOf("Install").empty());
 }
 
+TEST_F(InitialisationTest, ACalibrationNameThatLeavesTheCalibrationFolderIsNotLookedFor) {
+  // A readable calibration outside the calibration folder; server clients
+  // give this name.
+  acqtest::WriteBytes(m_hardware / "outside.cal", acqtest::TestCalibrationBytes());
+  for (const char* name : {"../outside.cal", "..\\outside.cal", "./../outside.cal", "..", "."}) {
+    EXPECT_FALSE(Init(10, name)) << name;
+    EXPECT_EQ(QV_GetLastErrorCode(), QV_ERR_CALIBRATION_FILE_NOT_FOUND) << name;
+    EXPECT_EQ(ConfigValue(L"CurrentMire"), platform::Utf8ToWide(name)) << "stored all the same";
+  }
+}
+
 TEST_F(InitialisationTest, ADriverThatDoesNotLoadFailsWith34) {
   m_registry.User().WriteString(kUserConfig, L"Sensor", L"../AcqDrv");
   EXPECT_FALSE(Init(10));
