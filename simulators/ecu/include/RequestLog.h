@@ -1,5 +1,6 @@
 // Every request the unit received, in order, with the time it arrived: the
-// latest million are kept, so that a host cannot exhaust memory through it.
+// latest million are kept, and no more than 64 MiB of their bytes (the latest
+// request always), so that a host cannot exhaust memory through it.
 // Thread-safe: the unit's thread appends while tests read.
 #pragma once
 
@@ -23,7 +24,8 @@ struct LoggedRequest {
 
 class RequestLog {
  public:
-  explicit RequestLog(std::size_t capacity = 1000000) : m_capacity(capacity) {}
+  explicit RequestLog(std::size_t capacity = 1000000, std::size_t byteCapacity = std::size_t{64} << 20)
+      : m_capacity(capacity), m_byteCapacity(byteCapacity) {}
 
   void Append(LoggedRequest request);
   std::vector<LoggedRequest> Snapshot() const;
@@ -34,9 +36,11 @@ class RequestLog {
 
  private:
   std::size_t m_capacity;
+  std::size_t m_byteCapacity;
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_grown;
   std::deque<LoggedRequest> m_requests;
+  std::size_t m_bytes = 0;  // of the frames kept
 };
 
 }  // namespace ecusim

@@ -5,8 +5,12 @@ namespace ecusim {
 void RequestLog::Append(LoggedRequest request) {
   {
     std::lock_guard lock(m_mutex);
+    m_bytes += request.bytes.size();
     m_requests.push_back(std::move(request));
-    if (m_requests.size() > m_capacity) m_requests.pop_front();
+    while (m_requests.size() > m_capacity || (m_bytes > m_byteCapacity && m_requests.size() > 1)) {
+      m_bytes -= m_requests.front().bytes.size();
+      m_requests.pop_front();
+    }
   }
   m_grown.notify_all();
 }
@@ -24,6 +28,7 @@ std::size_t RequestLog::Size() const {
 void RequestLog::Clear() {
   std::lock_guard lock(m_mutex);
   m_requests.clear();
+  m_bytes = 0;
 }
 
 bool RequestLog::WaitForSize(std::size_t count, std::chrono::milliseconds timeout) const {

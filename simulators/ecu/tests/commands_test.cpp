@@ -156,5 +156,23 @@ TEST(RequestLogTest, KeepsTheLatestRequestsUpToItsCapacity) {
   EXPECT_EQ(kept[1].Code(), 3);
 }
 
+TEST(RequestLogTest, KeepsAtMost64MiBOfFrames) {
+  // Large frames (a dead-pixel table of a whole camera is 1.2 MB) are bounded
+  // by their bytes, not only by their count.
+  RequestLog log;
+  constexpr std::size_t kFrame = 1u << 20;
+  for (int i = 0; i < 80; ++i) {
+    Bytes frame(kFrame, 0);
+    frame[0] = 0xFD;
+    frame[1] = static_cast<std::uint8_t>(i);
+    log.Append({Clock::now(), std::move(frame), true});
+  }
+  const std::vector<LoggedRequest> kept = log.Snapshot();
+  ASSERT_FALSE(kept.empty());
+  EXPECT_LE(kept.size() * kFrame, std::size_t{64} << 20);
+  EXPECT_EQ(kept.back().Code(), 79);
+  EXPECT_EQ(log.Size(), kept.size());
+}
+
 }  // namespace
 }  // namespace ecusim::test
