@@ -2,6 +2,10 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 10
 
+# Let ccache reuse objects between checkouts in different folders.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 .PHONY: all deps demo test bench fuzz clean
 
 all: deps
