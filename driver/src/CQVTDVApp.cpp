@@ -5,6 +5,7 @@
 #include "CQV_Cmd.h"
 #include "CQV_Ecu.h"
 #include "CalibStrings.h"
+#include "CoreStrings.h"
 #include "DriverCalibSettings.h"
 #include "DriverLog.h"
 #include "DriverSettings.h"
@@ -129,7 +130,7 @@ bool CQVTDVApp::IsSupported(const char* feature) const {
 }
 
 void CQVTDVApp::OnLanguageChange() {
-  platform::SetLanguage(LocaleOfLanguage(GetLanguage()));
+  platform::SetLanguage(LanguageIdFromSetting(GetLanguage()));
   m_strMessageCaption = platform::LoadString(IDS_MESSAGE_CAPTION);
 }
 

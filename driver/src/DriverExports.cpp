@@ -7,7 +7,6 @@
 #include "VersionInfo.h"
 
 #include <cstdio>
-#include <type_traits>
 
 XELTO_DEFINE_FILE_VERSION("1.0.0.0");
 
@@ -338,12 +337,4 @@ QV_DRIVER_EXPORT void PropertiesWindow(QV_HWND) { Unavailable("PropertiesWindow"
 }  // extern "C"
 
 // Every export has exactly the type the core binds it with.
-#define QVTDV_CHECK_EXPORT_(name, result, parameters) \
-  static_assert(std::is_same_v<decltype(&::name), QV_PFN_##name>, #name " has the interface's type");
-#define QVTDV_CHECK_FEATURE_EXPORT_(feature, name, result, parameters) \
-  QVTDV_CHECK_EXPORT_(name, result, parameters)
-QV_DRIVER_REQUIRED_EXPORTS(QVTDV_CHECK_EXPORT_)
-QV_DRIVER_FEATURE_EXPORTS(QVTDV_CHECK_FEATURE_EXPORT_)
-static_assert(std::is_same_v<decltype(&::EndCalibration), QV_PFN_EndCalibration>);
-#undef QVTDV_CHECK_FEATURE_EXPORT_
-#undef QVTDV_CHECK_EXPORT_
+QV_DRIVER_CHECK_EXPORT_TYPES();

@@ -2,93 +2,61 @@
 
 #include "StringTable.h"
 
-#include <mutex>
-
 namespace {
 
-using platform::StringResource;
-
-constexpr StringResource kEnglish[] = {
+// English, French, German and Japanese.
+constexpr platform::StringTranslation kTexts[] = {
     {IDS_NO_SCANNER_HEAD,
      L"Error! The scanner is not properly connected to the controller. Please turn off the controller and "
-     L"check the scanner connection before running the software again."},
-    {IDS_FIRMWARE_TOO_OLD,
-     L"Error! A newer version of the E.C.U. firmware (at least %04d) than the one you have (%04d) is needed."},
-    {IDS_MESSAGE_CAPTION, L"E.C.U Message"},
-    {IDS_CANNOT_CONNECT_ECU, L"Can not connect the ECU.\nCheck the connection and press Retry."},
-    {IDS_SEVERAL_ECU_RELEASES, L"More than one E.C.U release  found in directory :\n%s\n"},
-    {IDS_ECU_NO_RESPONSE,
-     L"No response from the E.C.U\nThe current process has been closed.\n\nVerify the state of the E.C.U then "
-     L"press Ok to continue"},
-    {IDS_INIT_ECU_TITLE, L"Loading E.C.U update"},
-    {IDS_INIT_ECU_TEXT, L"Updating E.C.U, please wait..."},
-};
-
-constexpr StringResource kFrench[] = {
-    {IDS_NO_SCANNER_HEAD,
+     L"check the scanner connection before running the software again.",
      L"Erreur ! Le capteur n'est pas correctement relié au contrôleur. Éteignez le contrôleur et vérifiez la "
-     L"connexion du capteur avant de relancer le logiciel."},
-    {IDS_FIRMWARE_TOO_OLD,
-     L"Erreur ! Une version plus récente du logiciel de l'E.C.U. (au moins %04d) que la vôtre (%04d) est "
-     L"nécessaire."},
-    {IDS_MESSAGE_CAPTION, L"Message E.C.U"},
-    {IDS_CANNOT_CONNECT_ECU, L"Impossible de se connecter à l'ECU.\nVérifiez la connexion et appuyez sur Réessayer."},
-    {IDS_SEVERAL_ECU_RELEASES, L"Plus d'une version de l'E.C.U trouvée dans le répertoire :\n%s\n"},
-    {IDS_ECU_NO_RESPONSE,
-     L"Pas de réponse de l'E.C.U\nL'opération en cours a été fermée.\n\nVérifiez l'état de l'E.C.U puis appuyez "
-     L"sur OK pour continuer"},
-    {IDS_INIT_ECU_TITLE, L"Chargement de la mise à jour de l'E.C.U"},
-    {IDS_INIT_ECU_TEXT, L"Mise à jour de l'E.C.U, veuillez patienter..."},
-};
-
-constexpr StringResource kGerman[] = {
-    {IDS_NO_SCANNER_HEAD,
+     L"connexion du capteur avant de relancer le logiciel.",
      L"Fehler! Der Scanner ist nicht richtig mit dem Controller verbunden. Schalten Sie den Controller aus und "
-     L"prüfen Sie die Scannerverbindung, bevor Sie die Software erneut starten."},
-    {IDS_FIRMWARE_TOO_OLD,
-     L"Fehler! Eine neuere Version der E.C.U.-Firmware (mindestens %04d) als Ihre (%04d) wird benötigt."},
-    {IDS_MESSAGE_CAPTION, L"E.C.U-Meldung"},
-    {IDS_CANNOT_CONNECT_ECU,
-     L"Keine Verbindung zur ECU möglich.\nPrüfen Sie die Verbindung und klicken Sie auf Wiederholen."},
-    {IDS_SEVERAL_ECU_RELEASES, L"Mehr als eine E.C.U-Version im Verzeichnis gefunden:\n%s\n"},
-    {IDS_ECU_NO_RESPONSE,
-     L"Keine Antwort der E.C.U\nDer laufende Vorgang wurde beendet.\n\nPrüfen Sie den Zustand der E.C.U und "
-     L"klicken Sie auf OK, um fortzufahren"},
-    {IDS_INIT_ECU_TITLE, L"E.C.U-Aktualisierung wird geladen"},
-    {IDS_INIT_ECU_TEXT, L"Die E.C.U wird aktualisiert, bitte warten..."},
-};
-
-constexpr StringResource kJapanese[] = {
-    {IDS_NO_SCANNER_HEAD,
+     L"prüfen Sie die Scannerverbindung, bevor Sie die Software erneut starten.",
      L"エラー: スキャナーがコントローラーに正しく接続されていません。コントローラーの電源を切り、"
      L"スキャナーの接続を確認してからソフトウェアを再起動してください。"},
     {IDS_FIRMWARE_TOO_OLD,
+     L"Error! A newer version of the E.C.U. firmware (at least %04d) than the one you have (%04d) is needed.",
+     L"Erreur ! Une version plus récente du logiciel de l'E.C.U. (au moins %04d) que la vôtre (%04d) est "
+     L"nécessaire.",
+     L"Fehler! Eine neuere Version der E.C.U.-Firmware (mindestens %04d) als Ihre (%04d) wird benötigt.",
      L"エラー: より新しい E.C.U. ファームウェア (%04d 以上) が必要です (現在のバージョン: %04d)。"},
-    {IDS_MESSAGE_CAPTION, L"E.C.U メッセージ"},
-    {IDS_CANNOT_CONNECT_ECU, L"ECU に接続できません。\n接続を確認して [再試行] を押してください。"},
-    {IDS_SEVERAL_ECU_RELEASES, L"ディレクトリに複数の E.C.U リリースが見つかりました:\n%s\n"},
+    {IDS_MESSAGE_CAPTION,
+     L"E.C.U Message",
+     L"Message E.C.U",
+     L"E.C.U-Meldung",
+     L"E.C.U メッセージ"},
+    {IDS_CANNOT_CONNECT_ECU,
+     L"Can not connect the ECU.\nCheck the connection and press Retry.",
+     L"Impossible de se connecter à l'ECU.\nVérifiez la connexion et appuyez sur Réessayer.",
+     L"Keine Verbindung zur ECU möglich.\nPrüfen Sie die Verbindung und klicken Sie auf Wiederholen.",
+     L"ECU に接続できません。\n接続を確認して [再試行] を押してください。"},
+    {IDS_SEVERAL_ECU_RELEASES,
+     L"More than one E.C.U release  found in directory :\n%s\n",
+     L"Plus d'une version de l'E.C.U trouvée dans le répertoire :\n%s\n",
+     L"Mehr als eine E.C.U-Version im Verzeichnis gefunden:\n%s\n",
+     L"ディレクトリに複数の E.C.U リリースが見つかりました:\n%s\n"},
     {IDS_ECU_NO_RESPONSE,
+     L"No response from the E.C.U\nThe current process has been closed.\n\nVerify the state of the E.C.U then "
+     L"press Ok to continue",
+     L"Pas de réponse de l'E.C.U\nL'opération en cours a été fermée.\n\nVérifiez l'état de l'E.C.U puis appuyez "
+     L"sur OK pour continuer",
+     L"Keine Antwort der E.C.U\nDer laufende Vorgang wurde beendet.\n\nPrüfen Sie den Zustand der E.C.U und "
+     L"klicken Sie auf OK, um fortzufahren",
      L"E.C.U から応答がありません\n現在の処理は終了しました。\n\nE.C.U の状態を確認してから OK を押して"
      L"続行してください"},
-    {IDS_INIT_ECU_TITLE, L"E.C.U 更新の読み込み"},
-    {IDS_INIT_ECU_TEXT, L"E.C.U を更新しています。お待ちください..."},
+    {IDS_INIT_ECU_TITLE,
+     L"Loading E.C.U update",
+     L"Chargement de la mise à jour de l'E.C.U",
+     L"E.C.U-Aktualisierung wird geladen",
+     L"E.C.U 更新の読み込み"},
+    {IDS_INIT_ECU_TEXT,
+     L"Updating E.C.U, please wait...",
+     L"Mise à jour de l'E.C.U, veuillez patienter...",
+     L"Die E.C.U wird aktualisiert, bitte warten...",
+     L"E.C.U を更新しています。お待ちください..."},
 };
 
 }  // namespace
 
-void RegisterDriverStrings() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    platform::RegisterStrings(platform::LANG_ENGLISH_US, kEnglish);
-    platform::RegisterStrings(platform::LANG_FRENCH, kFrench);
-    platform::RegisterStrings(platform::LANG_GERMAN, kGerman);
-    platform::RegisterStrings(platform::LANG_JAPANESE, kJapanese);
-  });
-}
-
-unsigned LocaleOfLanguage(std::wstring_view language) {
-  if (language == L"JPN") return platform::LANG_JAPANESE;
-  if (language == L"DE") return platform::LANG_GERMAN;
-  if (language == L"FR") return platform::LANG_FRENCH;
-  return platform::LANG_ENGLISH_US;
-}
+void RegisterDriverStrings() { platform::RegisterTranslations(kTexts); }

@@ -1,9 +1,7 @@
 // The driver's message texts in its own string table, in English, French,
-// German and Japanese under the same ids, and the language switch that picks
-// one of them.
+// German and Japanese under the same ids; the language setting picks one of
+// them (LanguageIdFromSetting, CoreStrings.h).
 #pragma once
-
-#include <string_view>
 
 // "Error! The scanner is not properly connected to the controller. ..."
 constexpr unsigned IDS_NO_SCANNER_HEAD = 3;
@@ -22,9 +20,6 @@ constexpr unsigned IDS_ECU_NO_RESPONSE = 737;
 constexpr unsigned IDS_INIT_ECU_TITLE = 248;
 constexpr unsigned IDS_INIT_ECU_TEXT = 249;
 
-// Registers the texts once per process (the driver's copy of the table).
+// Registers the texts in the driver's copy of the string table (once; later
+// calls do nothing).
 void RegisterDriverStrings();
-
-// The locale of a Language setting: "JPN" 1041, "DE" 1031, "FR" 1036, any
-// other text 1033 (exact, case-sensitive comparison).
-unsigned LocaleOfLanguage(std::wstring_view language);
