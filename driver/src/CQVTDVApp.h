@@ -29,6 +29,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,6 +167,10 @@ class CQVTDVApp {
   bool CompleteStart(bool bVaristane, bool& result);
   void ApplyStartSettings();
   void ApplyVideoSetting();
+  // Runs the steps in order on the unit connection, each only while one
+  // exists: a command waits for the unit, and what runs meanwhile (the
+  // host's event callback) may end the sensor.
+  void RunOnUnit(std::initializer_list<std::function<void(CQV_Ecu&)>> steps);
   void CheckCalibrationAge();
   std::uint16_t ReadRelease();
   // Fetches a unit file into a private temporary folder; its first line, or

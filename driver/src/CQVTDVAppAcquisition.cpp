@@ -89,6 +89,8 @@ void CQVTDVApp::ClearModeFlags() {
   m_bTriggeredMode = 0;
 }
 
+// The stop waits for the unit: when the sensor was ended meanwhile, the
+// caller finds no unit connection after it.
 void CQVTDVApp::StopRunningMode() {
   std::uint8_t* running = m_bVideoMode ? &m_bVideoMode : m_bContinuousMode ? &m_bContinuousMode
                                                        : m_bTriggeredMode  ? &m_bTriggeredMode
@@ -104,6 +106,7 @@ bool CQVTDVApp::RequestContinuousModeQCNT(std::uint8_t divider, std::int32_t dec
            video ? 1 : 0);
   if (!CheckEcuConnection() || m_bSwitchedOff) return false;
   StopRunningMode();
+  if (!m_pEcu) return false;
   m_bVideoMode = video ? 1 : 0;
   if (video) {
     const bool started = m_pEcu->StartContinuousAcquisitionVideo(divider, UnitDecimation(decimation));
@@ -119,6 +122,7 @@ bool CQVTDVApp::RequestTriggeredContinuousMode(std::uint8_t divider, std::int32_
   m_nDecimation = decimation;
   if (!CheckEcuConnection()) return false;
   StopRunningMode();
+  if (!m_pEcu) return false;
   m_bTriggeredMode = m_pEcu->StartTriggeredContinuousAcquisition(divider, variant, UnitDecimation(decimation)) ? 1 : 0;
   return m_bTriggeredMode != 0;
 }
@@ -129,6 +133,7 @@ bool CQVTDVApp::RequestOneShot(std::uint8_t shotMode, std::int32_t decimation, b
     EcuTrace(L"La fenetre video est lancee, on arrete son acquisition\n");
     m_pEcu->StopContinuousMode();
     m_bVideoMode = 0;
+    if (!m_pEcu) return false;
   }
   m_bContinuousMode = 1;
   m_bVideoMode = video ? 1 : 0;
@@ -139,6 +144,7 @@ bool CQVTDVApp::RequestModeRenvoiPositionsMachine() {
   EcuTrace(L"CQVTDVApp::RequestModeRenvoiPositionsMachine\n");
   if (!CheckEcuConnection()) return false;
   StopRunningMode();
+  if (!m_pEcu) return false;
   m_bContinuousMode = m_pEcu->StartMachinePositionMode() ? 1 : 0;
   return m_bVideoMode || m_bContinuousMode;
 }

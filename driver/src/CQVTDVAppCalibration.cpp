@@ -15,7 +15,7 @@ double CQVTDVApp::GetWidthStripe() {
     return 0.0;
   }
   CQV_CalibQD calibration;
-  if (!calibration.Read(GetCurrentMire(), false)) return 0.0;
+  if (!calibration.Read(GetCurrentCalibrationName(), false)) return 0.0;
   const std::optional<SensorModel> model = FindSensorModel(calibration.GetModelName());
   return model ? model->stripeWidth : 0.0;
 }

@@ -104,7 +104,7 @@ bool CQVTDVApp::COUNTER_INITIALISE(const CounterMachineRecord* machine) {
 
 bool CQVTDVApp::COUNTER_PRESET(const CounterMachineRecord* machine, const double* values) {
   if (!m_pEcu || machine == nullptr || values == nullptr) return false;
-  for (int axis = kFirstCounterAxis; axis <= kLastCounterAxis; ++axis) {
+  for (int axis = kFirstCounterAxis; axis <= kLastCounterAxis && m_pEcu; ++axis) {
     if (machine->inUse[axis - 1] == 0) continue;
     const double value = values[axis - 1];
     EcuTrace(L"Preset de l'axe %d : %lf\n", axis, value);
@@ -116,9 +116,9 @@ bool CQVTDVApp::COUNTER_PRESET(const CounterMachineRecord* machine, const double
 bool CQVTDVApp::COUNTER_CURRENT_READ(double* values) {
   if (!m_pEcu || values == nullptr || !m_pEcu->IsIdle()) return false;
   m_pEcu->ReadCounters();
-  // No reply (the wait ran out): the values of an earlier read are not
-  // handed out as current ones.
-  if (m_pEcu->IsBroken()) return false;
+  // No reply (the wait ran out), or the sensor ended meanwhile: the values
+  // of an earlier read are not handed out as current ones.
+  if (!m_pEcu || m_pEcu->IsBroken()) return false;
   const std::array<double, CQV_EcuMachine::kSlotCount>& read = m_pEcu->Machine().GetDataGroup(0);
   for (int i = 0; i < kEcuCounterCount; ++i) {
     values[i] = read[static_cast<std::size_t>(i)];
@@ -130,6 +130,7 @@ bool CQVTDVApp::COUNTER_CURRENT_READ(double* values) {
 bool CQVTDVApp::COUNTER_DUMMY(const char* name, std::int32_t* result) {
   if (name == nullptr || std::string_view(name) != "PresetDone" || !m_pEcu) return false;
   m_pEcu->ReadPresetDone();
+  if (!m_pEcu) return false;
   if (result != nullptr) *result = m_pEcu->Machine().GetPresetDone() ? 1 : 0;
   return true;
 }

@@ -137,7 +137,7 @@ bool CQVTDVApp::BeginSensor(bool bVaristane) {
 }
 
 void CQVTDVApp::CheckCalibrationAge() {
-  const std::wstring name = GetCurrentMire();
+  const std::wstring name = GetCurrentCalibrationName();
   if (name.empty()) return;
   m_bCalibrationAgeChecked = 1;
   CQV_CalibQD calibration;
@@ -177,7 +177,10 @@ void CQVTDVApp::ConnectAndUpdateEcu() {
     }
   }
   std::wstring program;
-  if (IsConnected() && FindEcuFirmware(program) && m_pEcu->RequestVersionUpdate(program)) {
+  if (!IsConnected() || !FindEcuFirmware(program)) return;
+  // The box about several programs runs a loop of its own: the unit
+  // connection is looked at again after it.
+  if (IsConnected() && m_pEcu->RequestVersionUpdate(program)) {
     RegenerateBootScripts();
     if (m_pEcu && UpdateEcuFirmware()) EcuTrace(L"RELEASE ECU %d\n", m_pEcu->GetEcuRelease());
   }
@@ -200,7 +203,9 @@ bool CQVTDVApp::CompleteStart(bool bVaristane, bool& result) {
     DeleteEcu();
     return false;
   }
-  if (GetSensorState() == 0) {
+  const std::uint16_t head = GetSensorState();
+  if (!m_pEcu) return false;
+  if (head == 0) {
     if (bVaristane) {
       // No scanner head: the start fails and the host process goes on.
       DoMessageBox(platform::LoadString(IDS_NO_SCANNER_HEAD), platform::MB_OK | platform::MB_ICONERROR);
@@ -215,24 +220,34 @@ bool CQVTDVApp::CompleteStart(bool bVaristane, bool& result) {
   return false;
 }
 
+void CQVTDVApp::RunOnUnit(std::initializer_list<std::function<void(CQV_Ecu&)>> steps) {
+  for (const std::function<void(CQV_Ecu&)>& step : steps) {
+    if (!m_pEcu) return;
+    step(*m_pEcu);
+  }
+}
+
 void CQVTDVApp::ApplyStartSettings() {
   ApplyVideoSetting();
   QV_SENSOR_PARAMETERS parameters;
   m_SensorParameters.Fill(parameters);
-  if (!m_pEcu) return;
-  m_pEcu->SetIdleLaserPower(static_cast<std::uint8_t>(GetIdleLaserPower()));
-  m_pEcu->SetLaserPermanent(false);
-  m_pEcu->SetBlueLed(GetBlueLed() != 0);
-  m_pEcu->SetHardwareFilter(static_cast<std::uint8_t>(::GetHardwareFilter()));
-  m_pEcu->SetExternalTriggerDuration(static_cast<std::uint16_t>(m_nTriggerDuration));
   const AutomaticVideoSetup automatic = GetAutomaticVideoSetup();
-  m_pEcu->EnableAutomaticVideoSettings(automatic.enable, automatic.laserWidth, automatic.laserPower,
-                                       automatic.integrationTime, automatic.lut, automatic.delta);
+  RunOnUnit({
+      [](CQV_Ecu& ecu) { ecu.SetIdleLaserPower(static_cast<std::uint8_t>(GetIdleLaserPower())); },
+      [](CQV_Ecu& ecu) { ecu.SetLaserPermanent(false); },
+      [](CQV_Ecu& ecu) { ecu.SetBlueLed(GetBlueLed() != 0); },
+      [](CQV_Ecu& ecu) { ecu.SetHardwareFilter(static_cast<std::uint8_t>(::GetHardwareFilter())); },
+      [this](CQV_Ecu& ecu) { ecu.SetExternalTriggerDuration(static_cast<std::uint16_t>(m_nTriggerDuration)); },
+      [&automatic](CQV_Ecu& ecu) {
+        ecu.EnableAutomaticVideoSettings(automatic.enable, automatic.laserWidth, automatic.laserPower,
+                                         automatic.integrationTime, automatic.lut, automatic.delta);
+      },
+  });
   SendDeadPixelTable();
 }
 
 void CQVTDVApp::ApplyVideoSetting() {
-  m_pEcu->ReadVideoSettings();
+  RunOnUnit({[](CQV_Ecu& ecu) { ecu.ReadVideoSettings(); }});
   std::wstring name = GetLastVideoSetup();
   if (name == kCustomVideoSetup) {
     name = kDefaultVideoSetup;
@@ -243,20 +258,24 @@ void CQVTDVApp::ApplyVideoSetting() {
   if (!values) {
     if (name != kDefaultVideoSetup) SetLastVideoSetup(std::wstring(kDefaultVideoSetup));
     const VideoValues defaults;
-    m_pEcu->SetIntegrationTime(defaults.integrationTime);
-    m_pEcu->SetLaserPower(defaults.laserPower);
-    m_pEcu->WriteLut(defaults.lut);
+    RunOnUnit({
+        [&](CQV_Ecu& ecu) { ecu.SetIntegrationTime(defaults.integrationTime); },
+        [&](CQV_Ecu& ecu) { ecu.SetLaserPower(defaults.laserPower); },
+        [&](CQV_Ecu& ecu) { ecu.WriteLut(defaults.lut); },
+    });
     return;
   }
-  m_pEcu->SetLaserPower(values->laserPower);
-  m_pEcu->SetIntegrationTime(values->integrationTime);
-  m_pEcu->WriteLut(values->lut);
+  RunOnUnit({
+      [&](CQV_Ecu& ecu) { ecu.SetLaserPower(values->laserPower); },
+      [&](CQV_Ecu& ecu) { ecu.SetIntegrationTime(values->integrationTime); },
+      [&](CQV_Ecu& ecu) { ecu.WriteLut(values->lut); },
+  });
 }
 
 void CQVTDVApp::SendDeadPixelTable() {
   if (!m_pEcu) return;
   CQV_CalibQD calibration;
-  if (calibration.Read(GetCurrentMire(), false))
+  if (calibration.Read(GetCurrentCalibrationName(), false))
     m_pEcu->SetDeadPixels(calibration.GetDeadPixelColumns(), calibration.GetDeadPixelRows());
   else
     m_pEcu->SetDeadPixels({}, {});
@@ -335,28 +354,31 @@ void CQVTDVApp::SetLaserPermanent(bool on) {
 bool CQVTDVApp::SetOutput(std::uint8_t output) { return m_pEcu && m_pEcu->SetOutput(output); }
 
 bool CQVTDVApp::GetInput(std::uint8_t* input) {
-  if (!m_pEcu || !m_pEcu->ReadInput()) return false;
+  if (!m_pEcu || !m_pEcu->ReadInput() || !m_pEcu) return false;
   if (input != nullptr) *input = m_pEcu->GetInput();
   return true;
 }
 
 std::uint16_t CQVTDVApp::GetSensorState() {
   if (!m_pEcu) return 0;
-  if (ReadRelease() < kSensorStateRelease) return 1;
+  const std::uint16_t release = ReadRelease();
+  if (!m_pEcu) return 0;
+  if (release < kSensorStateRelease) return 1;
   m_pEcu->RequestSensorState();
-  return m_pEcu->GetSensorState();
+  return m_pEcu ? m_pEcu->GetSensorState() : 0;
 }
 
 std::int32_t CQVTDVApp::SetVideoSettings(std::int32_t lut, std::int32_t laserPower, std::int32_t integrationTime) {
   if (!m_pEcu) return 0;
   m_pEcu->WriteVideoSettings(static_cast<std::uint8_t>(laserPower), static_cast<std::uint8_t>(integrationTime),
                              CQV_SensorState::VideoRecord{}, static_cast<std::uint8_t>(lut));
-  return m_pEcu->GetIntegrationTime();
+  return m_pEcu ? m_pEcu->GetIntegrationTime() : 0;
 }
 
 std::int32_t CQVTDVApp::GetVideoSettings(std::int32_t* lut, std::int32_t* laserPower, std::int32_t* integrationTime) {
   if (!m_pEcu) return 0;
   m_pEcu->ReadVideoSettings();
+  if (!m_pEcu) return 0;
   if (lut != nullptr) *lut = m_pEcu->GetLutThreshold();
   if (laserPower != nullptr) *laserPower = m_pEcu->GetLaserPower();
   if (integrationTime != nullptr) *integrationTime = m_pEcu->GetIntegrationTime();

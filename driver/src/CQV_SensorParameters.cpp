@@ -1,8 +1,8 @@
 #include "CQV_SensorParameters.h"
 
 #include "CQV_CalibQD.h"
+#include "DriverSettings.h"
 #include "EcuTrace.h"
-#include "NamedSettings.h"
 #include "SensorModel.h"
 #include "Text.h"
 
@@ -10,7 +10,7 @@
 #include <cstring>
 
 bool CQV_SensorParameters::Fill(QV_SENSOR_PARAMETERS& out) {
-  const std::wstring name = GetCurrentMire();
+  const std::wstring name = GetCurrentCalibrationName();
   if (m_filled && name == m_name) {
     out = m_record;
     return true;

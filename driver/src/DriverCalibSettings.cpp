@@ -1,9 +1,5 @@
 #include "DriverCalibSettings.h"
 
-#include "NamedSettings.h"
+#include "DriverSettings.h"
 
-std::wstring DriverCalibSettings::GetHardWarePath() { return ::GetHardWarePath(); }
-
-std::wstring DriverCalibSettings::GetCurrentMire() { return ::GetCurrentMire(); }
-
-bool DriverCalibSettings::SetCurrentMire(const std::wstring& name) { return ::SetCurrentMire(name); }
+std::wstring DriverCalibSettings::GetCurrentMire() { return GetCurrentCalibrationName(); }

@@ -1,13 +1,12 @@
 // The settings the driver's copy of the calibration classes reads: the
-// hardware folder and the current calibration, through the driver's own
-// registry accessors.
+// core's (the hardware folder and the current calibration of the registry),
+// except that a current calibration that is not a file name of the
+// calibration folder reads as none.
 #pragma once
 
-#include "CQV_CalibSettings.h"
+#include "CoreCalibSettings.h"
 
-class DriverCalibSettings : public CQV_CalibSettings {
+class DriverCalibSettings : public CoreCalibSettings {
  public:
-  std::wstring GetHardWarePath() override;
   std::wstring GetCurrentMire() override;
-  bool SetCurrentMire(const std::wstring& name) override;
 };

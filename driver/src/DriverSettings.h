@@ -6,6 +6,7 @@
 #include "XeltoCore.h"
 
 #include <cstdint>
+#include <string>
 
 // The settings record in use: the driver's own (loaded from the registry when
 // the library starts) or the core's, kept in place after Setup.
@@ -15,6 +16,15 @@ CQV_ConfigSettings* DriverSettingsRecord();
 bool UseSettingsRecord(CQV_ConfigSettings* record);
 // Back to the driver's own record.
 void UseOwnSettingsRecord();
+
+// A calibration name is a file of the calibration folder: not empty, not "."
+// or "..", without a folder separator or a drive. Any client of the server
+// can set the current calibration, and a name that leads elsewhere would
+// have the driver read any file as a calibration.
+bool IsCalibrationFileName(const std::wstring& name);
+// The current calibration (`CurrentMire`) when it is a calibration file name;
+// empty, with a trace, otherwise.
+std::wstring GetCurrentCalibrationName();
 
 // The automatic video set-up as the sensor start sends it.
 struct AutomaticVideoSetup {

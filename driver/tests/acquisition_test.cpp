@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 using namespace drivertest;
 
@@ -264,4 +265,46 @@ TEST_F(AcquisitionTest, TouchProbeRelaysEachTouchWithItsCounters) {
   EXPECT_EQ(Recorder::lines[0].counters->at(3), 4);
   ASSERT_TRUE(m_app->EndTouchProbe());
   EXPECT_EQ(Requests().back(), Frame(151));
+}
+
+namespace {
+
+CQVTDVApp* g_endingApp = nullptr;
+
+// A host that ends the sensor when the unit reports an error.
+void EndSensorOnEvent(std::int32_t) {
+  if (g_endingApp != nullptr) g_endingApp->EndSensor();
+}
+
+}  // namespace
+
+TEST_F(AcquisitionTest, HostEndingTheSensorFromAnEventInsideACommandLeavesTheCommandFailing) {
+  struct Case {
+    const char* call;
+    std::function<bool(CQVTDVApp&)> fails;  // the call answers failure
+    bool streaming;                          // a mode runs before the call
+  };
+  const Case cases[] = {
+      {"COUNTER_CURRENT_READ", [](CQVTDVApp& app) { double v[6]; return !app.COUNTER_CURRENT_READ(v); }, false},
+      {"COUNTER_DUMMY", [](CQVTDVApp& app) { std::int32_t r; return !app.COUNTER_DUMMY("PresetDone", &r); }, false},
+      {"GetSensorState", [](CQVTDVApp& app) { return app.GetSensorState() == 0; }, false},
+      {"GetVideoSettings", [](CQVTDVApp& app) { std::int32_t a, b, c; return app.GetVideoSettings(&a, &b, &c) == 0; },
+       false},
+      {"BeginAcquisition", [](CQVTDVApp& app) { return !app.BeginAcquisition(&Recorder::OnLine, 5, 5, 1); }, true},
+  };
+  g_endingApp = m_app.get();
+  for (const Case& c : cases) {
+    if (m_app->GetEcu() == nullptr) StartSensor();
+    ASSERT_TRUE(m_app->BeginDigitization(&Recorder::OnEvent, 0, 0));
+    if (c.streaming) {
+      ASSERT_TRUE(m_app->BeginAcquisition(&Recorder::OnLine, 5, 5, 1)) << c.call;
+    }
+    ASSERT_TRUE(m_app->BeginDigitization(&EndSensorOnEvent, 0, 0));
+    // The unit drops the connection: the link reports it (10000) while the
+    // call waits for the unit, and reconnects; the host ends the sensor.
+    m_sim.ClosePeer();
+    EXPECT_TRUE(c.fails(*m_app)) << c.call;
+    EXPECT_EQ(m_app->GetEcu(), nullptr) << c.call;
+  }
+  g_endingApp = nullptr;
 }

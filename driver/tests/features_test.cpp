@@ -7,6 +7,7 @@
 #include "NamedSettings.h"
 #include "RegistrySettings.h"
 #include "StringTable.h"
+#include "Text.h"
 
 #include <cstring>
 #include <filesystem>
@@ -158,9 +159,11 @@ TEST_F(CalibrationAnswersTest, SensorParametersAreCachedPerCalibrationName) {
   ASSERT_TRUE(m_app->GetSensorParameters(&parameters));
   EXPECT_STREQ(parameters.szModel, "Tavrel RQA");
   EXPECT_EQ(parameters.modelFlag, 1);
-  EXPECT_LE(parameters.firstRow, parameters.lastRow);
-  EXPECT_LE(parameters.firstColumn, parameters.lastColumn);
-  EXPECT_GT(parameters.lastColumn, 0);
+  // The usable field of the full grid (rows 0 to 480, columns 0 to 640), 1-based.
+  EXPECT_EQ(parameters.firstRow, 1);
+  EXPECT_EQ(parameters.lastRow, 481);
+  EXPECT_EQ(parameters.firstColumn, 1);
+  EXPECT_EQ(parameters.lastColumn, 641);
 
   // The same name again reads no file: it answers with the file gone.
   std::filesystem::remove(m_hardware.Path() / "Calibration" / "first.cal");
@@ -176,4 +179,24 @@ TEST_F(CalibrationAnswersTest, SensorParametersAreCachedPerCalibrationName) {
   // A calibration that does not load answers false.
   SetCurrentMire(L"missing.cal");
   EXPECT_FALSE(m_app->GetSensorParameters(&parameters));
+}
+
+TEST_F(CalibrationAnswersTest, CurrentCalibrationThatIsNotAFileOfTheCalibrationFolderIsNotRead) {
+  // A good calibration, also copied outside the calibration folder.
+  InstallCalibration(FullFieldCalibration(), "inside.cal");
+  const std::filesystem::path outside = m_hardware.Path() / "outside.cal";
+  std::filesystem::copy_file(m_hardware.Path() / "Calibration" / "inside.cal", outside);
+  StartUnit();
+  MakeApp();
+  ASSERT_TRUE(m_app->BeginSensor(false));
+  for (const std::wstring& name : {platform::Utf8ToWide(outside.string()), std::wstring(L"."), std::wstring(L"..")}) {
+    ASSERT_TRUE(SetCurrentMire(name));
+    QV_SENSOR_PARAMETERS parameters{};
+    EXPECT_FALSE(m_app->GetSensorParameters(&parameters)) << platform::WideToUtf8(name);
+    EXPECT_EQ(m_app->GetWidthStripe(), 0.0) << platform::WideToUtf8(name);
+  }
+  ASSERT_TRUE(SetCurrentMire(L"inside.cal"));
+  QV_SENSOR_PARAMETERS parameters{};
+  EXPECT_TRUE(m_app->GetSensorParameters(&parameters));
+  EXPECT_EQ(m_app->GetWidthStripe(), 20.0);
 }
