@@ -26,7 +26,6 @@ bool g_installed[NSIG] = {};
 std::atomic<int> g_socket{-1};
 sockaddr_storage g_peer{};
 socklen_t g_peerLength = 0;
-volatile sig_atomic_t g_handling = 0;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the socket without a lock");
 
@@ -43,13 +42,18 @@ void PauseBeforeClose() {
   }
 }
 
+// Taking the socket out of the record makes sure only one signal closes it.
+// The connection is shut down rather than the descriptor closed: the unit
+// sees the same end, and when an earlier handler lets the process go on, the
+// descriptor still belongs to the link that owns it (a close here would let
+// the link close a number the process may have given to another file).
 void CloseUnitSocket() {
   const int socket = g_socket.exchange(-1);
   if (socket < 0 || !LeadsToRecordedPeer(socket)) return;
   [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, kTraceLine, sizeof kTraceLine - 1);
   written = send(socket, kCloseSocketFrame, sizeof kCloseSocketFrame, MSG_NOSIGNAL | MSG_DONTWAIT);
   PauseBeforeClose();
-  close(socket);
+  shutdown(socket, SHUT_RDWR);
 }
 
 void PassOn(int signal, siginfo_t* info, void* context) {
@@ -75,10 +79,7 @@ bool PreviousIgnores(int signal) {
 
 void HandleTermination(int signal, siginfo_t* info, void* context) {
   const int savedErrno = errno;
-  if (g_handling == 0 && !PreviousIgnores(signal)) {
-    g_handling = 1;
-    CloseUnitSocket();
-  }
+  if (!PreviousIgnores(signal)) CloseUnitSocket();
   PassOn(signal, info, context);
   errno = savedErrno;
 }

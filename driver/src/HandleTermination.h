@@ -6,9 +6,10 @@
 //
 // The handler does only async-signal-safe work: it sends two bytes on the
 // recorded socket (after checking that the socket still leads to the peer
-// recorded with it), sleeps, closes, writes its trace line with write(2),
-// and chains. A previous handler that ignores the signal keeps the
-// connection open, since the process goes on.
+// recorded with it), sleeps, shuts the connection down (the descriptor stays
+// the link's), writes its trace line with write(2), and chains. A previous
+// handler that ignores the signal keeps the connection open, since the
+// process goes on.
 #pragma once
 
 #include <csignal>

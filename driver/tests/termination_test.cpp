@@ -5,10 +5,12 @@
 
 #include "HandleTermination.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -39,13 +41,19 @@ class TerminationTest : public ::testing::Test {
   int m_ends[2] = {-1, -1};
 };
 
-int g_unitEnd = -1;
+int g_driverEnd = -1;
+int g_markEnd = -1;
 
+// Marks 'H' when the driver's end is already shut down for sending (the
+// driver's handler ran first), else 'E'.
 void EarlierHandler(int) {
-  const char mark = 'H';
-  [[maybe_unused]] ssize_t written = write(g_unitEnd, &mark, 1);
+  const bool shutDown = send(g_driverEnd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EPIPE;
+  const char mark = shutDown ? 'H' : 'E';
+  [[maybe_unused]] ssize_t written = write(g_markEnd, &mark, 1);
   _exit(7);
 }
+
+void ReturningHandler(int) {}
 
 bool DidNotEndNormally(int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
 
@@ -63,9 +71,10 @@ TEST_F(TerminationTest, SendsCloseSocketThenDiesOfTheSignal) {
 }
 
 TEST_F(TerminationTest, HandsTheSignalOnToTheHandlerInstalledBefore) {
-  // The earlier handler writes on a copy of the driver's end, which outlives
-  // the close of the unit connection.
-  g_unitEnd = dup(m_ends[0]);
+  int marks[2] = {-1, -1};
+  ASSERT_EQ(pipe(marks), 0);
+  g_driverEnd = m_ends[0];
+  g_markEnd = marks[1];
   EXPECT_EXIT(
       {
         signal(SIGTERM, &EarlierHandler);
@@ -74,8 +83,36 @@ TEST_F(TerminationTest, HandsTheSignalOnToTheHandlerInstalledBefore) {
         raise(SIGTERM);
       },
       ::testing::ExitedWithCode(7), "");
-  close(g_unitEnd);
-  EXPECT_EQ(Received(), std::string(kCloseSocket) + "H") << "the socket is closed first, then the earlier handler runs";
+  EXPECT_EQ(Received(), kCloseSocket);
+  char mark = 0;
+  EXPECT_EQ(read(marks[0], &mark, 1), 1);
+  EXPECT_EQ(mark, 'H') << "the connection is closed first, then the earlier handler runs";
+  close(marks[0]);
+  close(marks[1]);
+}
+
+TEST_F(TerminationTest, WhenTheProcessGoesOnTheLinkKeepsItsDescriptorAndTheNextConnectionIsClosedToo) {
+  int next[2] = {-1, -1};
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, next), 0);
+  EXPECT_EXIT(
+      {
+        signal(SIGTERM, &ReturningHandler);
+        QVTDV::InstallTerminationHandler();
+        QVTDV::SetUnitSocket(m_ends[0]);
+        raise(SIGTERM);
+        // The earlier handler returned: the descriptor is still the link's
+        // to close, and a new unit connection is looked after again.
+        if (fcntl(m_ends[0], F_GETFD) == -1) _exit(8);
+        QVTDV::SetUnitSocket(next[0]);
+        raise(SIGTERM);
+        _exit(5);
+      },
+      ::testing::ExitedWithCode(5), "");
+  EXPECT_EQ(Received(), kCloseSocket);
+  char buffer[8];
+  EXPECT_EQ(recv(next[1], buffer, sizeof buffer, MSG_DONTWAIT), 2) << "C_CLOSE_SOCKET on the next connection";
+  close(next[0]);
+  close(next[1]);
 }
 
 TEST_F(TerminationTest, FaultSignalsCloseTheConnectionToo) {
