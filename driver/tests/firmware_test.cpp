@@ -60,10 +60,11 @@ TEST_F(FirmwareTest, NewerPackageIsUploadedWithItsExecScriptAndTheStartGoesOn) {
   EXPECT_GE(m_sim.ConnectionCount(), 2) << "the unit restarts after the upload";
 
   // The unit now runs the package's program: no second update.
-  const int connections = m_sim.ConnectionCount();
+  const std::size_t uploads = RequestsWithCode(200).size();
+  EXPECT_EQ(uploads, 3u) << "the two files of the package and EXEC.BAT";
   ASSERT_TRUE(m_app->EndSensor());
   ASSERT_TRUE(m_app->BeginSensor(false));
-  EXPECT_EQ(m_sim.ConnectionCount(), connections + 1);
+  EXPECT_EQ(RequestsWithCode(200).size(), uploads);
 }
 
 TEST_F(FirmwareTest, GeneratedScriptsAreRewrittenForTheFactoryProgram) {
