@@ -30,11 +30,6 @@ DemoWorld::DemoWorld(const DemoOptions& options)
   m_scene.sweeps[0] = kSweepX;
   m_scene.sweeps[1] = kSweepY;
   m_scene.sweeps[2] = ecusim::AxisSweep{-kSweepHalfLength, step, -kSweepHalfLength, kSweepHalfLength};
-  // The machine the host describes to the core: axes X, Y and Z on the first
-  // three counters.
-  const char letters[CQV_AxisMachine::kAxisCount] = {'X', 'Y', 'Z', 0, 0, 0};
-  for (int i = 0; i < CQV_AxisMachine::kAxisCount; ++i) m_machine.GetAxis(i)->SetLetter(letters[i]);
-  m_machine.MapAxisLetters();
 }
 
 DemoWorld::~DemoWorld() {
@@ -44,10 +39,12 @@ DemoWorld::~DemoWorld() {
   std::filesystem::remove_all(std::filesystem::path(m_hardwareFolder).parent_path(), ignored);
 }
 
-CQV_Matrix DemoWorld::Pose(const std::array<double, 6>& counters) const {
-  CQV_AxisMachine machine = m_machine;
-  machine.ComputePosition(counters.data());
-  return machine.GetPose();
+CQV_Matrix DemoWorld::Pose(const std::array<double, 6>& counters) {
+  CQV_Matrix pose;
+  pose[12] = counters[0];
+  pose[13] = counters[1];
+  pose[14] = counters[2];
+  return pose;
 }
 
 bool DemoWorld::Start(std::string& error) {
@@ -62,22 +59,14 @@ bool DemoWorld::Start(std::string& error) {
   if (!platform::MakeDirectories(platform::DirectoryOf(calibrationPath), &error) ||
       !platform::WriteFileAtomically(calibrationPath, calibration.data(), calibration.size(), &error))
     return false;
-  if (!m_calibration.Read(platform::Utf8ToWide(calibrationPath), false)) {
-    error = "the demo calibration does not load";
-    return false;
-  }
 
   m_unit = std::make_unique<ecusim::EcuSimulator>(ecusim::Options{0, m_options.unitTimeScale, {}});
   m_unit->SetScene(m_scene);
-  const CQV_CalibQD* camera = &m_calibration;
-  m_unit->SetImageToPlane([camera, observer = m_renderObserver](double row, double column) {
+  m_unit->SetImageToPlane([observer = m_renderObserver](double row, double column) {
     if (observer) observer();
-    return camera->CameraToLaser(static_cast<float>(row), static_cast<float>(column));
+    return DemoCameraPoint(row, column);
   });
-  m_unit->SetCounterKinematics([machine = m_machine](const std::array<double, 6>& counters) mutable {
-    machine.ComputePosition(counters.data());
-    return machine.GetPose();
-  });
+  m_unit->SetCounterKinematics(&DemoWorld::Pose);
   m_unit->ModifyState([](ecusim::UnitState& state) { state.doubleSpeed = true; });
   if (!m_unit->Start(&error)) return false;
 

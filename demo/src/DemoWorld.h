@@ -2,11 +2,12 @@
 // (the calibration of DemoCalibration.h), the control-unit simulator on an
 // ephemeral loopback port, and what it looks at: a 25 mm sphere resting on a
 // wall, swept by a counter machine whose X, Y and Z axes carry the scanner.
-// Everything it knows is the truth the scan is checked against.
+// Everything it knows is the truth the scan is checked against, computed
+// without the kit: the camera of DemoCalibration.h and the machine's
+// translation by its three counters.
 #pragma once
 
-#include "CQV_AxisMachine.h"
-#include "CQV_CalibQD.h"
+#include "CQV_Matrix.h"
 #include "CQV_Plane.h"
 #include "CQV_Sphere.h"
 #include "EcuSimulator.h"
@@ -42,23 +43,21 @@ class DemoWorld {
   // the line goes out).
   void ObserveRendering(std::function<void()> observer) { m_renderObserver = std::move(observer); }
 
-  const CQV_CalibQD& Calibration() const { return m_calibration; }
   const ecusim::SceneDescription& Scene() const { return m_scene; }
   const CQV_Sphere& Sphere() const { return m_sphere; }
   const CQV_Plane& Wall() const { return m_wall; }
-  // The scanner's pose for the counter values, as the machine composes it.
-  CQV_Matrix Pose(const std::array<double, 6>& counters) const;
+  // The scanner's pose for the counter values: the translation by the X, Y
+  // and Z counters (the first three).
+  static CQV_Matrix Pose(const std::array<double, 6>& counters);
   const std::string& HardwareFolder() const { return m_hardwareFolder; }
   ecusim::EcuSimulator& Unit() { return *m_unit; }
 
  private:
   DemoOptions m_options;
   std::string m_hardwareFolder;
-  CQV_CalibQD m_calibration;
   ecusim::SceneDescription m_scene;
   CQV_Sphere m_sphere;
   CQV_Plane m_wall;
-  CQV_AxisMachine m_machine;
   std::function<void()> m_renderObserver;
   std::unique_ptr<ecusim::EcuSimulator> m_unit;
 };

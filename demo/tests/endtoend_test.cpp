@@ -1,12 +1,14 @@
 // The first end-to-end scan: the core with the real scanner driver against
 // the control-unit simulator. Every point the host gets is checked against
-// what the unit was made to see: the spot it sent in each image row, mapped
-// through the calibration and moved by the machine's pose for its counters,
-// lies on the scene within what the 1/32-pixel columns allow, and the sphere
-// fitted to the scan is the sphere of the scene.
+// what the unit was made to see, computed without the kit: the spot it sent
+// in each image row, mapped through the demo's camera and moved by the
+// machine's translation for its counters, lies on the scene within what the
+// 1/32-pixel columns allow, and the sphere fitted to the scan is the sphere
+// of the scene.
 #include <gtest/gtest.h>
 
 #include "AppHost.h"
+#include "DemoCalibration.h"
 #include "DemoReport.h"
 #include "DemoScan.h"
 #include "DemoWorld.h"
@@ -86,7 +88,7 @@ class EndToEndTest : public ::testing::Test {
   // to 3), when the pose is exactly the machine's for them.
   static std::optional<std::array<double, 6>> CountersOf(const std::array<double, 16>& pose) {
     const std::array<double, 6> counters = {pose[12], pose[13], pose[14], 0, 0, 0};
-    const CQV_Matrix expected = s_world->Pose(counters);
+    const CQV_Matrix expected = DemoWorld::Pose(counters);
     for (int i = 0; i < 16; ++i)
       if (std::fabs(expected.GetElements()[i] - pose[static_cast<std::size_t>(i)]) > 1e-12) return std::nullopt;
     return counters;
@@ -106,24 +108,23 @@ ScanResult* EndToEndTest::s_scan = nullptr;
 TEST_F(EndToEndTest, EveryPointIsTheCalibrationImageOfTheSpotSentMovedByThePose) {
   const ScanResult& scan = *s_scan;
   const DemoWorld& world = *s_world;
-  const CQV_CalibQD& calibration = world.Calibration();
-  const ecusim::LineRenderer renderer([&](double row, double column) {
-    return calibration.CameraToLaser(static_cast<float>(row), static_cast<float>(column));
-  });
+  const ecusim::LineRenderer renderer(&DemoCameraPoint);
   const ecusim::Scene& scene = world.Scene().scene;
   int checked = 0;
   int onSphere = 0;
   for (const ScannedLine& line : scan.lines) {
     const std::optional<std::array<double, 6>> counters = CountersOf(line.pose);
     ASSERT_TRUE(counters.has_value()) << "the pose is the machine's for the line's counters";
-    const CQV_Matrix pose = world.Pose(*counters);
+    const CQV_Matrix pose = DemoWorld::Pose(*counters);
     const Spots spots = DecodedSpots(renderer, scene, pose);
     ASSERT_EQ(line.points.size(), spots.size()) << "z = " << (*counters)[2];
     std::size_t i = 0;
     for (const auto& [row, column] : spots) {
       const CQV_Point& got = line.points[i++];
+      // The camera's point moved by the machine: its translation by the counters.
       const auto image = [&](double c) {
-        return pose * calibration.CameraToLaser(static_cast<float>(row), static_cast<float>(c));
+        const CQV_Point p = DemoCameraPoint(row, c);
+        return CQV_Point(p.x + (*counters)[0], p.y + (*counters)[1], p.z + (*counters)[2]);
       };
       const CQV_Point expected = image(column);
       EXPECT_LE(Distance(got, expected), kSameTransform) << "row " << row;
