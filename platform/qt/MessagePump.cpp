@@ -2,10 +2,12 @@
 
 #include "AppHost.h"
 #include "Clock.h"
+#include "QtTimerInterval.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVariant>
 
@@ -47,8 +49,7 @@ struct WakerRemoval {
 } g_wakerRemoval;
 
 std::chrono::milliseconds RealMillisecondsLeft(const Deadline& deadline) {
-  const auto left = deadline.RealTimePoint() - std::chrono::steady_clock::now();
-  return std::max(std::chrono::ceil<std::chrono::milliseconds>(left), std::chrono::milliseconds(0));
+  return QtTimerInterval(deadline.RealTimePoint() - std::chrono::steady_clock::now(), std::chrono::milliseconds(0));
 }
 
 }  // namespace
@@ -59,6 +60,12 @@ struct MessagePump::Frame {
   bool finished = false;          // the condition was met after a message
   QVariant outerInnermost;
   QVariant outerFiltered;
+
+  bool Satisfied() const { return finished || (*until && (*until)()); }
+  // The events a pass of this pump handles: a filtered pump holds user input.
+  QEventLoop::ProcessEventsFlags Pass() const {
+    return root ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+  }
 };
 
 MessagePump& MessagePump::Instance() {
@@ -74,23 +81,26 @@ MessagePump& MessagePump::Instance() {
 MessagePump::~MessagePump() = default;
 
 void MessagePump::Post(const Message& message, bool coalesce) {
-  if (coalesce && std::find(m_queue.begin(), m_queue.end(), message) != m_queue.end()) return;
-  m_queue.push_back(message);
+  if (coalesce && std::any_of(m_queue.begin(), m_queue.end(), [&](const Queued& q) { return q.message == message; }))
+    return;
+  m_queue.push_back(Queued{message, m_nextSerial++});
   Wake();
 }
 
 void MessagePump::Discard(Handle target) {
-  std::erase_if(m_queue, [target](const Message& m) { return m.target == target; });
+  std::erase_if(m_queue, [target](const Queued& q) { return q.message.target == target; });
 }
 
 void MessagePump::Discard(Handle target, std::uint32_t id, WParam wParam) {
-  std::erase_if(m_queue, [&](const Message& m) { return m.target == target && m.id == id && m.wParam == wParam; });
+  std::erase_if(m_queue, [&](const Queued& q) {
+    return q.message.target == target && q.message.id == id && q.message.wParam == wParam;
+  });
 }
 
 std::size_t MessagePump::Pending(Handle target) const {
   if (target == 0) return m_queue.size();
-  return static_cast<std::size_t>(
-      std::count_if(m_queue.begin(), m_queue.end(), [target](const Message& m) { return m.target == target; }));
+  return static_cast<std::size_t>(std::count_if(m_queue.begin(), m_queue.end(),
+                                                [target](const Queued& q) { return q.message.target == target; }));
 }
 
 void MessagePump::Wake() {
@@ -123,19 +133,25 @@ bool MessagePump::Admits(Gate gate, const Frame* top, const Message& message) co
   return target && target->IsWithin(top->root);
 }
 
+bool MessagePump::HoldsPostedBefore(const Frame& frame, std::uint64_t serial) const {
+  const Gate gate = frame.root ? Gate::Filtered : Gate::All;
+  return std::any_of(m_queue.begin(), m_queue.end(),
+                     [&](const Queued& q) { return q.serial < serial && Admits(gate, &frame, q.message); });
+}
+
 void MessagePump::DeliverNext() {
   m_wakePosted = false;
   Frame* top = nullptr;
   const Gate gate = CurrentGate(top);
   if (gate == Gate::Closed) return;
   const auto next = std::find_if(m_queue.begin(), m_queue.end(),
-                                 [&](const Message& m) { return Admits(gate, top, m); });
+                                 [&](const Queued& q) { return Admits(gate, top, q.message); });
   if (next == m_queue.end()) return;
-  const Message message = *next;
+  const Message message = next->message;
   m_queue.erase(next);
   if (MessageTarget* target = MessageTarget::FromHandle(message.target)) target->Deliver(message);
   // The pump that delivered it stops delivering as soon as its condition holds.
-  if (top && !top->finished && IsInnermost(top) && *top->until && (*top->until)()) top->finished = true;
+  if (top && IsInnermost(top) && top->Satisfied()) top->finished = true;
   if (!m_queue.empty()) Wake();
 }
 
@@ -175,24 +191,36 @@ PumpEnd MessagePump::RunFiltered(const QObject* root, std::uint32_t limitMs, con
 PumpEnd MessagePump::RunFrame(Frame& frame, std::uint32_t limitMs) {
   const Deadline deadline(std::min(limitMs, kInfiniteWait - 1));
   Push(frame);
+  // However the pump ends: a condition may throw.
+  const auto pop = qScopeGuard([&] { Pop(frame); });
   QTimer wakeAtDeadline;
   wakeAtDeadline.setSingleShot(true);
   wakeAtDeadline.setTimerType(Qt::PreciseTimer);
+  double armedScale = 0;
   QEventLoop loop;
-  const auto flags = frame.root ? QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents
-                                : QEventLoop::WaitForMoreEvents;
-  PumpEnd end = PumpEnd::Deadline;
   for (;;) {
-    if (frame.finished || (*frame.until && (*frame.until)())) {
-      end = PumpEnd::Condition;
-      break;
+    if (frame.Satisfied()) return PumpEnd::Condition;
+    if (deadline.Expired()) return EndAfterDeadline(frame);
+    // The real time left changes with the clock's scale.
+    if (!wakeAtDeadline.isActive() || GetTimeScale() != armedScale) {
+      armedScale = GetTimeScale();
+      wakeAtDeadline.start(RealMillisecondsLeft(deadline));
     }
-    if (deadline.Expired()) break;
-    if (!wakeAtDeadline.isActive()) wakeAtDeadline.start(RealMillisecondsLeft(deadline));
-    loop.processEvents(flags);
+    loop.processEvents(frame.Pass() | QEventLoop::WaitForMoreEvents);
   }
-  Pop(frame);
-  return end;
+}
+
+PumpEnd MessagePump::EndAfterDeadline(Frame& frame) {
+  // Like a timer message, the deadline comes after what already waits: one
+  // pass lets ready sockets post their notifications, then the messages
+  // posted until then that this pump admits are delivered.
+  QCoreApplication::processEvents(frame.Pass());
+  const std::uint64_t postedBeforeDeadline = m_nextSerial;
+  for (;;) {
+    if (frame.Satisfied()) return PumpEnd::Condition;
+    if (!HoldsPostedBefore(frame, postedBeforeDeadline)) return PumpEnd::Deadline;
+    DeliverNext();
+  }
 }
 
 }  // namespace platform

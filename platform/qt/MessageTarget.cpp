@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "MessagePump.h"
+#include "QtTimerInterval.h"
 
 #include <QTimer>
 
@@ -10,16 +11,6 @@
 #include <exception>
 
 namespace platform {
-namespace {
-
-// Real interval of a repeating timer: at least 1 ms, so that a scaled-down
-// timer cannot spin the loop.
-std::chrono::milliseconds TimerInterval(std::uint32_t intervalMs) {
-  const auto real = std::chrono::ceil<std::chrono::milliseconds>(RealDuration(intervalMs));
-  return std::max(real, std::chrono::milliseconds(1));
-}
-
-}  // namespace
 
 MessageTarget::MessageTarget(QObject* parent, Handler handler)
     : QObject(parent), m_handle(HandleTable::Register(this)), m_handler(std::move(handler)) {}
@@ -47,7 +38,8 @@ void MessageTarget::SetTimer(WParam number, std::uint32_t intervalMs) {
     QObject::connect(timer.get(), &QTimer::timeout,
                      [elapsed] { MessagePump::Instance().Post(elapsed, true); });
   }
-  timer->start(TimerInterval(intervalMs));
+  // At least 1 ms, so that a scaled-down timer cannot spin the loop.
+  timer->start(QtTimerInterval(RealDuration(intervalMs), std::chrono::milliseconds(1)));
 }
 
 bool MessageTarget::KillTimer(WParam number) {

@@ -39,6 +39,21 @@ bool EndsAttempt(int error) {
   return error == ECONNREFUSED || error == ENETUNREACH || error == EHOSTUNREACH || error == ETIMEDOUT;
 }
 
+// Errors by which the network ended an established connection. The system
+// tells each only once, to whichever call comes first.
+bool EndsConnection(int error) {
+  return error == ECONNRESET || error == ECONNABORTED || error == ETIMEDOUT || error == ENETUNREACH ||
+         error == EHOSTUNREACH || error == ENETDOWN;
+}
+
+// The code FD_CLOSE carries for the error that ended a connection: a reset, a
+// failed network, or else an abort "due to a time-out or other failure".
+int CloseErrorFromErrno(int error) {
+  if (error == ECONNRESET) return WSAECONNRESET;
+  if (error == ENETDOWN) return WSAENETDOWN;
+  return WSAECONNABORTED;
+}
+
 std::unique_ptr<QSocketNotifier> MakeNotifier(int socket, QSocketNotifier::Type type) {
   auto notifier = std::make_unique<QSocketNotifier>(socket, type);
   notifier->setEnabled(false);
@@ -128,7 +143,7 @@ void SocketWatch::CheckIncoming() {
     return;
   }
   // End of stream or an error, with every byte before it received.
-  const int error = peeked == 0 ? 0 : WsaErrorFromErrno(errno);
+  const int error = peeked == 0 ? m_connectionError : CloseErrorFromErrno(errno);
   m_readable->setEnabled(false);
   if (m_events & FD_CLOSE) {
     m_closePosted = true;
@@ -158,7 +173,7 @@ void SocketWatch::OnWritable() {
   if (!m_sendBlocked) return;
   m_sendBlocked = false;
   Flush();
-  if (m_sendBlocked) return;
+  if (m_sendBlocked || m_sendError != 0) return;
   if (m_events & FD_WRITE) Notify(FD_WRITE, 0);
 }
 
@@ -190,6 +205,7 @@ ssize_t SocketWatch::Receive(void* buffer, std::size_t length, int flags) {
   do received = ::recv(m_socket, buffer, length, flags | MSG_DONTWAIT);
   while (received < 0 && errno == EINTR);
   m_lastError = received < 0 ? WsaErrorFromErrno(errno) : 0;
+  if (received < 0) NoteConnectionError(errno);
   m_readPosted = false;
   m_urgentPosted = false;
   if (m_state == State::Connected) Select(m_events);
@@ -211,6 +227,7 @@ ssize_t SocketWatch::SendOnce(const void* data, std::size_t length, int flags) {
   const int error = sent < 0 ? errno : 0;
   const bool blocked = sent < 0 ? error == EAGAIN : static_cast<std::size_t>(sent) < length;
   m_lastError = WsaErrorFromErrno(error);
+  NoteConnectionError(error);
   m_sendBlocked = blocked;
   if (m_state != State::Connecting) m_writable->setEnabled(blocked);
   return sent;
@@ -222,13 +239,11 @@ bool SocketWatch::SendWhole(const void* data, std::size_t length) {
   else if (length > kMaxQueuedBytes - QueuedBytes()) m_lastError = WSAENOBUFS;
   else m_lastError = 0;
   if (m_lastError != 0) return false;
-  const bool idle = QueuedBytes() == 0;
-  if (idle) {
-    m_queue.clear();
-    m_queueStart = 0;
-  }
+  if (length == 0) return true;
+  const bool idle = m_queue.empty();
   const char* bytes = static_cast<const char*>(data);
-  m_queue.insert(m_queue.end(), bytes, bytes + length);
+  m_queue.emplace_back(bytes, bytes + length);
+  m_queuedBytes += length;
   // A waiting queue drains when the socket is writable; an idle one starts now.
   if (idle) Flush();
   if (m_sendError == 0) return true;
@@ -237,19 +252,34 @@ bool SocketWatch::SendWhole(const void* data, std::size_t length) {
 }
 
 void SocketWatch::Flush() {
-  while (QueuedBytes() > 0) {
-    const std::size_t waiting = QueuedBytes();
-    const ssize_t sent = SendOnce(m_queue.data() + m_queueStart, waiting, 0);
-    if (sent < 0 && m_lastError != WSAEWOULDBLOCK) {
-      // The connection is gone; FD_CLOSE tells the owner.
-      m_sendError = m_lastError;
-      m_queue.clear();
-      m_queueStart = 0;
+  while (!m_queue.empty()) {
+    const std::vector<char>& front = m_queue.front();
+    const ssize_t sent = SendOnce(front.data() + m_frontSent, front.size() - m_frontSent, 0);
+    if (sent < 0) {
+      // Unless it would block, the connection is gone; FD_CLOSE tells the owner.
+      if (m_lastError != WSAEWOULDBLOCK) {
+        m_sendError = m_lastError;
+        DropQueue();
+      }
       return;
     }
-    if (sent < 0) return;
-    m_queueStart += static_cast<std::size_t>(sent);
+    m_frontSent += static_cast<std::size_t>(sent);
+    m_queuedBytes -= static_cast<std::size_t>(sent);
+    // Part of the frame went: the rest goes once the socket is writable.
+    if (m_frontSent < front.size()) return;
+    m_frontSent = 0;
+    m_queue.pop_front();
   }
+}
+
+void SocketWatch::DropQueue() {
+  m_queue.clear();
+  m_frontSent = 0;
+  m_queuedBytes = 0;
+}
+
+void SocketWatch::NoteConnectionError(int error) {
+  if (m_connectionError == 0 && EndsConnection(error)) m_connectionError = CloseErrorFromErrno(error);
 }
 
 int SocketWatch::Accept() {

@@ -10,6 +10,11 @@
 //    waits until the pump ends (the modal wait of a synchronous command).
 // Pumps nest; an inner pump ends before the outer one resumes, whatever their
 // deadlines. A pump checks its condition on entry and after each message.
+// Like a timer message, a deadline comes after the messages already waiting:
+// once it has passed, the pump still delivers what this library's queue holds
+// for it (after one pass that lets ready sockets post their notifications),
+// but nothing posted after that, so a reply that arrived while the thread was
+// busy is never lost to a late pump, and the pump still ends.
 //
 // Each library keeps its own queue. While a filtered pump runs, the queues of
 // the other libraries in the process hold their messages too, so a filtered
@@ -58,8 +63,9 @@ class MessagePump {
   std::size_t Pending(Handle target = 0) const;
 
   // Pumps until `until` answers true (Condition) or `limitMs` clock
-  // milliseconds (Clock.h) have passed (Deadline). The limit is always
-  // finite: kInfiniteWait counts as that many milliseconds.
+  // milliseconds (Clock.h) have passed (Deadline), under the time scale in
+  // force as the pump goes. The limit is always finite: kInfiniteWait counts
+  // as that many milliseconds. An exception from `until` leaves the pump.
   PumpEnd Run(std::uint32_t limitMs, const std::function<bool()>& until);
   // The same, delivering only the messages of `root` and the targets below it.
   PumpEnd RunFiltered(const QObject* root, std::uint32_t limitMs, const std::function<bool()>& until);
@@ -69,19 +75,26 @@ class MessagePump {
 
  private:
   struct Frame;
+  struct Queued {
+    Message message;
+    std::uint64_t serial;  // posting order
+  };
   enum class Gate { Closed, All, Filtered };
 
   MessagePump() = default;
   ~MessagePump();
   PumpEnd RunFrame(Frame& frame, std::uint32_t limitMs);
+  PumpEnd EndAfterDeadline(Frame& frame);
   Gate CurrentGate(Frame*& top) const;
   bool IsInnermost(const Frame* frame) const;
   bool Admits(Gate gate, const Frame* top, const Message& message) const;
+  bool HoldsPostedBefore(const Frame& frame, std::uint64_t serial) const;
   void Wake();
   void Push(Frame& frame);
   void Pop(Frame& frame);
 
-  std::deque<Message> m_queue;
+  std::deque<Queued> m_queue;
+  std::uint64_t m_nextSerial = 0;
   std::vector<Frame*> m_frames;  // this library's running pumps, innermost last
   bool m_wakePosted = false;
   QPointer<QObject> m_waker;  // receives the wake-up events, child of the application

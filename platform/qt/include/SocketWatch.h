@@ -4,13 +4,15 @@
 //  - FD_READ once data is waiting; one at a time: the next one only after a
 //    Receive, at once when data is still waiting then, and at once when
 //    reading is selected again with data waiting;
-//  - FD_CLOSE once the peer ended the stream (error 0) or reset it (error
-//    WSAECONNRESET), only after every byte before it has been received;
+//  - FD_CLOSE once the peer ended the stream (error 0) or the connection
+//    broke (WSAECONNRESET for a reset, WSAENETDOWN, else WSAECONNABORTED for
+//    a time-out or other failure; also when a Receive or a send met it
+//    first), only after every byte before it has been received;
 //  - FD_ACCEPT once a connection waits on a listener, again after an Accept;
 //  - FD_CONNECT when a connection started by Connect succeeded (0) or failed
 //    (WSAECONNREFUSED, ...); FD_WRITE then, and whenever sending may go on
 //    after a Send that could not send everything or once the frames queued
-//    by SendWhole are all gone;
+//    by SendWhole are all gone (never once sending has failed for good);
 //  - FD_OOB once urgent data is signalled, again after a Receive.
 // The watch does not own the socket: destroy it before closing the socket.
 // Receive, Send, SendWhole, Accept, Listen and Connect are the wrappers that
@@ -19,7 +21,8 @@
 // SendWhole never blocks and never interleaves: it queues a frame whole
 // behind the frames still waiting and the queue drains as the peer takes it
 // (straight from the loop, whatever pump runs), so frames sent from nested
-// handlers arrive whole and in order.
+// handlers arrive whole and in order. A frame's memory goes as soon as it is
+// sent.
 #pragma once
 
 #include "MessageTarget.h"
@@ -29,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -63,7 +67,7 @@ class SocketWatch {
   // Queues the whole frame; false (nothing queued) when the socket is not
   // connected, sending failed for good, or the queue would grow too large.
   bool SendWhole(const void* data, std::size_t length);
-  std::size_t QueuedBytes() const { return m_queue.size() - m_queueStart; }
+  std::size_t QueuedBytes() const { return m_queuedBytes; }
   // The accepted socket (non-blocking, closed on exec), or -1.
   int Accept();
   bool Listen(int backlog);
@@ -85,8 +89,10 @@ class SocketWatch {
   void CheckListener();
   void OnConnected();
   void Fail(int error);
+  void NoteConnectionError(int error);
   ssize_t SendOnce(const void* data, std::size_t length, int flags);
   void Flush();
+  void DropQueue();
 
   int m_socket;
   Handle m_target;
@@ -100,8 +106,10 @@ class SocketWatch {
   bool m_sendBlocked = false;   // FD_WRITE is owed once sending may go on
   int m_lastError = 0;
   int m_sendError = 0;          // why sending failed for good, 0 while it works
-  std::vector<char> m_queue;    // frames of SendWhole not yet sent
-  std::size_t m_queueStart = 0; // bytes at the front of m_queue already sent
+  int m_connectionError = 0;    // FD_CLOSE code of a break a Receive or a send met first
+  std::deque<std::vector<char>> m_queue;  // frames of SendWhole not yet sent
+  std::size_t m_frontSent = 0;  // bytes of the front frame already sent
+  std::size_t m_queuedBytes = 0;
   std::unique_ptr<QSocketNotifier> m_readable;
   std::unique_ptr<QSocketNotifier> m_writable;
   std::unique_ptr<QSocketNotifier> m_urgent;

@@ -44,15 +44,27 @@ inline int Listener() {
   return socket;
 }
 
-// A loopback port that was free a moment ago and has no listener.
-inline std::uint16_t ClosedPort() {
-  const int socket = CreateStreamSocket();
-  const sockaddr_in address = Loopback(0);
-  ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  const std::uint16_t port = PortOf(socket);
-  ::close(socket);
-  return port;
-}
+// A loopback port where nothing listens. It stays bound (not listening) while
+// the object lives: a port that was merely free a moment ago may meanwhile be
+// taken by another program's listener, or picked as the source port of the
+// very connect that tries it (a TCP self-connection), and then the connect
+// succeeds.
+class ClosedPort {
+ public:
+  ClosedPort() : m_socket(CreateStreamSocket()) {
+    const sockaddr_in address = Loopback(0);
+    EXPECT_EQ(::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  }
+  ~ClosedPort() { ::close(m_socket); }
+
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+
+  std::uint16_t Port() const { return PortOf(m_socket); }
+
+ private:
+  int m_socket;
+};
 
 // Two ends of one TCP connection on 127.0.0.1 (both non-blocking).
 inline std::pair<int, int> TcpPair() {

@@ -102,8 +102,9 @@ TEST_F(AsyncSocketTest, NotificationsComeInTheOrderOfTheConnection) {
 }
 
 TEST_F(AsyncSocketTest, ARefusedConnectIsAFailedConnectNotification) {
+  const ClosedPort closed;
   ASSERT_TRUE(m_client.Create());
-  ASSERT_TRUE(m_client.Connect("127.0.0.1", ClosedPort()));
+  ASSERT_TRUE(m_client.Connect("127.0.0.1", closed.Port()));
   ASSERT_TRUE(PumpUntil([&] { return !m_log.empty(); }));
   MessagePump::Instance().Run(30, [] { return false; });
   EXPECT_EQ(m_log, (std::vector<std::string>{"c:connect:10061"}));

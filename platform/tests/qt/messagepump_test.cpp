@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "MessagePump.h"
 #include "MessageTarget.h"
+#include "QtWarningLog.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,12 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 using namespace platform;
+using platform::testing::QtWarningLog;
 
 namespace {
 
@@ -22,6 +25,7 @@ constexpr std::uint32_t kTest = 0x9400;
 class MessagePumpTest : public ::testing::Test {
  protected:
   void SetUp() override { EnsureApplication(); }
+  void TearDown() override { SetTimeScale(1.0); }
 
   // A target that logs "<name><wParam>" for each message, then runs the
   // reaction given for that wParam.
@@ -64,6 +68,74 @@ TEST_F(MessagePumpTest, ADeadlineInClockTimeFollowsTheScale) {
   EXPECT_EQ(Pump().Run(600000, Never), PumpEnd::Deadline);
   SetTimeScale(1.0);
   EXPECT_LT(std::chrono::steady_clock::now() - realStart, kSanity);
+}
+
+TEST_F(MessagePumpTest, ADeadlineFollowsAScaleChangeDuringThePump) {
+  auto target = Named("t");
+  m_reactions["t1"] = [] { SetTimeScale(0.0001); };
+  target->Post(kTest, 1);
+  const auto realStart = std::chrono::steady_clock::now();
+  // One clock minute: six real milliseconds once the clock runs fast.
+  EXPECT_EQ(Pump().Run(60000, Never), PumpEnd::Deadline);
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, kSanity);
+}
+
+TEST_F(MessagePumpTest, TheDeadlineComesAfterTheMessagesAlreadyWaiting) {
+  // A reply already queued when the deadline passes (the thread was busy in
+  // a handler, or not scheduled at all) still ends the wait on its condition,
+  // as a timer message comes only after the messages posted before it.
+  for (const std::uint32_t limitMs : {20u, 0u}) {
+    for (const bool filtered : {false, true}) {
+      SCOPED_TRACE(std::to_string(limitMs) + (filtered ? " ms, filtered" : " ms, unfiltered"));
+      auto owner = Named("w");
+      bool acknowledged = false;
+      m_reactions["w1"] = [] { SleepMilliseconds(60); };
+      m_reactions["w2"] = [&] { acknowledged = true; };
+      owner->Post(kTest, 1);
+      owner->Post(kTest, 2);
+      const auto until = [&] { return acknowledged; };
+      const PumpEnd end = filtered ? Pump().RunFiltered(owner.get(), limitMs, until) : Pump().Run(limitMs, until);
+      EXPECT_EQ(end, PumpEnd::Condition);
+    }
+  }
+  // What is posted after that is not waited for: a target that posts itself
+  // again and again does not hold the pump past its deadline.
+  auto busy = Named("b");
+  m_reactions["b1"] = [&] { busy->Post(kTest, 1); };
+  busy->Post(kTest, 1);
+  const auto realStart = std::chrono::steady_clock::now();
+  EXPECT_EQ(Pump().Run(20, Never), PumpEnd::Deadline);
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, kSanity);
+}
+
+TEST_F(MessagePumpTest, AConditionThatThrowsLeavesThePumpsInOrder) {
+  auto outer = Named("o");
+  auto other = Named("x");
+  m_reactions["o1"] = [] {
+    EXPECT_THROW(Pump().Run(10000, []() -> bool { throw std::runtime_error("condition"); }), std::runtime_error);
+  };
+  outer->Post(kTest, 1);
+  outer->Post(kTest, 2);
+  EXPECT_EQ(Pump().Run(10000, [&] { return Pump().Pending(outer->GetHandle()) == 0; }), PumpEnd::Condition);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"o1", "o2"}));
+
+  // The thrown pump is gone: a filtered pump serves its own root again.
+  other->Post(kTest, 1);
+  outer->Post(kTest, 3);
+  EXPECT_EQ(Pump().RunFiltered(outer.get(), 10000, [&] { return Pump().Pending(outer->GetHandle()) == 0; }),
+            PumpEnd::Condition);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"o1", "o2", "o3"}));
+  EXPECT_EQ(Pump().Pending(other->GetHandle()), 1u);
+}
+
+TEST_F(MessagePumpTest, AWaitLongerThanQtCanCountIsStillArmed) {
+  // Qt counts timer intervals in int milliseconds (24.8 days); a longer wait
+  // must neither be refused by Qt nor complain on every pass.
+  QtWarningLog warnings;
+  auto target = Named("t");
+  target->Post(kTest, 1);
+  EXPECT_EQ(Pump().Run(kInfiniteWait, [&] { return !m_log.empty(); }), PumpEnd::Condition);
+  EXPECT_EQ(warnings.Warnings(), std::vector<std::string>{});
 }
 
 TEST_F(MessagePumpTest, ConditionIsCheckedOnEntryAndAfterEachMessage) {

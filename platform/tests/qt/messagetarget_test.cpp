@@ -3,6 +3,7 @@
 #include "HandleTable.h"
 #include "MessagePump.h"
 #include "MessageTarget.h"
+#include "QtWarningLog.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,15 @@ TEST_F(MessageTargetTest, DestroyedTargetsTimersStop) {
   target.reset();
   MessagePump::Instance().Run(30, [] { return false; });
   EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(MessageTargetTest, ATimerLongerThanQtCanCountIsCappedNotRefused) {
+  // Qt counts intervals in int milliseconds; like the 24.8-day cap of the
+  // original timers, a longer interval runs at that cap.
+  platform::testing::QtWarningLog warnings;
+  auto target = Recorder();
+  target->SetTimer(5, kInfiniteWait - 1);
+  EXPECT_EQ(warnings.Warnings(), std::vector<std::string>{});
 }
 
 TEST_F(MessageTargetTest, TimersFollowTheClockScale) {

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <string>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 using namespace platform;
 using namespace platform::testing;
@@ -136,27 +138,75 @@ TEST_F(SocketWatchTest, CloseWaitsWhileUnreadDataRemains) {
 }
 
 TEST_F(SocketWatchTest, APeerResetIsAnErrorCode) {
+  // The reset is told by FD_CLOSE whether the watch saw it first or the
+  // owner's own receive did (a read under way when the peer went).
+  for (const bool receivedFirst : {false, true}) {
+    SCOPED_TRACE(receivedFirst ? "seen by a receive" : "seen by the watch");
+    auto [mine, peer] = Pair(true);
+    m_open.pop_back();  // closed here, with a reset
+    NotificationLog log;
+    SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_READ | FD_CLOSE);
+    ResetOnClose(peer);
+    ::close(peer);
+    char byte;
+    if (receivedFirst) {
+      ASSERT_TRUE(WaitReadable(mine, 5000));
+      EXPECT_EQ(watch.Receive(&byte, 1), -1);
+      EXPECT_EQ(watch.LastError(), WSAECONNRESET);
+    }
+    ASSERT_TRUE(PumpUntil(log, 1));
+    EXPECT_EQ(log.Seen(), (std::vector<Notification>{{FD_CLOSE, WSAECONNRESET}}));
+    EXPECT_EQ(watch.Receive(&byte, 1), 0);  // the stream is over
+  }
+}
+
+TEST_F(SocketWatchTest, AConnectionThatTimesOutClosesAsAborted) {
+  // FD_CLOSE tells a reset, a failed network, or else an abort "due to a
+  // time-out or other failure": here the peer stops taking data and the
+  // system gives up on it after the user time-out.
+  auto [mine, peer] = Pair(true);
+  (void)peer;
+  const unsigned userTimeoutMs = 300;
+  ASSERT_EQ(::setsockopt(mine, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs), 0);
+  NotificationLog log;
+  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_READ | FD_CLOSE);
+  const std::string frame(32u << 20, 't');
+  ASSERT_TRUE(watch.SendWhole(frame.data(), frame.size()));
+  ASSERT_TRUE(PumpUntil(log, 1));
+  EXPECT_EQ(log.Seen(), (std::vector<Notification>{{FD_CLOSE, WSAECONNABORTED}}));
+}
+
+TEST_F(SocketWatchTest, SendingThatFailedIsNotToldAsWritable) {
   auto [mine, peer] = Pair(true);
   m_open.pop_back();  // closed here, with a reset
   NotificationLog log;
-  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_READ | FD_CLOSE);
+  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_READ | FD_WRITE | FD_CLOSE);
+  ASSERT_TRUE(PumpUntil(log, 1));
+  // More than the socket buffers take: most of it waits in the queue.
+  const std::string frame(32u << 20, 'f');
+  ASSERT_TRUE(watch.SendWhole(frame.data(), frame.size()));
+  ASSERT_GT(watch.QueuedBytes(), 0u);
   ResetOnClose(peer);
   ::close(peer);
-  ASSERT_TRUE(PumpUntil(log, 1));
-  EXPECT_EQ(log.Seen()[0], (Notification{FD_CLOSE, WSAECONNRESET}));
-  char byte;
-  EXPECT_EQ(watch.Receive(&byte, 1), 0);  // the stream is over
+  ASSERT_TRUE(MessagePump::Instance().Run(10000, [&] {
+    return log.Count(FD_CLOSE) == 1 && watch.QueuedBytes() == 0;
+  }) == PumpEnd::Condition);
+  PumpAWhile();
+  EXPECT_EQ(log.Count(FD_WRITE), 1u);  // only the first, when it could send
+  EXPECT_FALSE(watch.SendWhole("x", 1));
+  EXPECT_EQ(watch.LastError(), WSAECONNRESET);
 }
 
 TEST_F(SocketWatchTest, ConnectNotifiesSuccessOrRefusal) {
   const int listener = Listener();
   m_open.push_back(listener);
+  const ClosedPort closed;
   struct Case {
     std::uint16_t port;
     std::vector<Notification> expected;
   } cases[] = {
       {PortOf(listener), {{FD_CONNECT, 0}, {FD_WRITE, 0}}},
-      {ClosedPort(), {{FD_CONNECT, WSAECONNREFUSED}}},
+      {closed.Port(), {{FD_CONNECT, WSAECONNREFUSED}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port);
@@ -174,7 +224,8 @@ TEST_F(SocketWatchTest, ConnectNotifiesSuccessOrRefusal) {
 TEST_F(SocketWatchTest, ABlockingConnectReportsRefusalAndKeepsItsLimit) {
   const int socket = CreateStreamSocket();
   m_open.push_back(socket);
-  EXPECT_EQ(ConnectWithin(socket, Loopback(ClosedPort()), 5000), WSAECONNREFUSED);
+  const ClosedPort closed;
+  EXPECT_EQ(ConnectWithin(socket, Loopback(closed.Port()), 5000), WSAECONNREFUSED);
 
   auto [mine, peer] = Pair(false);
   (void)peer;
