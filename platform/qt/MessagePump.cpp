@@ -141,18 +141,23 @@ bool MessagePump::HoldsPostedBefore(const Frame& frame, std::uint64_t serial) co
 
 void MessagePump::DeliverNext() {
   m_wakePosted = false;
+  DeliverAdmitted();
+}
+
+bool MessagePump::DeliverAdmitted() {
   Frame* top = nullptr;
   const Gate gate = CurrentGate(top);
-  if (gate == Gate::Closed) return;
+  if (gate == Gate::Closed) return false;
   const auto next = std::find_if(m_queue.begin(), m_queue.end(),
                                  [&](const Queued& q) { return Admits(gate, top, q.message); });
-  if (next == m_queue.end()) return;
+  if (next == m_queue.end()) return false;
   const Message message = next->message;
   m_queue.erase(next);
   if (MessageTarget* target = MessageTarget::FromHandle(message.target)) target->Deliver(message);
   // The pump that delivered it stops delivering as soon as its condition holds.
   if (top && IsInnermost(top) && top->Satisfied()) top->finished = true;
   if (!m_queue.empty()) Wake();
+  return true;
 }
 
 void MessagePump::Push(Frame& frame) {
@@ -218,8 +223,7 @@ PumpEnd MessagePump::EndAfterDeadline(Frame& frame) {
   const std::uint64_t postedBeforeDeadline = m_nextSerial;
   for (;;) {
     if (frame.Satisfied()) return PumpEnd::Condition;
-    if (!HoldsPostedBefore(frame, postedBeforeDeadline)) return PumpEnd::Deadline;
-    DeliverNext();
+    if (!HoldsPostedBefore(frame, postedBeforeDeadline) || !DeliverAdmitted()) return PumpEnd::Deadline;
   }
 }
 

@@ -89,6 +89,8 @@ class MessagePump {
   bool IsInnermost(const Frame* frame) const;
   bool Admits(Gate gate, const Frame* top, const Message& message) const;
   bool HoldsPostedBefore(const Frame& frame, std::uint64_t serial) const;
+  // Delivers the next message the innermost pump admits; false when none.
+  bool DeliverAdmitted();
   void Wake();
   void Push(Frame& frame);
   void Pop(Frame& frame);
