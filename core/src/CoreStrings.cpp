@@ -3,18 +3,7 @@
 #include "StringTable.h"
 #include "XeltoCore.h"
 
-#include <mutex>
-
 namespace {
-
-// One text in the four languages of the core.
-struct CoreText {
-  unsigned id;
-  const wchar_t* english;
-  const wchar_t* french;
-  const wchar_t* german;
-  const wchar_t* japanese;
-};
 
 // Error code -> string id.
 struct ErrorEntry {
@@ -69,7 +58,8 @@ constexpr ErrorEntry kErrorTable[] = {
     {QV_ERR_SCANNER_SWITCHED_OFF, 3151},
 };
 
-const CoreText kCoreTexts[] = {
+// The core's texts in English, French, German and Japanese.
+constexpr platform::StringTranslation kCoreTexts[] = {
     {32900, L"No error", L"Pas d'erreur", L"Kein Fehler", L"エラーはありません"},
     {3103, L"No sensor calibration found.", L"Aucune calibration du capteur n'a été trouvée.",
      L"Keine Sensorkalibrierung gefunden.", L"センサーのキャリブレーションが見つかりません。"},
@@ -163,21 +153,9 @@ const CoreText kCoreTexts[] = {
     {3151, L"Scanner switched off", L"Capteur éteint", L"Scanner ausgeschaltet", L"スキャナーの電源が切れています"},
 };
 
-void RegisterLanguage(unsigned language, const wchar_t* CoreText::*column) {
-  for (const CoreText& text : kCoreTexts) platform::RegisterString(language, text.id, text.*column);
-}
-
 }  // namespace
 
-void RegisterCoreStrings() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    RegisterLanguage(platform::LANG_ENGLISH_US, &CoreText::english);
-    RegisterLanguage(platform::LANG_FRENCH, &CoreText::french);
-    RegisterLanguage(platform::LANG_GERMAN, &CoreText::german);
-    RegisterLanguage(platform::LANG_JAPANESE, &CoreText::japanese);
-  });
-}
+void RegisterCoreStrings() { platform::RegisterTranslations(kCoreTexts); }
 
 unsigned ErrorStringId(std::int32_t code) {
   for (const ErrorEntry& entry : kErrorTable) {
