@@ -44,13 +44,6 @@ bool Fail(std::int32_t code, const char* trace) {
   return false;
 }
 
-// A calibration is a file of the calibration folder. The name comes from the
-// host (or a client of the server): one that holds a folder separator or
-// names a folder would lead elsewhere, and is looked for nowhere.
-bool IsCalibrationFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && platform::FileName(name) == name;
-}
-
 // <hardware folder>/Calibration/<name>, the folder and the file found
 // without regard to case when the exact names are absent.
 std::string CalibrationFilePath(const std::string& name) {

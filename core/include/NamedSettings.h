@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Name of the scanner driver (default "TDV").
 std::wstring GetSensor();
@@ -20,6 +21,11 @@ std::uint32_t GetCalibrationMethod();
 // name is stored and returned.
 std::wstring GetCurrentMire();
 bool SetCurrentMire(const std::wstring& name);
+// A calibration name (UTF-8) is a file of the calibration folder: not empty,
+// not "." or "..", without a folder separator ('/' or '\\') or a drive. The
+// name comes from the host or any client of the server; one that leads
+// elsewhere would have a calibration read from any file.
+bool IsCalibrationFileName(std::string_view name);
 // Gradient coefficient of the views (default "1.6").
 float GetglCoefGradient();
 // Hardware filter (default 3; a stored value of 5 or more gives 3 and 3 is

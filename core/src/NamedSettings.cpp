@@ -71,6 +71,10 @@ std::wstring GetCurrentMire() {
 
 bool SetCurrentMire(const std::wstring& name) { return SetConfigString(L"CurrentMire", name); }
 
+bool IsCalibrationFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && platform::FileName(name) == name;
+}
+
 float GetglCoefGradient() {
   float coefficient = 1.6f;
   CQV_String(ConfigString(L"glCoefGradient", L"1.6")).ToFloat(coefficient);

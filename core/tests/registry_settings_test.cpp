@@ -158,6 +158,19 @@ TEST_F(CurrentMireTest, TheMethodChoosesThePatternAndAStoredNameWins) {
   EXPECT_EQ(GetCurrentMire(), L"other.mir");
 }
 
+TEST(CalibrationFileNameTest, OnlyAPlainFileNameOfTheCalibrationFolder) {
+  const struct {
+    const char* name;
+    bool accepted;
+  } cases[] = {
+      {"RQA_0001.CAL", true}, {"a b.mir", true},       {".cal", true},         {"..cal", true},
+      {"", false},            {".", false},            {"..", false},          {"../outside.cal", false},
+      {"..\\x.cal", false},   {"sub/x.cal", false},    {"sub\\x.cal", false},  {"/abs.cal", false},
+      {"x.cal/", false},      {"C:x.cal", false},      {"C:\\x.cal", false},   {"C:", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsCalibrationFileName(c.name), c.accepted) << c.name;
+}
+
 // Runs in a child started with argv[0] "VARISTANE" (see HostProfileMode below).
 TEST(HostProfileChild, ReadsAndWritesThroughTheProfile) {
   if (!IsChildRun()) GTEST_SKIP() << "runs only as the child of HostProfileMode";

@@ -2,7 +2,6 @@
 
 #include "ConfigSettings.h"
 #include "EcuTrace.h"
-#include "Files.h"
 #include "NamedSettings.h"
 #include "RegistrySettings.h"
 #include "Text.h"
@@ -33,14 +32,9 @@ bool UseSettingsRecord(CQV_ConfigSettings* record) {
 
 void UseOwnSettingsRecord() { g_pSettings = nullptr; }
 
-bool IsCalibrationFileName(const std::wstring& name) {
-  const std::string utf8 = platform::WideToUtf8(name);
-  return !utf8.empty() && utf8 != "." && utf8 != ".." && platform::FileName(utf8) == utf8;
-}
-
 std::wstring GetCurrentCalibrationName() {
   const std::wstring name = GetCurrentMire();
-  if (name.empty() || IsCalibrationFileName(name)) return name;
+  if (name.empty() || IsCalibrationFileName(platform::WideToUtf8(name))) return name;
   EcuTrace(L"Calibration refusee (pas un nom de fichier du dossier Calibration) : %s\n", name);
   return {};
 }

@@ -17,13 +17,8 @@ bool UseSettingsRecord(CQV_ConfigSettings* record);
 // Back to the driver's own record.
 void UseOwnSettingsRecord();
 
-// A calibration name is a file of the calibration folder: not empty, not "."
-// or "..", without a folder separator or a drive. Any client of the server
-// can set the current calibration, and a name that leads elsewhere would
-// have the driver read any file as a calibration.
-bool IsCalibrationFileName(const std::wstring& name);
-// The current calibration (`CurrentMire`) when it is a calibration file name;
-// empty, with a trace, otherwise.
+// The current calibration (`CurrentMire`) when it is a calibration file name
+// (IsCalibrationFileName); empty, with a trace, otherwise.
 std::wstring GetCurrentCalibrationName();
 
 // The automatic video set-up as the sensor start sends it.
