@@ -2,13 +2,10 @@
 
 #include "DemoCalibration.h"
 #include "Files.h"
-#include "PrivateSettingsStore.h"
 #include "NamedSettings.h"
 #include "RegistrySettings.h"
 #include "Text.h"
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -34,9 +31,6 @@ DemoWorld::DemoWorld(const DemoOptions& options)
 
 DemoWorld::~DemoWorld() {
   if (m_unit) m_unit->Stop();
-  if (m_hardwareFolder.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(m_hardwareFolder).parent_path(), ignored);
 }
 
 CQV_Matrix DemoWorld::Pose(const std::array<double, 6>& counters) {
@@ -48,12 +42,12 @@ CQV_Matrix DemoWorld::Pose(const std::array<double, 6>& counters) {
 }
 
 bool DemoWorld::Start(std::string& error) {
-  const std::string folder = MakeTemporaryFolder("xelto-demo");
-  if (folder.empty()) {
+  m_folder = platform::PrivateTempFolder("xelto-demo");
+  if (!m_folder.IsValid()) {
     error = "cannot make a temporary folder";
     return false;
   }
-  m_hardwareFolder = platform::JoinPath(folder, "hardware");
+  m_hardwareFolder = m_folder.File("hardware");
   const std::string calibrationPath = platform::JoinPath(m_hardwareFolder, std::string("Calibration/") + kCalibrationName);
   const std::vector<std::uint8_t> calibration = DemoCalibrationFile();
   if (!platform::MakeDirectories(platform::DirectoryOf(calibrationPath), &error) ||

@@ -11,6 +11,7 @@
 #include "CQV_Plane.h"
 #include "CQV_Sphere.h"
 #include "EcuSimulator.h"
+#include "PrivateTempFolder.h"
 
 #include <array>
 #include <functional>
@@ -54,6 +55,7 @@ class DemoWorld {
 
  private:
   DemoOptions m_options;
+  platform::PrivateTempFolder m_folder;  // holds the hardware folder; goes after the unit
   std::string m_hardwareFolder;
   ecusim::SceneDescription m_scene;
   CQV_Sphere m_sphere;

@@ -4,11 +4,7 @@
 // reads its settings when it loads.
 #pragma once
 
-#include <string>
-
-// A new folder only this user may enter, under $TMPDIR or /tmp, named
-// <prefix>-XXXXXX; empty when it cannot be made.
-std::string MakeTemporaryFolder(const std::string& prefix);
+#include "PrivateTempFolder.h"
 
 class PrivateSettingsStore {
  public:
@@ -21,5 +17,5 @@ class PrivateSettingsStore {
   bool IsReady() const;
 
  private:
-  std::string m_folder;  // the temporary store made here, if any
+  platform::PrivateTempFolder m_folder;  // the temporary store made here, if any
 };

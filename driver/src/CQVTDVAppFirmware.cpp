@@ -85,7 +85,7 @@ void CQVTDVApp::WaitForFileTransfer() {
 }
 
 bool CQVTDVApp::FetchFirstLine(std::wstring_view remoteName, std::wstring& line) {
-  PrivateTempFolder folder;
+  platform::PrivateTempFolder folder("qvtdv");
   if (!folder.IsValid() || !m_pEcu) return false;
   const std::string local = folder.File("fetched.txt");
   if (!m_pEcu->FetchFile(local, remoteName)) return false;

@@ -1,5 +1,8 @@
-// A fresh folder under /tmp for one test, removed with everything in it.
+// A fresh private folder under $TMPDIR or /tmp for one test, removed with
+// everything in it.
 #pragma once
+
+#include "PrivateTempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,20 +12,14 @@
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "xelto_platform_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
+  TempFolder() : m_folder("xelto_platform") {
+    if (!m_folder.IsValid()) std::abort();
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  const std::string& Path() const { return m_path; }
-  std::string operator/(std::string_view name) const { return m_path + "/" + std::string(name); }
+  const std::string& Path() const { return m_folder.Path(); }
+  std::string operator/(std::string_view name) const { return Path() + "/" + std::string(name); }
 
   // Writes bytes to a file of the folder and answers its path.
   std::string Put(std::string_view name, std::string_view bytes) const {
@@ -39,10 +36,10 @@ class TempFolder {
   // Number of entries in the folder (temporaries left behind show here).
   std::size_t EntryCount() const {
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_path)) ++n;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Path())) ++n;
     return n;
   }
 
  private:
-  std::string m_path;
+  platform::PrivateTempFolder m_folder;
 };
