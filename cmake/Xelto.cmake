@@ -64,14 +64,28 @@ function(xelto_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XELTO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# One test program per file of <folder>/tests/*_test.cpp (and tests/qt/*_test.cpp
-# when the folder has Qt-based tests), all labelled after the folder.
+# One test program per file of <folder>/tests/*_test.cpp, all labelled after
+# the folder. SUPPORT sources are compiled once into <label>_test_support,
+# which every test program of the folder links; INCLUDES are added to both.
 function(xelto_folder_tests label)
-  cmake_parse_arguments(A "" "" "DEPS;SUPPORT" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;SUPPORT;INCLUDES" ${ARGN})
+  if(NOT XELTO_TESTS)
+    return()
+  endif()
+  set(deps ${A_DEPS})
+  if(A_SUPPORT)
+    add_library(${label}_test_support STATIC ${A_SUPPORT})
+    target_link_libraries(${label}_test_support PUBLIC ${A_DEPS} GTest::gtest GTest::gmock)
+    target_include_directories(${label}_test_support PUBLIC ${A_INCLUDES})
+    set(deps ${label}_test_support)
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   foreach(t ${tests})
     get_filename_component(stem ${t} NAME_WE)
-    xelto_test(${label}_${stem} LABEL ${label} SOURCES ${t} ${A_SUPPORT} DEPS ${A_DEPS})
+    xelto_test(${label}_${stem} LABEL ${label} SOURCES ${t} DEPS ${deps})
+    if(A_INCLUDES)
+      target_include_directories(${label}_${stem} PRIVATE ${A_INCLUDES})
+    endif()
   endforeach()
 endfunction()
 
