@@ -88,7 +88,10 @@ void BM_TazWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_TazWrite)->Unit(benchmark::kMillisecond);
 
-void BM_TazReadFloats(benchmark::State& state) {
+// Reads the file back as the host does, once per iteration, and hands the
+// stripes to `measure`, whose result is kept from the optimiser.
+template <class Measure>
+void ReadScan(benchmark::State& state, Measure measure) {
   if (!HaveScanFile()) state.SkipWithError("write failed");
   for (auto _ : state) {
     CQV_ZEBFile file(platform::Utf8ToWide(BenchPath()), nullptr);
@@ -96,32 +99,30 @@ void BM_TazReadFloats(benchmark::State& state) {
       state.SkipWithError("read failed");
       break;
     }
-    float sum = 0;
-    for (int k = 0; k < file.GetListStripe()->GetSize(); ++k) {
-      const float* xyz = nullptr;
-      const int n = file.GetListStripe()->GetAt(k)->GetPointsFloat(xyz);
-      for (int i = 0; i < n; ++i) sum += xyz[3 * i + 2];
-    }
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(measure(*file.GetListStripe()));
   }
   state.SetBytesProcessed(state.iterations() * FileSize(BenchPath()));
+}
+
+void BM_TazReadFloats(benchmark::State& state) {
+  ReadScan(state, [](CQV_ListStripe& stripes) {
+    float sum = 0;
+    for (int k = 0; k < stripes.GetSize(); ++k) {
+      const float* xyz = nullptr;
+      const int n = stripes.GetAt(k)->GetPointsFloat(xyz);
+      for (int i = 0; i < n; ++i) sum += xyz[3 * i + 2];
+    }
+    return sum;
+  });
 }
 BENCHMARK(BM_TazReadFloats)->Unit(benchmark::kMillisecond);
 
 void BM_TazReadPointLists(benchmark::State& state) {
-  if (!HaveScanFile()) state.SkipWithError("write failed");
-  for (auto _ : state) {
-    CQV_ZEBFile file(platform::Utf8ToWide(BenchPath()), nullptr);
-    if (!file.OpenFile(0) || !file.GetListStripe()) {
-      state.SkipWithError("read failed");
-      break;
-    }
+  ReadScan(state, [](CQV_ListStripe& stripes) {
     std::int64_t count = 0;
-    for (int k = 0; k < file.GetListStripe()->GetSize(); ++k)
-      count += file.GetListStripe()->GetAt(k)->GetListPoint()->GetSize();
-    benchmark::DoNotOptimize(count);
-  }
-  state.SetBytesProcessed(state.iterations() * FileSize(BenchPath()));
+    for (int k = 0; k < stripes.GetSize(); ++k) count += stripes.GetAt(k)->GetListPoint()->GetSize();
+    return count;
+  });
 }
 BENCHMARK(BM_TazReadPointLists)->Unit(benchmark::kMillisecond);
 
