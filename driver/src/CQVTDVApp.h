@@ -67,7 +67,7 @@ class CQVTDVApp {
   bool IsSupported(const char* feature) const;
   void OnLanguageChange();
 
-  // --- Sensor start and unit values (Part 6.102) ----------------------------
+  // --- Sensor start and unit values ------------------------------------------
   bool BeginSensor(bool bVaristane);
   bool EndSensor();
   bool IsConnected() const;
@@ -142,7 +142,7 @@ class CQVTDVApp {
   const std::filesystem::path& GetFirmwareFolder() const { return m_firmwareFolder; }
   void SetFirmwareFolder(std::filesystem::path folder) { m_firmwareFolder = std::move(folder); }
 
-  // The start proper and the firmware steps (Part 6.102).
+  // The start proper and the firmware steps.
   bool InitEcu(bool bVaristane);
   bool FindEcuFirmware(std::wstring& programFile);
   bool IsAutoExecGenerated();
