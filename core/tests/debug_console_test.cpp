@@ -29,18 +29,6 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // Reads what a terminal shows until the text appears or a few seconds pass.
-std::string ReadUntil(int master, const std::string& wanted) {
-  std::string seen;
-  for (int i = 0; i < 100 && seen.find(wanted) == std::string::npos; ++i) {
-    char buffer[256];
-    ::fcntl(master, F_SETFL, O_NONBLOCK);
-    ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n > 0) seen.append(buffer, static_cast<std::size_t>(n));
-    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return seen;
-}
-
 class DebugConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {

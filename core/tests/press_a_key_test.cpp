@@ -28,9 +28,8 @@ TEST(PressAKeyTest, WaitsForOneKeyFromATerminal) {
               ::dup2(slave, STDOUT_FILENO);
               CHILD_EXPECT(::write(master, "k", 1) == 1);  // one key, no end of line
               CHILD_EXPECT(PressAKeyToExit());
-              char shown[64] = {};
-              ssize_t n = ::read(master, shown, sizeof shown - 1);
-              CHILD_EXPECT(n > 0 && std::string(shown).find("Press a key to exit . . .") != std::string::npos);
+              const std::string prompt = "Press a key to exit . . .";
+              CHILD_EXPECT(ReadUntil(master, prompt).find(prompt) != std::string::npos);
               return 0;
             }),
             0);

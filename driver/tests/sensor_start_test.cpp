@@ -119,7 +119,7 @@ TEST_F(SensorStartTest, VideoSettingOfReglageIniIsClampedAsUnsignedNumbers) {
     EXPECT_EQ(start[6], Frame(42, {static_cast<std::uint8_t>(c.sentTime)}));
     EXPECT_EQ(ThresholdOf(start[7]), c.sentThreshold);
     EXPECT_EQ(GetLastVideoSetup(), L"Shiny parts");
-    ASSERT_TRUE(m_app->EndSensor());
+    ASSERT_TRUE(EndSensorAndWaitForClose());
   }
 }
 
@@ -133,7 +133,7 @@ TEST_F(SensorStartTest, CustomOrUnknownVideoSettingFallsBackToTheDefault) {
     EXPECT_EQ(start.at(before + 6), Frame(40, {6}));
     EXPECT_EQ(ThresholdOf(start.at(before + 7)), 15);
     EXPECT_EQ(GetLastVideoSetup(), L"<Default>");
-    ASSERT_TRUE(m_app->EndSensor());
+    ASSERT_TRUE(EndSensorAndWaitForClose());
   }
 }
 

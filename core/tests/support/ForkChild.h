@@ -3,9 +3,12 @@
 // passed, else the source line of the first failed expectation.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <string>
+#include <thread>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,3 +37,17 @@ inline void DetachFromTerminal() {
 
 // A pseudo-terminal pair; false when none can be opened.
 inline bool OpenPseudoTerminal(int& master, int& slave) { return ::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0; }
+
+// What the terminal shows on the master side, read until the wanted text
+// appears or two seconds pass: the line discipline hands output over late.
+inline std::string ReadUntil(int master, const std::string& wanted) {
+  std::string seen;
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  for (int i = 0; i < 100 && seen.find(wanted) == std::string::npos; ++i) {
+    char buffer[256];
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) seen.append(buffer, static_cast<std::size_t>(n));
+    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return seen;
+}

@@ -99,6 +99,10 @@ bool DriverTest::PumpUntil(const std::function<bool()>& condition, std::uint32_t
   return platform::MessagePump::Instance().Run(limitMs, condition) == platform::PumpEnd::Condition;
 }
 
+bool DriverTest::EndSensorAndWaitForClose() {
+  return m_app->EndSensor() && PumpUntil([&] { return !m_sim.IsClientConnected(); });
+}
+
 void DriverTest::PumpFor(std::uint32_t clockMs) {
   platform::MessagePump::Instance().Run(clockMs, [] { return false; });
 }

@@ -54,6 +54,9 @@ class DriverTest : public ::testing::Test {
   // BeginSensor(0) on a started unit; the requests of the start are left
   // out of Requests() from then on.
   void StartSensor();
+  // EndSensor, then waits until the unit saw the connection close: the stop
+  // request has then arrived and the next start finds the unit free.
+  bool EndSensorAndWaitForClose();
 
   // Pumps every message until the condition holds or the clock time passes.
   static bool PumpUntil(const std::function<bool()>& condition, std::uint32_t limitMs = 20000);
