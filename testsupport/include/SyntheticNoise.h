@@ -1,4 +1,5 @@
-// Reproducible normal noise for synthetic data with known truth.
+// Reproducible noise for synthetic data with known truth: normal, or uniform
+// within a bound (for results that must stay within a proven bound).
 #pragma once
 
 #include <random>
@@ -7,16 +8,27 @@ namespace synthetic {
 
 inline constexpr double kPi = 3.141592653589793;
 
-// Normal noise of a standard deviation (none for 0) from a fixed seed.
-class Noise {
+// Draws of a distribution times a scale (none for a scale of 0), from a fixed seed.
+template <typename Distribution>
+class ScaledNoise {
  public:
-  Noise(double sigma, unsigned seed) : m_sigma(sigma), m_generator(seed) {}
-  double operator()() { return m_sigma > 0.0 ? m_gauss(m_generator) * m_sigma : 0.0; }
+  ScaledNoise(double scale, unsigned seed) : m_scale(scale), m_generator(seed) {}
+  double operator()() { return m_scale > 0.0 ? m_distribution(m_generator) * m_scale : 0.0; }
 
  private:
-  double m_sigma;
+  double m_scale;
   std::mt19937 m_generator;
-  std::normal_distribution<double> m_gauss{0.0, 1.0};
+  Distribution m_distribution;
 };
+
+// Uniform in [-1, 1].
+struct SymmetricUniform : std::uniform_real_distribution<double> {
+  SymmetricUniform() : std::uniform_real_distribution<double>(-1.0, 1.0) {}
+};
+
+// Normal noise of a standard deviation.
+using Noise = ScaledNoise<std::normal_distribution<double>>;
+// Uniform noise in [-amplitude, amplitude].
+using UniformNoise = ScaledNoise<SymmetricUniform>;
 
 }  // namespace synthetic
