@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   clang libclang-rt-dev lld
   ccache locales
+  libasound2-dev  # the platform's beeps (ALSA)
 )
 
 missing=()

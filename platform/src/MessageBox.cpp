@@ -1,11 +1,10 @@
 #include "MessageBox.h"
 
+#include "Headless.h"
 #include "Text.h"
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 namespace platform {
@@ -21,15 +20,6 @@ struct State {
 State& TheState() {
   static State state;
   return state;
-}
-
-bool EnvironmentIsHeadless() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && (std::strcmp(platform, "offscreen") == 0 || std::strcmp(platform, "minimal") == 0))
-    return true;
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (!display || !*display) && (!wayland || !*wayland);
 }
 
 int AnswerHeadless(const MessageBoxRequest& request) {
