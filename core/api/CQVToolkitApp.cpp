@@ -2,6 +2,8 @@
 
 #include "CDebugConsole.h"
 #include "CQVAcquisitionEngine.h"
+#include "CQV_CmdArmTouchProbe.h"
+#include "CQV_TouchProbes.h"
 #include "ClientCallback.h"
 #include "ConfigSettings.h"
 #include "CoreCalibSettings.h"
@@ -45,6 +47,7 @@ bool CQVToolkitApp::InitInstance() {
 
 int CQVToolkitApp::ExitInstance() {
   if (m_bInitialised) PressAKeyToExit();
+  m_pCmdArmTouchProbe.reset();
   ReleaseSensor(std::nullopt, false);
   std::fputs("<CQVToolkitApp INFO> QVToolkit.DLL Terminating!\n", stdout);
   std::fflush(stdout);

@@ -15,6 +15,9 @@
 #include <optional>
 #include <string>
 
+class CQV_CmdArmTouchProbe;
+class CQV_TouchProbes;
+
 class CQVToolkitApp {
  public:
   CQVToolkitApp();
@@ -61,6 +64,15 @@ class CQVToolkitApp {
   void GetCalibrationMatrix(std::uint8_t index, double matrix[16], double* value1, double* value2,
                             double* value3) const;
 
+  // Touch-probe calibration (CQVToolkitAppProbe.cpp).
+  bool ProbeOpenCalibrationWindow(const QV_PROBE* probes, std::uint8_t count, bool visible, double sphereDiameter,
+                                  QV_HWND* window);
+  bool ProbeCalibrationBegin(std::uint8_t type);
+  bool ProbeCalibrationEnd();
+  bool ProbeAddPosition(const double pose[16], bool sound);
+  bool ProbeDelLastPosition(bool sound);
+  bool ProbeGetCalibration(std::uint8_t index, QV_PROBE* probe) const;
+
   // Fields in declaration order.
   std::uint8_t m_nProbeCalibrationMode = 0;   // 0 none, 1 or 2 while a probe calibration runs
   std::int32_t m_nFrequencyPosition = 0;      // position of the last accepted frequency
@@ -69,6 +81,8 @@ class CQVToolkitApp {
   QV_HWND m_hHostWnd = nullptr;               // the window given to the initialisation
   CQV_CmdManager m_CmdManager;
   CQV_CmdSetup m_CmdSetup;                    // loads and saves the settings record
+  std::unique_ptr<CQV_CmdArmTouchProbe> m_pCmdArmTouchProbe;  // created by the initialisation
+  std::unique_ptr<CQV_TouchProbes> m_pTouchProbes;            // the host's probes
   CQVToolkitIndexTable m_IndexTable;          // positioning indexes; the first converts lines
   std::uint8_t m_bInitialised = 0;            // between a successful initialisation and its end
   std::uint8_t m_bSensorInstalled = 0;
@@ -87,6 +101,8 @@ class CQVToolkitApp {
   // can switch off), then Uninstall. With keepLibrary the driver library
   // stays loaded, so that a later binding finds it as it was.
   void ReleaseSensor(std::optional<std::uint8_t> sensorStateWhenClose, bool keepLibrary);
+  // The probe calls need an open window or a running calibration.
+  bool CanTakeProbePositions() const;
 };
 
 // The application object.

@@ -13,6 +13,7 @@
 #include "CQVAcquisitionEngine.h"
 #include "CQV_AxisMachine.h"
 #include "CQV_CalibQD.h"
+#include "CQV_CmdArmTouchProbe.h"
 #include "ClientCallback.h"
 #include "ConfigSettings.h"
 #include "CQV_CmdSetup.h"
@@ -124,6 +125,8 @@ bool CQVToolkitApp::InitXELTO(QV_HWND hostWindow, std::int32_t machineType, cons
   }
   CQVAcquisitionEngine& engine = AcquisitionEngine();
   engine.m_pSensor = m_VS.get();
+  m_pCmdArmTouchProbe = std::make_unique<CQV_CmdArmTouchProbe>();
+  m_nProbeCalibrationMode = 0;
 
   LoadSaveConfigSettings(1);
   CQV_ConfigSettings* settings = GetConfigSettings();
@@ -157,6 +160,9 @@ bool CQVToolkitApp::InitXELTO(QV_HWND hostWindow, std::int32_t machineType, cons
 void CQVToolkitApp::EndXELTO(std::uint8_t sensorStateWhenClose) {
   SetClientCallback(nullptr);
   if (!m_bInitialised) return;
+  // No touch-probe window or beeper thread outlives the core's use.
+  if (m_pCmdArmTouchProbe != nullptr) m_pCmdArmTouchProbe->End();
+  m_nProbeCalibrationMode = 0;
   CloseVideoSettingWindow();
   ReleaseSensor(sensorStateWhenClose, true);
   AcquisitionEngine().Queues().CloseMutexes();

@@ -74,11 +74,11 @@ enum {
   QV_MSG_POSE_NEEDED = 31,          /* no data: deliver the pose of the arriving line now */
   QV_MSG_SCAN_STOPPED = 32,         /* int32 number of stripes */
   QV_MSG_SCAN_FREQUENCY = 33,       /* int32 frequency in Hz */
-  QV_MSG_PROBE_EVENT_60 = 60,       /* one byte */
-  QV_MSG_PROBE_EVENT_61 = 61,       /* no data */
-  QV_MSG_PROBE_EVENT_62 = 62,       /* one byte */
-  QV_MSG_PROBE_EVENT_63 = 63,       /* no data */
-  QV_MSG_PROBE_WINDOW_CLOSED = 64,  /* int32 number of probes, 0 when cancelled */
+  QV_MSG_PROBE_SPHERE_STARTED = 60, /* one byte: the probe record's flag */
+  QV_MSG_PROBE_SPHERE_STOPPED = 61, /* no data */
+  QV_MSG_PROBE_HOLE_STARTED = 62,   /* one byte: the probe record's flag */
+  QV_MSG_PROBE_HOLE_STOPPED = 63,   /* no data */
+  QV_MSG_PROBE_WINDOW_CLOSED = 64,  /* int32 number of probes when a result was saved, else 0 */
   QV_MSG_ERROR = 255                /* none, or the driver's int32 error code */
 };
 
@@ -130,9 +130,14 @@ enum {
   QV_ERR_SCAN_IN_PROGRESS = 45,
   QV_ERR_DECIMATION_OVER_RANGE = 48,
   QV_ERR_SCAN_NOT_INITIALIZED = 49,
-  QV_ERR_SCANNER_SWITCHED_OFF = 50
-  /* Without text: 51 no calibration list; 53 to 56 sphere calibration;
-   * 57 to 59 touch-probe calibration; 27, 32, 33, 44 are not used. */
+  QV_ERR_SCANNER_SWITCHED_OFF = 50,
+  /* Codes without a text: */
+  QV_ERR_NO_CALIBRATION_LIST = 51,          /* the driver gave no calibration list */
+  QV_ERR_PROBE_CALIBRATION_RUNNING = 57,    /* a touch-probe calibration runs already */
+  QV_ERR_PROBE_CALIBRATION_NOT_RUNNING = 58,/* no touch-probe calibration runs */
+  QV_ERR_PROBE_CALIBRATION_TYPE = 59,       /* calibration type other than 1 or 2 */
+  QV_ERR_PROBE_CALIBRATION_FAILED = 60      /* too few or unusable touch-probe positions */
+  /* 53 to 56 sphere calibration; 27, 32, 33, 44 are not used. */
 };
 
 /* ------------------------------------------------------------------------ */
@@ -420,6 +425,54 @@ QV_API void QV_GetCalibrationMatrix(uint8_t index, double matrix[16], double* va
 /* QV_SetPresetAxis, QV_GetPresetAxis, QV_GetCalibrationFileList (buffer of  */
 /* sizeof(QV_CALIBRATION_LIST) = 2016 bytes).                                */
 /* ------------------------------------------------------------------------ */
+
+/* Touch-probe calibration types of QV_ProbeCalibrationBegin. */
+#define QV_PROBE_CALIBRATION_BY_SPHERE 1 /* points around a sphere of the stored diameter */
+#define QV_PROBE_CALIBRATION_BY_HOLE 2   /* the probe's ball turning in a conical seat */
+
+/* Opens the touch-probe calibration window over the host's probes (count > 0
+ * records; names unique without regard to case), shown when `visible` is 1.
+ * A sphere diameter above 0 is stored as the SphereDiameter setting. A window
+ * still open is closed first. `window` (may be null) receives the window.
+ * QV_ERR_NOT_INITIALIZED before QV_InitXELTO; QV_ERR_INTERNAL_ERROR for no
+ * records, a duplicate name or a window that could not open. When the window
+ * closes, QV_MSG_PROBE_WINDOW_CLOSED tells how many probes a saved result
+ * holds (0 when nothing was saved). */
+QV_API QV_BOOL QV_ProbeOpenCalibrationWindow(const QV_PROBE* probes, uint8_t count, QV_BOOL visible,
+                                             double sphereDiameter, QV_HWND* window);
+
+/* Starts collecting positions for the probe selected in the window:
+ * QV_PROBE_CALIBRATION_BY_SPHERE or QV_PROBE_CALIBRATION_BY_HOLE
+ * (QV_ERR_PROBE_CALIBRATION_TYPE otherwise). QV_ERR_PROBE_CALIBRATION_RUNNING
+ * while one runs; QV_ERR_INTERNAL_ERROR without a window;
+ * QV_ERR_PROBE_CALIBRATION_FAILED when the window cannot start (no probe, a
+ * sphere diameter that is no number). */
+QV_API QV_BOOL QV_ProbeCalibrationBegin(uint8_t type);
+
+/* Stops the collection and computes the probe's tip offset. On success the
+ * result is stored into the probe and the window closes (true); otherwise
+ * (QV_ERR_PROBE_CALIBRATION_FAILED: fewer than 4 positions or positions that
+ * fix no tip) the window is cancelled. QV_ERR_PROBE_CALIBRATION_NOT_RUNNING
+ * without QV_ProbeCalibrationBegin; QV_ERR_INTERNAL_ERROR when the window was
+ * closed meanwhile. */
+QV_API QV_BOOL QV_ProbeCalibrationEnd(void);
+
+/* Adds an arm pose (16 doubles, column-major, translation in 12..14) as the
+ * next collected position; a non-zero sound flag plays the add-point tone.
+ * False with QV_ERR_PROBE_CALIBRATION_NOT_RUNNING when the window is not
+ * visible and no calibration runs, or no collection was started. */
+QV_API QV_BOOL QV_ProbeAddPosition(const double pose[16], int32_t sound);
+
+/* Deletes the last collected position; a non-zero sound flag plays the
+ * delete-point tone. False with QV_ERR_PROBE_CALIBRATION_NOT_RUNNING as for
+ * QV_ProbeAddPosition, or QV_ERR_POSITION_BUFFER_EMPTY when no point is left
+ * to delete. */
+QV_API QV_BOOL QV_ProbeDelLastPosition(int32_t sound);
+
+/* The probe at the position in the list given to
+ * QV_ProbeOpenCalibrationWindow, with its calibration, into `probe`. False
+ * when there is no such probe or `probe` is null. */
+QV_API QV_BOOL QV_ProbeGetCalibration(uint8_t index, QV_PROBE* probe);
 
 /* ------------------------------------------------------------------------ */
 /* High-level calls: QVHL_InitializeXeltoToolkit, QVHL_VideoSetup,           */

@@ -23,5 +23,8 @@ struct ProbeSetup {
 // of the sphere, the probe axis (the tip direction in the end frame) pointing
 // into the sphere within the tilt, a random roll about that axis.
 std::vector<CQV_Matrix> ProbeTouchPoses(const ProbeSetup& setup);
+// The same with the other settings at their defaults.
+std::vector<CQV_Matrix> ProbeTouchPoses(const CQV_Point& sphereCenter, double tipDistance, const CQV_Point& tip,
+                                        int touches);
 
 }  // namespace synthetic

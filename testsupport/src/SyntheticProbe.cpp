@@ -61,4 +61,14 @@ std::vector<CQV_Matrix> ProbeTouchPoses(const ProbeSetup& setup) {
   return poses;
 }
 
+std::vector<CQV_Matrix> ProbeTouchPoses(const CQV_Point& sphereCenter, double tipDistance, const CQV_Point& tip,
+                                        int touches) {
+  ProbeSetup setup;
+  setup.sphereCenter = sphereCenter;
+  setup.tipDistance = tipDistance;
+  setup.tip = tip;
+  setup.touches = touches;
+  return ProbeTouchPoses(setup);
+}
+
 }  // namespace synthetic

@@ -1,0 +1,123 @@
+// The touch-probe calibration through the core's API: the host's probe table,
+// the calibration window, the collection and the results.
+#include "CQVToolkitApp.h"
+
+#include <cstdio>
+
+#include "CQV_CmdArmTouchProbe.h"
+#include "CQV_DialogArmTouchProbeCalibration.h"
+#include "CQV_TouchProbes.h"
+#include "LastError.h"
+#include "NamedSettings.h"
+#include "Text.h"
+
+namespace {
+
+bool Fail(std::int32_t code, const char* trace) {
+  std::fputs(trace, stdout);
+  SetLastErrorCode(code);
+  return false;
+}
+
+}  // namespace
+
+bool CQVToolkitApp::ProbeOpenCalibrationWindow(const QV_PROBE* probes, std::uint8_t count, bool visible,
+                                               double sphereDiameter, QV_HWND* window) {
+  if (probes == nullptr || count == 0) {
+    std::printf("Erreur : Probes=%u   NbProbes=%u\n", probes != nullptr ? 1u : 0u, unsigned{count});
+    SetLastErrorCode(QV_ERR_INTERNAL_ERROR);
+    return false;
+  }
+  if (m_pCmdArmTouchProbe == nullptr) return Fail(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n");
+  // The open window points into the probe list: it goes before the list.
+  if (m_pCmdArmTouchProbe->GetCalibrationWindow() != nullptr) m_pCmdArmTouchProbe->End();
+  m_nProbeCalibrationMode = 0;
+  m_pTouchProbes = std::make_unique<CQV_TouchProbes>();
+  for (int i = 0; i < count; ++i) {
+    const CQV_TouchProbe probe = CQV_TouchProbe::FromRecord(probes[i]);
+    if (!m_pTouchProbes->Add(&probe)) {
+      m_pTouchProbes.reset();
+      return Fail(QV_ERR_INTERNAL_ERROR, "Erreur interne (echec SetProbes)\n");
+    }
+  }
+  m_pCmdArmTouchProbe->m_bVisible = visible ? 1 : 0;
+  if (sphereDiameter > 0.0) SetSphereDiameter(platform::FormatDoubleW(sphereDiameter, 6, 'f'));
+  m_pCmdArmTouchProbe->SetTouchProbes(m_pTouchProbes.get());
+  if (m_pCmdArmTouchProbe->Execute({}) != 1 || m_pCmdArmTouchProbe->GetCalibrationWindow() == nullptr)
+    return Fail(QV_ERR_INTERNAL_ERROR, "Erreur interne (echec ouverture fenetre)\n");
+  if (window != nullptr) *window = m_pCmdArmTouchProbe->GetWindow();
+  return true;
+}
+
+bool CQVToolkitApp::ProbeCalibrationBegin(std::uint8_t type) {
+  if (m_nProbeCalibrationMode != 0)
+    return Fail(QV_ERR_PROBE_CALIBRATION_RUNNING, "Erreur : une calibration est deja en cours\n");
+  if (type != QV_PROBE_CALIBRATION_BY_SPHERE && type != QV_PROBE_CALIBRATION_BY_HOLE)
+    return Fail(QV_ERR_PROBE_CALIBRATION_TYPE, "Erreur : type de calibration inconnu\n");
+  CQV_DialogArmTouchProbeCalibration* window =
+      m_pCmdArmTouchProbe != nullptr ? m_pCmdArmTouchProbe->GetCalibrationWindow() : nullptr;
+  if (window == nullptr) return Fail(QV_ERR_INTERNAL_ERROR, "Erreur : fenetre de calibration absente\n");
+  const bool started = type == QV_PROBE_CALIBRATION_BY_SPHERE ? window->StartBySphere() : window->StartByHole();
+  if (!started) return Fail(QV_ERR_PROBE_CALIBRATION_FAILED, "Erreur : la calibration n'a pas demarre\n");
+  m_nProbeCalibrationMode = type;
+  return true;
+}
+
+bool CQVToolkitApp::ProbeCalibrationEnd() {
+  const std::uint8_t type = m_nProbeCalibrationMode;
+  if (type != QV_PROBE_CALIBRATION_BY_SPHERE && type != QV_PROBE_CALIBRATION_BY_HOLE)
+    return Fail(QV_ERR_PROBE_CALIBRATION_NOT_RUNNING, "Erreur : aucune calibration en cours\n");
+  m_nProbeCalibrationMode = 0;
+  CQV_DialogArmTouchProbeCalibration* window =
+      m_pCmdArmTouchProbe != nullptr ? m_pCmdArmTouchProbe->GetCalibrationWindow() : nullptr;
+  if (window == nullptr) return Fail(QV_ERR_INTERNAL_ERROR, "Erreur : fenetre de calibration absente\n");
+  if (type == QV_PROBE_CALIBRATION_BY_SPHERE)
+    window->StopBySphere();
+  else
+    window->StopByHole();
+  const std::int32_t error = window->GetErrorCode();
+  SetLastErrorCode(error);
+  if (error != 0) {
+    window->OnCancel();
+    return false;
+  }
+  window->Save();
+  return window->OnOK();
+}
+
+bool CQVToolkitApp::CanTakeProbePositions() const {
+  const bool visible = m_pCmdArmTouchProbe != nullptr && m_pCmdArmTouchProbe->IsDialogVisible();
+  if (visible || m_nProbeCalibrationMode != 0) return true;
+  return Fail(QV_ERR_PROBE_CALIBRATION_NOT_RUNNING, "Error: probe calibration window not visible\n");
+}
+
+bool CQVToolkitApp::ProbeAddPosition(const double pose[16], bool sound) {
+  if (!CanTakeProbePositions()) return false;
+  if (pose == nullptr) return Fail(QV_ERR_INTERNAL_ERROR, "Erreur : position nulle\n");
+  if (m_pCmdArmTouchProbe == nullptr || !m_pCmdArmTouchProbe->AddPoint(pose, sound))
+    return Fail(QV_ERR_PROBE_CALIBRATION_NOT_RUNNING, "Erreur : aucune collecte en cours\n");
+  return true;
+}
+
+bool CQVToolkitApp::ProbeDelLastPosition(bool sound) {
+  if (!CanTakeProbePositions()) return false;
+  if (m_pCmdArmTouchProbe == nullptr || !m_pCmdArmTouchProbe->DeleteLastPoint(sound))
+    return Fail(QV_ERR_POSITION_BUFFER_EMPTY, "Erreur : aucun point a supprimer\n");
+  return true;
+}
+
+bool CQVToolkitApp::ProbeGetCalibration(std::uint8_t index, QV_PROBE* probe) const {
+  std::printf("QV_ProbeGetCalibration, ProbeIndex=%u\n", unsigned{index});
+  if (m_pTouchProbes == nullptr || probe == nullptr) {
+    std::printf("Erreur : m_pTouchProbes=%u   Probe=%u\n", m_pTouchProbes != nullptr ? 1u : 0u,
+                probe != nullptr ? 1u : 0u);
+    return false;
+  }
+  const CQV_TouchProbe* found = m_pTouchProbes->GetAt(index);
+  if (found == nullptr) {
+    std::printf("Erreur : le probe %u n'existe pas\n", unsigned{index});
+    return false;
+  }
+  found->ToRecord(*probe);
+  return true;
+}

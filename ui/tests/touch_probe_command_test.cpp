@@ -1,0 +1,275 @@
+// The touch-probe command and the logic of its calibration window, without
+// widgets: collection modes, the beeps the sound service's test double
+// records, the positions and the log, both calibrations against synthetic
+// touches with a known tip, and the messages to the host.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CQV_CmdArmTouchProbe.h"
+#include "CQV_DialogArmTouchProbeCalibration.h"
+#include "CQV_ListPosition.h"
+#include "CQV_TouchProbes.h"
+#include "ClientCallback.h"
+#include "MessageBox.h"
+#include "PrivateTempFolder.h"
+#include "Sound.h"
+#include "SyntheticProbe.h"
+#include "ThreadCount.h"
+#include "Text.h"
+#include "TouchProbeStrings.h"
+
+namespace {
+
+using Dialog = CQV_DialogArmTouchProbeCalibration;
+using namespace std::chrono_literals;
+
+const CQV_Point kCentre(250.0, -40.0, 80.0);
+const CQV_Point kTip(6.0, -4.0, 120.0);
+constexpr double kSphereDiameter = 25.0;
+constexpr double kBallDiameter = 6.0;
+
+struct Message {
+  std::uint32_t code;
+  std::vector<std::uint8_t> data;
+};
+std::vector<Message> g_messages;
+
+void RecordMessage(std::uint32_t code, void* data, std::uint32_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  g_messages.push_back({code, bytes ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>{}});
+}
+
+std::vector<CQV_Matrix> Touches(double tipDistance, int count) {
+  return synthetic::ProbeTouchPoses(kCentre, tipDistance, kTip, count);
+}
+std::vector<CQV_Matrix> SphereTouches(int count) { return Touches((kSphereDiameter + kBallDiameter) / 2.0, count); }
+
+class TouchProbeCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XELTO_REGISTRY_DIR", m_settings.Path().c_str(), 1);
+    g_messages.clear();
+    SetClientCallback(&RecordMessage);
+    m_probes.Add(std::make_unique<CQV_TouchProbe>(L"Ball6", 0.0, 0.0, 0.0, 0.0, kBallDiameter, 7).get());
+    m_probes.Add(std::make_unique<CQV_TouchProbe>(L"Ball3", 1.0, 2.0, 3.0, 0.5, 3.0, 9).get());
+    m_command.SetTouchProbes(&m_probes);
+  }
+  void TearDown() override {
+    SetClientCallback(nullptr);
+    ::unsetenv("XELTO_REGISTRY_DIR");
+  }
+
+  Dialog& Open(bool visible) {
+    m_command.m_bVisible = visible ? 1 : 0;
+    EXPECT_EQ(m_command.Execute({}), 1);
+    return *m_command.GetCalibrationWindow();
+  }
+  void Add(const std::vector<CQV_Matrix>& poses, bool sound = false) {
+    for (const CQV_Matrix& pose : poses) ASSERT_TRUE(m_command.AddPoint(pose.GetElements(), sound));
+  }
+  std::vector<std::uint32_t> Codes() const {
+    std::vector<std::uint32_t> codes;
+    for (const Message& m : g_messages) codes.push_back(m.code);
+    return codes;
+  }
+  static std::int32_t ClosedWith() {
+    EXPECT_FALSE(g_messages.empty());
+    EXPECT_EQ(g_messages.back().code, QV_MSG_PROBE_WINDOW_CLOSED);
+    std::int32_t n = -1;
+    if (g_messages.back().data.size() == 4) std::memcpy(&n, g_messages.back().data.data(), 4);
+    return n;
+  }
+
+  platform::PrivateTempFolder m_settings{"xelto_probe_settings"};
+  CQV_TouchProbes m_probes;
+  CQV_CmdArmTouchProbe m_command;
+};
+
+TEST_F(TouchProbeCommandTest, OpeningFillsTheWindow) {
+  Dialog& window = Open(false);
+  TouchProbeForm& form = window.Form();
+  EXPECT_EQ(form.GetText(Dialog::IDC_PROBE), L"Ball6") << "no CurrentProbe setting: the first probe";
+  EXPECT_EQ(form.GetText(Dialog::IDC_SPHERE_DIAMETER), L"25");
+  EXPECT_EQ(form.GetText(Dialog::IDC_PROBE_DIAMETER), L"6.000");
+  EXPECT_EQ(form.GetText(Dialog::IDC_LOG), L"Selected probe: Ball6 (diameter = 6.000 mm)\r\n");
+  for (int id : {Dialog::IDC_SPHERE_STOP, Dialog::IDC_HOLE_STOP, Dialog::IDC_SAVE})
+    EXPECT_FALSE(form.IsEnabled(id)) << id;
+  for (int id : {Dialog::IDC_SPHERE_START, Dialog::IDC_HOLE_START, Dialog::IDC_PROBE})
+    EXPECT_TRUE(form.IsEnabled(id)) << id;
+  EXPECT_FALSE(m_command.IsDialogVisible());
+  EXPECT_EQ(m_command.GetName(), L"ArmTouchProbe");
+}
+
+TEST_F(TouchProbeCommandTest, PointsAreTakenOnlyWhileAModeRuns) {
+  Dialog& window = Open(false);
+  const std::vector<CQV_Matrix> poses = SphereTouches(2);
+  EXPECT_FALSE(m_command.AddPoint(poses[0].GetElements(), false)) << "mode 0";
+  EXPECT_EQ(TouchProbePositions().GetSize(), 0);
+  EXPECT_EQ(window.GetPointCount(), 0);
+  const std::wstring logBefore = window.Form().GetText(CQV_GenericTouchProbeDialog::IDC_LOG);
+
+  ASSERT_TRUE(window.StartBySphere());
+  EXPECT_EQ(m_command.GetMode(), CQV_CmdArmTouchProbe::kModeBySphere);
+  Add(poses);
+  EXPECT_EQ(TouchProbePositions().GetSize(), 2);
+  EXPECT_EQ(window.GetPointCount(), 2);
+  const CQV_MachinePosition& first = TouchProbePositions().GetAt(0);
+  EXPECT_NEAR(first.X, poses[0][12], 1e-12);
+  const std::wstring log = window.Form().GetText(CQV_GenericTouchProbeDialog::IDC_LOG);
+  EXPECT_NE(log.find(L"Point 1 : "), std::wstring::npos) << platform::WideToUtf8(log);
+  EXPECT_NE(log.find(L"Point 2 : "), std::wstring::npos);
+  EXPECT_NE(log, logBefore);
+
+  // Deleting drops the log's last line with the last position.
+  ASSERT_TRUE(m_command.DeleteLastPoint(false));
+  EXPECT_EQ(TouchProbePositions().GetSize(), 1);
+  EXPECT_EQ(window.Form().GetText(CQV_GenericTouchProbeDialog::IDC_LOG).find(L"Point 2"), std::wstring::npos);
+  ASSERT_TRUE(m_command.DeleteLastPoint(false));
+  EXPECT_FALSE(m_command.DeleteLastPoint(false)) << "no point left in the log";
+  EXPECT_EQ(TouchProbePositions().GetSize(), 0);
+}
+
+TEST_F(TouchProbeCommandTest, TheRecordedBeepsFollowTheAcceptedPoints) {
+  platform::BeepRecorder recorder;
+  Dialog& window = Open(false);
+  const std::vector<CQV_Matrix> poses = SphereTouches(3);
+  ASSERT_TRUE(window.StartBySphere());
+  ASSERT_TRUE(m_command.AddPoint(poses[0].GetElements(), true));
+  ASSERT_TRUE(recorder.WaitForCount(1, 10s));
+  ASSERT_TRUE(m_command.DeleteLastPoint(true));
+  ASSERT_TRUE(recorder.WaitForCount(2, 10s));
+  EXPECT_FALSE(m_command.DeleteLastPoint(true)) << "refused: no tone";
+  ASSERT_TRUE(m_command.AddPoint(poses[1].GetElements(), false));
+  ASSERT_TRUE(m_command.AddPoint(poses[2].GetElements(), true));
+  ASSERT_TRUE(recorder.WaitForCount(3, 10s));
+  window.StopBySphere();
+  // A point after Stop is still collected, but its tone has no beeper.
+  ASSERT_TRUE(m_command.AddPoint(poses[0].GetElements(), true));
+  EXPECT_FALSE(recorder.WaitForCount(4, 50ms));
+  const std::vector<platform::BeepRecord> expected = {{1000, 50}, {500, 50}, {1000, 50}};
+  EXPECT_EQ(recorder.Beeps(), expected);
+}
+
+TEST_F(TouchProbeCommandTest, OneBeeperThreadPerModeEndingWithTheCommand) {
+  const int before = synthetic::ThreadCount();
+  {
+    CQV_CmdArmTouchProbe command;
+    command.SetTouchProbes(&m_probes);
+    ASSERT_EQ(command.Execute({}), 1);
+    Dialog& window = *command.GetCalibrationWindow();
+    ASSERT_TRUE(window.StartBySphere());
+    EXPECT_EQ(synthetic::ThreadCount(), before + 1);
+    ASSERT_TRUE(command.BeginMode(CQV_CmdArmTouchProbe::kModeByHole));
+    ASSERT_TRUE(window.StartByHole());
+    EXPECT_EQ(synthetic::ThreadCount(), before + 1) << "a new mode replaces the thread of the earlier one";
+    window.StopByHole();
+    ASSERT_TRUE(window.StartBySphere());
+    EXPECT_EQ(synthetic::ThreadCount(), before + 1);
+  }
+  EXPECT_EQ(synthetic::ThreadCount(), before) << "the command took its beeper thread with it";
+
+  Dialog& window = Open(false);
+  ASSERT_TRUE(window.StartByHole());
+  window.OnCancel();
+  EXPECT_EQ(synthetic::ThreadCount(), before) << "closing the window ends the collection";
+  EXPECT_EQ(m_command.GetMode(), CQV_CmdArmTouchProbe::kModeNone);
+}
+
+TEST_F(TouchProbeCommandTest, BySphereNeedsFourPointsAndKeepsTheFewerForMore) {
+  platform::ScriptedMessageBoxResponder boxes;
+  Dialog& window = Open(true);
+  ASSERT_TRUE(window.StartBySphere());
+  const std::vector<CQV_Matrix> poses = SphereTouches(12);
+  Add({poses.begin(), poses.begin() + 3});
+  window.StopBySphere();
+  EXPECT_EQ(window.GetErrorCode(), Dialog::kCalibrationFailed);
+  ASSERT_EQ(boxes.Shown().size(), 1u) << "visible: the box tells why";
+  EXPECT_EQ(boxes.Shown()[0].text, L"Data not conform or more data needed\r\n");
+  EXPECT_EQ(TouchProbePositions().GetSize(), 3) << "the points stay for more";
+  EXPECT_FALSE(window.Form().IsEnabled(Dialog::IDC_SAVE));
+
+  Add({poses.begin() + 3, poses.end()});  // the mode stays after Stop
+  window.StopBySphere();
+  EXPECT_EQ(window.GetErrorCode(), 0);
+  EXPECT_EQ(TouchProbePositions().GetSize(), 0);
+  TouchProbeForm& form = window.Form();
+  EXPECT_NEAR(std::stod(form.GetText(Dialog::IDC_TIP_X)), kTip.x, 1e-3);
+  EXPECT_NEAR(std::stod(form.GetText(Dialog::IDC_TIP_Y)), kTip.y, 1e-3);
+  EXPECT_NEAR(std::stod(form.GetText(Dialog::IDC_TIP_Z)), kTip.z, 1e-3);
+  EXPECT_EQ(form.GetText(Dialog::IDC_SIGMA), L"0.000");
+  EXPECT_NE(form.GetText(CQV_GenericTouchProbeDialog::IDC_LOG)
+                .find(L"\r\nProbe calibrated. Diameter = 25.000  Sigma = 0.000\r\n"),
+            std::wstring::npos);
+  EXPECT_TRUE(form.IsEnabled(Dialog::IDC_SAVE));
+  EXPECT_EQ(Codes(), (std::vector<std::uint32_t>{QV_MSG_PROBE_SPHERE_STARTED, QV_MSG_PROBE_SPHERE_STOPPED,
+                                                 QV_MSG_PROBE_SPHERE_STOPPED}));
+  EXPECT_EQ(g_messages[0].data, std::vector<std::uint8_t>{7}) << "the probe's flag byte";
+
+  // Close with the result unsaved: the question; No keeps the window.
+  boxes.QueueAnswer(platform::IDNO);
+  EXPECT_FALSE(window.OnOK());
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[1].text, L"Touch probe calibration not saved. Are you sure you want to continue?");
+  ASSERT_NE(m_command.GetCalibrationWindow(), nullptr);
+  window.Save();
+  EXPECT_TRUE(window.IsResultSaved());
+  double x = 0, y = 0, z = 0, sigma = -1;
+  m_probes.GetAt(0)->GetCalibration(x, y, z, &sigma);
+  EXPECT_NEAR(x, kTip.x, 1e-3);
+  EXPECT_NEAR(z, kTip.z, 1e-3);
+  EXPECT_EQ(sigma, 0.0);
+  EXPECT_TRUE(window.OnOK());
+  EXPECT_EQ(ClosedWith(), 2) << "a saved result reports the number of probes";
+  EXPECT_EQ(m_command.GetCalibrationWindow(), nullptr);
+  EXPECT_EQ(boxes.Shown().size(), 2u);
+}
+
+TEST_F(TouchProbeCommandTest, ByHoleFindsThePivotTip) {
+  platform::ScriptedMessageBoxResponder boxes;
+  Dialog& window = Open(false);
+  ASSERT_TRUE(window.StartByHole());
+  EXPECT_TRUE(window.Form().IsEnabled(Dialog::IDC_HOLE_STOP));
+  EXPECT_FALSE(window.Form().IsEnabled(Dialog::IDC_SPHERE_START));
+  Add(Touches(0.0, 3));
+  window.StopByHole();
+  EXPECT_EQ(window.GetErrorCode(), Dialog::kCalibrationFailed);
+  EXPECT_TRUE(boxes.Shown().empty()) << "a hidden window shows no box";
+  EXPECT_EQ(TouchProbePositions().GetSize(), 3);
+
+  ASSERT_TRUE(window.StartByHole());
+  EXPECT_EQ(window.GetErrorCode(), 0) << "a start clears the error";
+  TouchProbePositions().RemoveAll();
+  Add(Touches(0.0, 10));
+  window.StopByHole();
+  EXPECT_EQ(window.GetErrorCode(), 0);
+  EXPECT_NEAR(std::stod(window.Form().GetText(Dialog::IDC_TIP_X)), kTip.x, 1e-3);
+  EXPECT_NEAR(std::stod(window.Form().GetText(Dialog::IDC_TIP_Y)), kTip.y, 1e-3);
+  EXPECT_NEAR(std::stod(window.Form().GetText(Dialog::IDC_TIP_Z)), kTip.z, 1e-3);
+  EXPECT_NE(window.Form().GetText(CQV_GenericTouchProbeDialog::IDC_LOG).find(L"Probe calibrated. Sigma : 0.000"),
+            std::wstring::npos);
+  EXPECT_EQ(Codes().front(), QV_MSG_PROBE_HOLE_STARTED);
+  EXPECT_EQ(Codes()[1], QV_MSG_PROBE_HOLE_STOPPED);
+
+  // Closing unsaved while hidden asks nothing and reports no probe.
+  EXPECT_TRUE(window.OnOK());
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(ClosedWith(), 0);
+}
+
+TEST_F(TouchProbeCommandTest, AnInvalidSphereDiameterStartsNothing) {
+  Dialog& window = Open(false);
+  window.Form().SetText(Dialog::IDC_SPHERE_DIAMETER, L"12a");
+  EXPECT_FALSE(window.StartBySphere());
+  EXPECT_EQ(window.Form().GetText(CQV_GenericTouchProbeDialog::IDC_LOG),
+            L"Warning: incorrect diameter\r\n12a is not a valid number\r\n");
+  EXPECT_EQ(m_command.GetMode(), CQV_CmdArmTouchProbe::kModeNone);
+  EXPECT_TRUE(window.Form().IsEnabled(Dialog::IDC_SPHERE_START));
+  EXPECT_TRUE(g_messages.empty());
+}
+
+}  // namespace
