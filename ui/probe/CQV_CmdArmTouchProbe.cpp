@@ -17,10 +17,9 @@ CQV_ListPosition& TouchProbePositions() {
 
 CQV_CmdArmTouchProbe::CQV_CmdArmTouchProbe() : CQV_CmdDlg(std::wstring(L"ArmTouchProbe")) {}
 
-CQV_CmdArmTouchProbe::~CQV_CmdArmTouchProbe() {
-  m_beeper.Stop();
-  TouchProbePositions().RemoveAll();
-}
+// The position list may already be gone when the library ends at exit: the
+// destructor leaves it alone.
+CQV_CmdArmTouchProbe::~CQV_CmdArmTouchProbe() { m_beeper.Stop(); }
 
 int CQV_CmdArmTouchProbe::Execute(std::span<const CQV_CmdArgument>) {
   if (m_pWindow) End();
