@@ -49,24 +49,29 @@ class CQV_LMSIdent : public CQV_LMSIdentTP {
   // determines stay 0. Never fails; the inputs are left unchanged.
   static void SolveLinearSystem(const double* const* matrix, const double* rhs, double* solution, int n);
 
-  // Mounting refinement for positions without orientation: unknowns A, B, C
-  // of the mounting and the centre; X, Y, Z keep the initial row's values.
-  // Gauss-Newton steps δ = −(JᵀJ)⁻¹Jᵀρ on the residuals |w − c| − r until
-  // g = maxₖ |(Jᵀρ)ₖ| ≤ tolerance (no iteration at all for a tolerance of at least
-  // kNoIterationTolerance: the initial values come back with σ = 0).
+  // Mounting refinement for positions without orientation: unknowns the
+  // rotation of the mounting and the centre; X, Y, Z keep the initial row's
+  // values. Gauss-Newton steps δ = −(JᵀJ)⁻¹Jᵀρ on the residuals |w − c| − r
+  // until g = maxₖ |(Jᵀρ)ₖ| ≤ tolerance (no iteration at all for a tolerance of
+  // at least kNoIterationTolerance: the initial values come back with σ = 0).
+  // The rotation's unknowns are a small turn ω of it, Rm ← Rot(ω)·Rm, from
+  // which A, B, C follow (nearest to their previous values): unlike the angles,
+  // ω fixes the rotation at B = 0 and 180 degrees too, where A and C turn
+  // about one axis. A step that does not reduce the residuals is halved.
   // Result row of 10: X, Y, Z, A, B, C (each in [−π, π]), cx, cy, cz, σ (the
   // RMS residual of the last iteration). σ is kMountingFailureSigma when the
-  // limit was used up (even if the last iteration reached the tolerance); the
-  // row is all zeros with that σ when g exceeds 1e13, the unknowns stop being
-  // finite, the normal matrix is singular (the data leave an unknown free),
-  // or the tables are inconsistent (a trace naming a missing position or
-  // points). Where sin B is below 1e-6, A and C turn about one axis: an
-  // iteration there holds C and lets A carry the rotation about that axis.
+  // limit was used up (even if the last iteration reached the tolerance) or
+  // no fraction of a step reduces the residuals (the iteration is stuck, as
+  // at their rounding with a tolerance below it); the row is all zeros with
+  // that σ when g exceeds 1e13, the unknowns stop being finite, the data
+  // leave an unknown free at the solution (a normal matrix singular to
+  // rounding), or the tables are inconsistent (a trace naming a missing
+  // position or points).
   CMatrix FindMatrix3a(const CMatrix& points, const CMatrix& positions, const CMatrix& traces, const CMatrix& initial,
                        double r, double tolerance, const Progress& progress);
 
-  // The same for positions with orientation: unknowns cx, cy, cz, X, Y, Z,
-  // A, B, C. Result row of 11: the 10 columns above and the distance |w − c|
+  // The same for positions with orientation: unknowns cx, cy, cz, X, Y, Z
+  // and the rotation. Result row of 11: the 10 columns above and the distance |w − c|
   // of the last point of the last iteration. Failures as FindMatrix3a.
   CMatrix RefineMatrix(const CMatrix& points, const CMatrix& positions, const CMatrix& traces, const CMatrix& initial,
                        double r, double tolerance, const Progress& progress);

@@ -44,14 +44,16 @@ class CQV_LMSIdentTP {
   // the sphere), the start's tip offset is first replaced by the mean, seen
   // from the end frames, of the points where the directions from the centre
   // to the arm's end meet the sphere (the probe touches from outside).
+  // A step that does not reduce the residuals is halved further.
   // Stops when every |(Jᵀρ)ₖ| ≤ kProbeTolerance or after the iteration limit.
   // result: px, py, pz, 0, 0, 0, sx, sy, sz, σ = √(Σρ²/n) of the last
   // iteration, and the last distance |t_n − s|.
   // Answers true when the iteration converged. False, with σ set to
   // kProbeFailureSigma and the last finite unknowns, when the limit was used up
-  // (even if the last iteration reached the tolerance), when the normal matrix
-  // is singular (touches that leave tip or centre free: all in one attitude,
-  // or all square to the surface), when the unknowns stop being finite or the
+  // (even if the last iteration reached the tolerance), when the touches leave
+  // tip or centre free at the solution (a normal matrix singular to rounding:
+  // all in one attitude, or all square to the surface), when the unknowns
+  // stop being finite, no fraction of a step reduces the residuals, or the
   // convergence value runs away; also false, with the result unchanged, for a
   // table of fewer than 6 columns, no position, a value that is not finite,
   // or an initial row of fewer than 9 columns. A tip exactly at the centre

@@ -43,8 +43,14 @@ bool GatherMountingData(const CMatrix& points, const CMatrix& positions, const C
   return !data.points.empty();
 }
 
-// How one solver iterates: its unknowns among the nine values, in order, and
-// its trace line per iteration.
+// How one solver iterates: its unknowns, in order, and its trace line per
+// iteration. The rotation's unknowns are the three components of a small
+// rotation ω applied to it, Rm ← Rot(ω)·Rm; the angles follow from the new
+// rotation. Unlike the angles themselves, ω fixes the rotation everywhere:
+// at B = 0 or 180 degrees A and C turn about one axis, and a step in angles
+// loses a degree of freedom there.
+enum Unknown { TX, TY, TZ, WX, WY, WZ, SX, SY, SZ };
+
 struct RefineSetup {
   const int* unknowns;
   int unknownCount;
@@ -60,49 +66,65 @@ struct RefinePass {
   double lastDistance = 0.0;
 };
 
-// The unknowns of one iteration: the solver's, except C where B's sine is
-// below kGimbalSine. There A and C turn about one axis, their columns of the
-// Jacobian coincide and the normal matrix is singular; C is then held and A
-// carries the rotation about that axis (the mounting is fixed, its angles not).
-int ActiveUnknowns(const RefineSetup& setup, const double values[kValueCount], int active[kValueCount]) {
-  const bool gimbal = std::fabs(std::sin(values[B])) < ident_detail::kGimbalSine;
-  int n = 0;
-  for (int k = 0; k < setup.unknownCount; ++k) {
-    if (!(gimbal && setup.unknowns[k] == C)) active[n++] = setup.unknowns[k];
-  }
-  return n;
-}
-
-RefinePass Evaluate(const MountingData& data, const double values[kValueCount], double r, const int* unknowns,
-                    int n) {
-  RefinePass pass(n);
+RefinePass Evaluate(const MountingData& data, const double values[kValueCount], double r, const RefineSetup& setup) {
+  RefinePass pass(setup.unknownCount);
   const Mat3 Rm = ident_detail::RotationZXZ(values[A], values[B], values[C]);
-  Mat3 dR[3];
-  ident_detail::RotationZXZDerivatives(values[A], values[B], values[C], dR);
   const Vec3 t{values[X], values[Y], values[Z]};
   const Vec3 c{values[CX], values[CY], values[CZ]};
 
-  double full[kValueCount];
   double row[kValueCount];
   for (std::size_t i = 0; i < data.points.size(); ++i) {
-    const Vec3& p = data.points[i];
     const Pose& P = data.poses[static_cast<std::size_t>(data.poseOfPoint[i])];
-    const Vec3 w = P.Apply(Rm * p + t);
+    const Vec3 q = Rm * data.points[i];
+    const Vec3 w = P.Apply(q + t);
     const double d = ident_detail::Norm(w - c);
     const Vec3 u = d > 0.0 ? (1.0 / d) * (w - c) : Vec3{};
     const Vec3 v = P.R.TransposeTimes(u);  // ∂d/∂(Rm·p + t)
-    full[X] = v.x;
-    full[Y] = v.y;
-    full[Z] = v.z;
-    for (int k = 0; k < 3; ++k) full[A + k] = ident_detail::Dot(v, dR[k] * p);
-    full[CX] = -u.x;
-    full[CY] = -u.y;
-    full[CZ] = -u.z;
-    for (int k = 0; k < n; ++k) row[k] = full[unknowns[k]];
+    // ∂(Rot(ω)·q)/∂ωₖ at ω = 0 is eₖ × q, so ∂d/∂ωₖ = v·(eₖ × q) = (q × v)ₖ.
+    const Vec3 turn = ident_detail::Cross(q, v);
+    const double derivatives[kValueCount] = {v.x, v.y, v.z, turn.x, turn.y, turn.z, -u.x, -u.y, -u.z};
+    for (int k = 0; k < setup.unknownCount; ++k) row[k] = derivatives[setup.unknowns[k]];
     pass.equations.Add(row, d - r);
     pass.lastDistance = d;
   }
   return pass;
+}
+
+// The values moved by scale times the step: translations and centre added
+// (an unknown shares the place of the value it moves), the rotation turned by ω.
+void Advance(const RefineSetup& setup, const std::vector<double>& delta, double scale, double values[kValueCount]) {
+  double omega[3] = {};
+  for (int k = 0; k < setup.unknownCount; ++k) {
+    const int unknown = setup.unknowns[k];
+    const double step = scale * delta[static_cast<std::size_t>(k)];
+    if (unknown >= WX && unknown <= WZ) {
+      omega[unknown - WX] = step;
+    } else {
+      values[unknown] += step;
+    }
+  }
+  const Mat3 turned = ident_detail::RotationAbout({omega[0], omega[1], omega[2]}) *
+                      ident_detail::RotationZXZ(values[A], values[B], values[C]);
+  ident_detail::AnglesZXZ(turned, values + A);
+}
+
+// Moves the values by the step, halved while it does not reduce the
+// residuals of the pass, and evaluates the pass where they land. The last
+// step, taken once converged, is neither checked nor evaluated. False when
+// no fraction of the step reduces the residuals: the iteration is stuck (as
+// at the rounding of the residuals, for a tolerance below it).
+bool MoveDownhill(const MountingData& data, double r, const RefineSetup& setup, const std::vector<double>& delta,
+                  bool last, const RefinePass& pass, double values[kValueCount], RefinePass& next) {
+  double start[kValueCount];
+  std::copy(values, values + kValueCount, start);
+  const auto trial = [&](double scale) {
+    std::copy(start, start + kValueCount, values);
+    Advance(setup, delta, scale, values);
+    if (last) return 0.0;
+    next = Evaluate(data, values, r, setup);
+    return next.equations.SumOfSquares();
+  };
+  return ident_detail::Descend(pass.equations.SumOfSquares(), trial);
 }
 
 struct RefineOutcome {
@@ -122,27 +144,40 @@ RefineOutcome Refine(const MountingData& data, const CMatrix& initial, double r,
   RefineOutcome outcome;
   if (!ident_detail::ReadRow(initial, 0, outcome.values, kValueCount)) return failure;
   outcome.sigma = 0.0;
+  const bool iterate = tolerance < CQV_LMSIdent::kNoIterationTolerance && limit > 0;
+  if (iterate) {
+    // The same rotation from angles of any size.
+    for (int k = A; k <= C; ++k) outcome.values[k] = ident_detail::WrapAngle(outcome.values[k]);
+  }
 
   int counter = 0;
   bool converged = false;
+  bool stuck = false;
   std::vector<double> delta;
-  while (tolerance < CQV_LMSIdent::kNoIterationTolerance && !converged && counter < limit) {
+  RefinePass pass(setup.unknownCount);
+  if (iterate) pass = Evaluate(data, outcome.values, r, setup);
+  while (iterate && !converged && counter < limit) {
     if (counter % 5 == 0) CallProgress(progress);
-    int unknowns[kValueCount];
-    const int n = ActiveUnknowns(setup, outcome.values, unknowns);
-    const RefinePass pass = Evaluate(data, outcome.values, r, unknowns, n);
     const double g = pass.equations.Convergence();
     if (!std::isfinite(g)) return failure;
-    // A singular normal matrix leaves some unknown free: no result.
-    if (!pass.equations.Step(1.0, delta)) return failure;
-    for (int k = 0; k < n; ++k) outcome.values[unknowns[k]] += delta[static_cast<std::size_t>(k)];
-    if (!ident_detail::AllFinite(outcome.values, kValueCount)) return failure;
     ident_detail::Trace(setup.iterationTrace, setup.traceCounterAfterIncrease ? counter + 1 : counter, g);
     ++counter;
-    if (g > ident_detail::kDivergence) return failure;
+    if (g > ident_detail::kDivergence || !pass.equations.Step(1.0, delta)) return failure;
+    converged = g <= tolerance;
+    // The data must fix every unknown: no result where they leave one free.
+    if (converged && !pass.equations.DeterminesEveryUnknown()) return failure;
+    RefinePass nextPass(setup.unknownCount);
+    double next[kValueCount];
+    std::copy(outcome.values, outcome.values + kValueCount, next);
+    if (!MoveDownhill(data, r, setup, delta, converged, pass, next, nextPass)) {
+      stuck = true;
+      break;
+    }
+    if (!ident_detail::AllFinite(next, kValueCount)) return failure;
     outcome.sigma = pass.equations.Sigma();
     outcome.lastDistance = pass.lastDistance;
-    converged = g <= tolerance;
+    std::copy(next, next + kValueCount, outcome.values);
+    pass = std::move(nextPass);
   }
   // Fill the progress display up to the limit.
   if (progress) {
@@ -150,13 +185,13 @@ RefineOutcome Refine(const MountingData& data, const CMatrix& initial, double r,
       if (++k % 5 == 0) progress();
     }
   }
-  if (counter >= limit) outcome.sigma = CQV_LMSIdent::kMountingFailureSigma;
+  if (counter >= limit || stuck) outcome.sigma = CQV_LMSIdent::kMountingFailureSigma;
   for (int k = A; k <= C; ++k) outcome.values[k] = ident_detail::WrapAngle(outcome.values[k]);
   return outcome;
 }
 
-constexpr int kFindMatrix3aUnknowns[] = {A, B, C, CX, CY, CZ};
-constexpr int kRefineMatrixUnknowns[] = {CX, CY, CZ, X, Y, Z, A, B, C};
+constexpr int kFindMatrix3aUnknowns[] = {WX, WY, WZ, SX, SY, SZ};
+constexpr int kRefineMatrixUnknowns[] = {SX, SY, SZ, TX, TY, TZ, WX, WY, WZ};
 
 // The result row: the nine values, σ and, when asked, the last distance.
 CMatrix ResultRow(const RefineOutcome& outcome, bool withLastDistance) {

@@ -139,32 +139,37 @@ bool CQV_LMSIdentTP::IdentifyProbe(const CMatrix& positions, const CMatrix& init
   int counter = 0;
   bool reached = false;
   bool failed = false;
-  ProbePass pass;
+  ProbePass pass = EvaluateProbe(poses, x, a);
   std::vector<double> delta;
   while (counter < limit) {
-    pass = EvaluateProbe(poses, x, a);
     const double g = pass.equations.Convergence();
-    if (!(g <= ident_detail::kDivergence)) {
+    if (!(g <= ident_detail::kDivergence) || !pass.equations.Step(0.5, delta)) {
       failed = true;
       break;
     }
-    // A singular normal matrix: the touches leave tip or centre free.
-    if (!pass.equations.Step(0.5, delta)) {
-      failed = true;
+    ++counter;
+    if (g <= kProbeTolerance) {
+      reached = true;
+      // Touches that leave tip or centre free (all in one attitude, or all
+      // square to the surface) give no result.
+      failed = !pass.equations.DeterminesEveryUnknown();
+      for (int k = 0; k < kProbeUnknowns; ++k) x[k] += delta[static_cast<std::size_t>(k)];
       break;
     }
+    // The half step is halved further while it does not reduce the residuals.
     double next[kProbeUnknowns];
-    for (int k = 0; k < kProbeUnknowns; ++k) next[k] = x[k] + delta[static_cast<std::size_t>(k)];
-    if (!ident_detail::AllFinite(next, kProbeUnknowns)) {
+    ProbePass nextPass;
+    const auto trial = [&](double scale) {
+      for (int k = 0; k < kProbeUnknowns; ++k) next[k] = x[k] + scale * delta[static_cast<std::size_t>(k)];
+      nextPass = EvaluateProbe(poses, next, a);
+      return nextPass.equations.SumOfSquares();
+    };
+    if (!ident_detail::Descend(pass.equations.SumOfSquares(), trial) || !ident_detail::AllFinite(next, kProbeUnknowns)) {
       failed = true;
       break;
     }
     std::copy(next, next + kProbeUnknowns, x);
-    ++counter;
-    if (g <= kProbeTolerance) {
-      reached = true;
-      break;
-    }
+    pass = nextPass;
   }
 
   const bool converged = reached && !failed && counter < limit;

@@ -41,6 +41,48 @@ void RotationZXZDerivatives(double A, double B, double C, Mat3 derivative[3]) {
   derivative[2] = RotationZ(cA, sA) * RotationX(cB, sB) * RotationZDerivative(cC, sC);
 }
 
+Mat3 RotationAbout(const Vec3& omega) {
+  const double angle = Norm(omega);
+  if (!(angle > 0.0)) return {{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
+  // Rodrigues: R = I + sin θ·K + (1 − cos θ)·K², K the cross-product matrix of the unit axis.
+  const Vec3 k = (1.0 / angle) * omega;
+  const double s = std::sin(angle), v = 1.0 - std::cos(angle);
+  return {{{1.0 - v * (k.y * k.y + k.z * k.z), v * k.x * k.y - s * k.z, v * k.x * k.z + s * k.y},
+           {v * k.x * k.y + s * k.z, 1.0 - v * (k.x * k.x + k.z * k.z), v * k.y * k.z - s * k.x},
+           {v * k.x * k.z - s * k.y, v * k.y * k.z + s * k.x, 1.0 - v * (k.x * k.x + k.y * k.y)}}};
+}
+
+namespace {
+
+// The angle of the given one's class modulo 2π that lies within π of near.
+double Nearest(double angle, double near) { return near + std::remainder(angle - near, 2.0 * kPi); }
+
+// Σ of the squared differences between two triples, each wrapped into [−π, π].
+double AngularDistance(const double a[3], const double b[3]) {
+  double sum = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double d = std::remainder(a[k] - b[k], 2.0 * kPi);
+    sum += d * d;
+  }
+  return sum;
+}
+
+}  // namespace
+
+void AnglesZXZ(const Mat3& R, double angles[3]) {
+  // R = Rz(A)·Rx(B)·Rz(C): R22 = cos B, (R02, R12) = sin B·(sin A, −cos A).
+  const double sinB = std::hypot(R.a[2][0], R.a[2][1]);
+  const double B = std::atan2(sinB, R.a[2][2]);
+  const double A = sinB > 0.0 ? std::atan2(R.a[0][2], -R.a[1][2]) : angles[0];
+  // Rz(−A)·R = Rx(B)·Rz(C), whose first row is (cos C, −sin C, 0).
+  const double cA = std::cos(A), sA = std::sin(A);
+  const double C = std::atan2(-(cA * R.a[0][1] + sA * R.a[1][1]), cA * R.a[0][0] + sA * R.a[1][0]);
+  const double first[3] = {A, B, C};
+  const double second[3] = {A + kPi, -B, C + kPi};
+  const double* chosen = AngularDistance(second, angles) < AngularDistance(first, angles) ? second : first;
+  for (int k = 0; k < 3; ++k) angles[k] = Nearest(chosen[k], angles[k]);
+}
+
 Pose PoseFromValues(const double row[6]) { return {RotationZXZ(row[3], row[4], row[5]), {row[0], row[1], row[2]}}; }
 
 bool PosesOfTable(const CMatrix& positions, std::vector<Pose>& poses) {
@@ -104,25 +146,6 @@ CMatrix TableFromRows(const std::vector<double>& values, int columns) {
   return table;
 }
 
-namespace {
-
-// True when matrix·inverse is the identity within kInverseCheck. A singular
-// matrix seldom leaves Invert the exact zero pivot it refuses: rounding
-// leaves a tiny one, and the "inverse" it gives fails this test.
-bool InverseHolds(const CMatrix& matrix, const CMatrix& inverse) {
-  const int n = matrix.GetRowCount();
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) {
-      double product = 0.0;
-      for (int k = 0; k < n; ++k) product += matrix.GetAt(k, r) * inverse.GetAt(c, k);
-      if (!(std::fabs(product - (r == c ? 1.0 : 0.0)) <= kInverseCheck)) return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 NormalEquations::NormalEquations(int n)
     : m_n(n), m_JtJ(static_cast<std::size_t>(n) * n, 0.0), m_Jtr(static_cast<std::size_t>(n), 0.0) {}
 
@@ -149,30 +172,114 @@ double NormalEquations::Sigma() const {
   return m_count == 0 ? 0.0 : std::sqrt(m_sumOfSquares / static_cast<double>(m_count));
 }
 
+namespace {
+
+// Eigenvalues and eigenvectors of the symmetric n x n matrix a (row-major),
+// by cyclic Jacobi rotations: a becomes diagonal (the eigenvalues), v holds
+// the eigenvectors as columns. Exact to rounding however ill-conditioned.
+void SymmetricEigen(std::vector<double>& a, std::vector<double>& v, int n) {
+  const auto at = [n](std::vector<double>& m, int r, int c) -> double& {
+    return m[static_cast<std::size_t>(r) * n + c];
+  };
+  v.assign(static_cast<std::size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i) at(v, i, i) = 1.0;
+  for (int sweep = 0; sweep < 100; ++sweep) {
+    double off = 0.0;
+    for (int p = 0; p < n; ++p) {
+      for (int q = p + 1; q < n; ++q) off += at(a, p, q) * at(a, p, q);
+    }
+    if (!(off > 0.0)) return;  // diagonal (or not finite: the caller sees it)
+    for (int p = 0; p < n; ++p) {
+      for (int q = p + 1; q < n; ++q) {
+        const double apq = at(a, p, q);
+        const double app = std::fabs(at(a, p, p)), aqq = std::fabs(at(a, q, q));
+        if (apq == 0.0) continue;
+        if (sweep > 3 && app + 100.0 * std::fabs(apq) == app && aqq + 100.0 * std::fabs(apq) == aqq) {
+          at(a, p, q) = at(a, q, p) = 0.0;  // below the rounding of both diagonal elements
+          continue;
+        }
+        // The rotation in the plane (p, q) that zeroes a[p][q]: t = tan of its angle.
+        const double theta = (at(a, q, q) - at(a, p, p)) / (2.0 * apq);
+        const double t = std::fabs(theta) > 1e150
+                             ? 0.5 / theta
+                             : (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+        const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+        for (int k = 0; k < n; ++k) {
+          const double akp = at(a, k, p), akq = at(a, k, q);
+          at(a, k, p) = c * akp - s * akq;
+          at(a, k, q) = s * akp + c * akq;
+        }
+        for (int k = 0; k < n; ++k) {
+          const double apk = at(a, p, k), aqk = at(a, q, k);
+          at(a, p, k) = c * apk - s * aqk;
+          at(a, q, k) = s * apk + c * aqk;
+        }
+        for (int k = 0; k < n; ++k) {
+          const double vkp = at(v, k, p), vkq = at(v, k, q);
+          at(v, k, p) = c * vkp - s * vkq;
+          at(v, k, q) = s * vkp + c * vkq;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+NormalEquations::Spectrum NormalEquations::Decompose() const {
+  // N = D^-1/2·JᵀJ·D^-1/2, D the diagonal of JᵀJ.
+  const std::size_t n = static_cast<std::size_t>(m_n);
+  Spectrum spectrum;
+  spectrum.weights.assign(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double d = m_JtJ[i * n + i];
+    if (d > 0.0) spectrum.weights[i] = 1.0 / std::sqrt(d);
+  }
+  std::vector<double> N(n * n);
+  for (std::size_t r = 0; r < n; ++r) {
+    for (std::size_t c = 0; c < n; ++c) N[r * n + c] = m_JtJ[r * n + c] * spectrum.weights[r] * spectrum.weights[c];
+  }
+  SymmetricEigen(N, spectrum.vectors, m_n);
+  for (std::size_t k = 0; k < n; ++k) spectrum.values.push_back(N[k * n + k]);
+  return spectrum;
+}
+
+bool NormalEquations::Significant(double value, double largest) { return value > kRankTolerance * largest; }
+
 bool NormalEquations::Step(double scale, std::vector<double>& delta) const {
-  // Equilibrated first, N = D^-1/2·JᵀJ·D^-1/2 with D its diagonal, so that
-  // unknowns in millimetres and in radians weigh alike:
-  // δ = −scale·D^-1/2·N⁻¹·D^-1/2·Jᵀρ.
-  std::vector<double> weights(static_cast<std::size_t>(m_n));
-  double* const w = weights.data();
-  for (int i = 0; i < m_n; ++i) {
-    const double d = Row(i)[i];
-    if (!(d > 0.0)) return false;  // an unknown that no residual depends on
-    w[i] = 1.0 / std::sqrt(d);
-  }
-  CMatrix N(m_n, m_n);
-  for (int r = 0; r < m_n; ++r) {
-    for (int c = 0; c < m_n; ++c) N.SetAt(c, r, Row(r)[c] * w[r] * w[c]);
-  }
-  CMatrix inverse(N);
-  if (!inverse.Invert() || !InverseHolds(N, inverse)) return false;
-  delta.assign(static_cast<std::size_t>(m_n), 0.0);
-  for (int r = 0; r < m_n; ++r) {
-    double sum = 0.0;
-    for (int c = 0; c < m_n; ++c) sum += inverse.GetAt(c, r) * w[c] * Gradient(c);
-    delta[static_cast<std::size_t>(r)] = -scale * w[r] * sum;
+  // δ = −scale·D^-1/2·Σₖ vₖ·(vₖᵀ·D^-1/2·Jᵀρ)/λₖ over the significant λₖ.
+  if (!AllFinite(m_JtJ.data(), m_n * m_n)) return false;
+  const Spectrum spectrum = Decompose();
+  const std::size_t n = static_cast<std::size_t>(m_n);
+  const double largest = n == 0 ? 0.0 : *std::max_element(spectrum.values.begin(), spectrum.values.end());
+  delta.assign(n, 0.0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double lambda = spectrum.values[k];
+    if (!Significant(lambda, largest)) continue;
+    double projection = 0.0;
+    for (std::size_t i = 0; i < n; ++i) projection += spectrum.vectors[i * n + k] * spectrum.weights[i] * m_Jtr[i];
+    for (std::size_t i = 0; i < n; ++i) {
+      delta[i] -= scale * spectrum.weights[i] * spectrum.vectors[i * n + k] * projection / lambda;
+    }
   }
   return AllFinite(delta.data(), m_n);
+}
+
+bool NormalEquations::DeterminesEveryUnknown() const {
+  const Spectrum spectrum = Decompose();
+  if (std::find(spectrum.weights.begin(), spectrum.weights.end(), 0.0) != spectrum.weights.end()) return false;
+  const double largest = *std::max_element(spectrum.values.begin(), spectrum.values.end());
+  return std::all_of(spectrum.values.begin(), spectrum.values.end(),
+                     [largest](double value) { return Significant(value, largest); });
+}
+
+bool Descend(double current, const std::function<double(double)>& trial) {
+  double scale = 1.0;
+  for (int halving = 0; halving <= kMaxHalvings; ++halving, scale *= 0.5) {
+    const double sum = trial(scale);
+    if (sum <= current * (1.0 + kReductionSlack)) return true;
+  }
+  return false;
 }
 
 }  // namespace ident_detail

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 class CMatrix;
@@ -14,14 +15,18 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 // A convergence value above this means the iteration runs away.
 constexpr double kDivergence = 1e13;
-// Largest error of N·N⁻¹ − I for an equilibrated normal matrix N taken as
-// regular. Sphere data fix the rotation about the line of sight weakly, and
-// near B = 0 or 180 degrees A and C nearly coincide: such solvable systems
-// leave errors up to about 1e-4; singular ones leave errors of order 1.
-constexpr double kInverseCheck = 1e-2;
-// Below this sine of B the two Z rotations of R = Rz(A)·Rx(B)·Rz(C) share an
-// axis: A and C then move the rotation alike.
-constexpr double kGimbalSine = 1e-6;
+// An eigenvalue of an equilibrated normal matrix (unit diagonal) at or below
+// this fraction of the largest one belongs to a combination of unknowns that
+// the data do not fix: the rounding of the matrix alone leaves about 1e-16
+// there, while the weakest combination of the sphere and probe
+// identifications stays near 1e-3 (and does not fall at B = 0 or 180
+// degrees: the rotation's unknowns are no angles there).
+constexpr double kRankTolerance = 1e-12;
+// A step whose sum of squared residuals grows by more than this fraction has
+// failed; rounding of the sum alone moves it far less.
+constexpr double kReductionSlack = 1e-9;
+// A failed step is halved at most this many times before the iteration gives up.
+constexpr int kMaxHalvings = 30;
 
 struct Vec3 {
   double x = 0.0;
@@ -34,6 +39,9 @@ inline Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b
 inline Vec3 operator*(double k, const Vec3& a) { return {k * a.x, k * a.y, k * a.z}; }
 inline double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline double Norm(const Vec3& a) { return std::sqrt(Dot(a, a)); }
+inline Vec3 Cross(const Vec3& a, const Vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 inline bool IsFinite(const Vec3& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
 struct Mat3 {
@@ -55,6 +63,17 @@ struct Mat3 {
 Mat3 RotationZXZ(double A, double B, double C);
 // ∂R/∂A, ∂R/∂B, ∂R/∂C of the rotation above.
 void RotationZXZDerivatives(double A, double B, double C, Mat3 derivative[3]);
+
+// The rotation by |ω| radians about the axis ω (identity for ω = 0).
+Mat3 RotationAbout(const Vec3& omega);
+
+// The Z-X-Z angles of a rotation, in and out: in, the angles it came from;
+// out, the angles of R nearest to them. Every rotation has two triples,
+// (A, B, C) and (A + π, −B, C + π); where B is 0 or π only A ± C is fixed and
+// A keeps its value. Each angle stays within π of the value it had. Precise
+// near B = 0 and π as well: B comes from atan2, not from acos of R22, and C
+// from the rotation left once A is undone, so the pair reproduces R.
+void AnglesZXZ(const Mat3& R, double angles[3]);
 
 // A rigid pose: p' = R·p + T.
 struct Pose {
@@ -124,19 +143,45 @@ class NormalEquations {
   // √(Σρ²/count); 0 with no residual.
   double Sigma() const;
 
-  // The step δ = −scale·(JᵀJ)⁻¹·Jᵀρ, the inverse from CMatrix::Invert of
-  // JᵀJ equilibrated by its diagonal. False when the step is not finite, or
-  // when JᵀJ is singular (some unknown is not fixed by the data): a zero
-  // diagonal, a zero pivot, or an inverse whose product with the matrix
-  // strays from the identity by more than kInverseCheck.
+  double SumOfSquares() const { return m_sumOfSquares; }
+
+  // The least-squares step δ = −scale·(JᵀJ)⁺·Jᵀρ. JᵀJ is equilibrated by its
+  // diagonal first, so that unknowns in millimetres and in radians weigh
+  // alike, and inverted through its eigenvectors; a combination of unknowns
+  // that the data do not fix (eigenvalue at or below kRankTolerance of the
+  // largest, or an unknown that no residual depends on) gets no step instead
+  // of a huge one. An ill-conditioned matrix still gives its step. False only
+  // when the step is not finite.
   bool Step(double scale, std::vector<double>& delta) const;
 
+  // True when the data fix every unknown: no combination of them falls under
+  // kRankTolerance (see Step). A solver reports no result where this fails.
+  bool DeterminesEveryUnknown() const;
+
  private:
+  // The eigenvalues and eigenvectors of the equilibrated matrix, with the
+  // weights of the equilibration (0 for an unknown no residual depends on).
+  struct Spectrum {
+    std::vector<double> weights;
+    std::vector<double> values;
+    std::vector<double> vectors;  // column k (n values apart) belongs to values[k]
+  };
+  Spectrum Decompose() const;
+  // True when the eigenvalue takes part in the step.
+  static bool Significant(double value, double largest);
+
   int m_n;
   std::vector<double> m_JtJ;
   std::vector<double> m_Jtr;
   double m_sumOfSquares = 0.0;
   std::size_t m_count = 0;
 };
+
+// One descent step of a least-squares iteration: trial(s) moves the unknowns
+// by s times the step and answers the sum of squared residuals there. The
+// scale is halved from 1 while that sum exceeds current by more than
+// kReductionSlack of it (or is not finite). False when even 2^-kMaxHalvings
+// of the step does not reduce the sum: the step has failed.
+bool Descend(double current, const std::function<double(double)>& trial);
 
 }  // namespace ident_detail

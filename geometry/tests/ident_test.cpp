@@ -425,6 +425,49 @@ TEST_F(IdentTest, RefinementRunsUntilEveryUnknownSettles) {
   EXPECT_NEAR(result.GetAt(4, 0), kPi / 2, 1e-9);
 }
 
+TEST_F(IdentTest, RefinementsThroughBZeroAndHalfATurn) {
+  // A scanner straight along the flange (B = 0) or turned over (B = 180
+  // degrees): A and C turn about one axis. The starts lie 3 mm and 3 degrees
+  // off, or just across the gimbal (B 6.2e-5 degrees on the other side, A and
+  // C 2 degrees off, the centre 1e-4 mm off), where the normal matrix of the
+  // angles is singular to rounding.
+  struct Start {
+    double translation, A, B, C, centre;  // offsets: mm, degrees, mm
+  };
+  const Start starts[] = {{3.0, 3.0, 3.0, -3.0, 3.0}, {0.0, 2.0, -6.2e-5, -2.0, 1e-4}};
+  for (const double B : {0.0, 180.0}) {
+    for (const bool rotate : {true, false}) {
+      for (const Start& start : starts) {
+        SCOPED_TRACE(testing::Message() << "B=" << B << " orientation " << rotate << " B offset " << start.B);
+        const double truth[6] = {-8.0, 55.0, 70.0, 25.0, B, -40.0};
+        const CQV_Matrix M(truth[0], truth[1], truth[2], truth[3], truth[4], truth[5]);
+        ScanTables t = Prepared(m_ident, rotate, M);
+        // Without orientation the translation is held at 0 and the centre is c − t.
+        const CQV_Point centre = rotate ? kSphere.center : kSphere.center - M.GetTranslation();
+        const double held = rotate ? 1.0 : 0.0;
+        const CMatrix initial = Row({held * (truth[0] + start.translation), held * truth[1], held * truth[2],
+                                     (truth[3] + start.A) * kDegree, (truth[4] + start.B) * kDegree,
+                                     (truth[5] + start.C) * kDegree, centre.x + start.centre, centre.y, centre.z});
+        const CMatrix result =
+            rotate ? m_ident.RefineMatrix(t.points, t.positions, t.traces, initial, kSphere.radius, 1e-6, nullptr)
+                   : m_ident.FindMatrix3a(t.points, t.positions, t.traces, initial, kSphere.radius, 1e-6, nullptr);
+        EXPECT_LT(result.GetAt(9, 0), 1e-9);
+        EXPECT_GE(result.GetAt(9, 0), 0.0);
+        const CQV_Matrix found(result.GetAt(0, 0), result.GetAt(1, 0), result.GetAt(2, 0),
+                               result.GetAt(3, 0) / kDegree, result.GetAt(4, 0) / kDegree,
+                               result.GetAt(5, 0) / kDegree);
+        for (int c = 0; c < 3; ++c) {
+          for (int r = 0; r < 3; ++r) EXPECT_NEAR(found[4 * c + r], M[4 * c + r], 1e-9) << r << "," << c;
+        }
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(result.GetAt(k, 0), held * truth[k], 1e-7) << k;
+        EXPECT_NEAR(result.GetAt(6, 0), centre.x, 1e-7);
+        EXPECT_NEAR(result.GetAt(7, 0), centre.y, 1e-7);
+        EXPECT_NEAR(result.GetAt(8, 0), centre.z, 1e-7);
+      }
+    }
+  }
+}
+
 TEST_F(IdentTest, RefinementSentinelsAndAngleWrapping) {
   ScanTables t = Prepared(m_ident, true);
   const CMatrix truth = TruthRow(kSphere.center.x, kSphere.center.y, kSphere.center.z);
@@ -444,6 +487,14 @@ TEST_F(IdentTest, RefinementSentinelsAndAngleWrapping) {
   result = m_ident.RefineMatrix(t.points, t.positions, t.traces, truth, r, 1e-4, nullptr);
   EXPECT_EQ(result.GetAt(9, 0), CQV_LMSIdent::kMountingFailureSigma);
   IdentTuningValues().NMAXITERA = 100;
+
+  // A tolerance of 0 is out of reach: the iteration ends where no step
+  // reduces the residuals any more (their rounding), a failure that keeps the
+  // values it reached.
+  result = m_ident.RefineMatrix(t.points, t.positions, t.traces, truth, r, 0.0, nullptr);
+  EXPECT_EQ(result.GetAt(9, 0), CQV_LMSIdent::kMountingFailureSigma);
+  for (int k = 3; k < 6; ++k) EXPECT_NEAR(result.GetAt(k, 0), kMounting[k] * kDegree, 1e-9);
+  EXPECT_NEAR(result.GetAt(6, 0), kSphere.center.x, 1e-9);
 
   // A huge starting angle is wrapped, not looped over; an infinite one, a
   // centre that makes g run away, and tables naming missing rows all fail.

@@ -41,6 +41,7 @@ struct ScanOptions {
   int pointsPerLine = 100;              // points spread evenly over the visible arc of the sphere
   double maxIncidenceDegrees = 70;      // seen where the surface normal is this close to the direction to the scanner
   double noise = 0.0;                   // standard deviation (mm) of normal noise on x and y of every point
+  bool noiseOffPlane = false;           // the noise also moves every point along z, off the laser plane
   unsigned seed = 1;                    // of the noise
   double stemRadius = 0.0;              // 0: no stem
   double stemLength = 40.0;             // from where the stem leaves the sphere

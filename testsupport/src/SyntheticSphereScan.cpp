@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <random>
 
@@ -53,6 +54,19 @@ struct Section {
   CQV_Vector Normal(double phi) const { return CQV_Vector(sphereCentre, At(phi)) * (1.0 / sphereRadius); }
 };
 
+// The last of the steps 1 to kArcSteps / 2 away from the facing angle up to
+// which every angle is seen (0: none). With the scanner outside the section's
+// circle, the incidence grows steadily with the angle from the facing one,
+// so the seen angles form one run and a bisection finds its end.
+int LastSeenStep(const std::function<bool(int)>& seenAt) {
+  int seen = 0, unseen = kArcSteps / 2 + 1;
+  while (unseen - seen > 1) {
+    const int middle = (seen + unseen) / 2;
+    (seenAt(middle) ? seen : unseen) = middle;
+  }
+  return seen;
+}
+
 // The visible arc of the section: the run of visible angles around the one
 // facing the scanner. False when that angle itself is not visible.
 bool VisibleArc(const Section& section, double cosLimit, double& from, double& to) {
@@ -60,9 +74,8 @@ bool VisibleArc(const Section& section, double cosLimit, double& from, double& t
   const auto seen = [&](double phi) { return Visible(section.At(phi), section.Normal(phi), cosLimit); };
   if (!seen(facing)) return false;
   const double step = 2.0 * kPi / kArcSteps;
-  int low = 0, high = 0;
-  while (low < kArcSteps / 2 && seen(facing - (low + 1) * step)) ++low;
-  while (high < kArcSteps / 2 && seen(facing + (high + 1) * step)) ++high;
+  const int low = LastSeenStep([&](int k) { return seen(facing - k * step); });
+  const int high = LastSeenStep([&](int k) { return seen(facing + k * step); });
   from = facing - low * step;
   to = facing + high * step;
   return true;
@@ -157,6 +170,7 @@ std::vector<ScanLine> ScanSphere(const Sphere& sphere, const CQV_Matrix& mountin
     for (CQV_Point& p : line.scannerPoints) {
       p.x += noise();
       p.y += noise();
+      if (options.noiseOffPlane) p.z += noise();
       line.carrierPoints.push_back(scannerToCarrier * p);
     }
     lines.push_back(std::move(line));

@@ -92,11 +92,27 @@ TEST(SyntheticScanTest, ArcIsTheVisiblePartAndNoiseHasItsDeviation) {
   const auto noisy = synthetic::ScanSphere(kSphere, kMounting, poses, options);
   options.noise = 0.0;
   const auto clean = synthetic::ScanSphere(kSphere, kMounting, poses, options);
-  double sum = 0.0;
-  const auto& a = noisy[0].scannerPoints;
-  const auto& b = clean[0].scannerPoints;
-  for (std::size_t i = 0; i < a.size(); ++i) sum += (a[i].x - b[i].x) * (a[i].x - b[i].x);
-  EXPECT_NEAR(std::sqrt(sum / a.size()), 0.05, 0.002);
+  options.noise = 0.05;
+  options.noiseOffPlane = true;
+  const auto offPlane = synthetic::ScanSphere(kSphere, kMounting, poses, options);
+  // The noise's spread along x, y and z of the scanner's frame: in the laser
+  // plane alone, or off it too.
+  const auto spread = [&](const std::vector<synthetic::ScanLine>& lines, double _S_point::*axis) {
+    const auto& a = lines[0].scannerPoints;
+    const auto& b = clean[0].scannerPoints;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += (a[i].*axis - b[i].*axis) * (a[i].*axis - b[i].*axis);
+    return std::sqrt(sum / a.size());
+  };
+  EXPECT_NEAR(spread(noisy, &CQV_Point::x), 0.05, 0.002);
+  EXPECT_NEAR(spread(noisy, &CQV_Point::y), 0.05, 0.002);
+  EXPECT_EQ(spread(noisy, &CQV_Point::z), 0.0);
+  for (double _S_point::*axis : {&CQV_Point::x, &CQV_Point::y, &CQV_Point::z}) {
+    EXPECT_NEAR(spread(offPlane, axis), 0.05, 0.002);
+  }
+  // The carrier's points follow the noisy scanner points.
+  const CQV_Matrix toCarrier = offPlane[0].pose * kMounting;
+  EXPECT_LT(offPlane[0].carrierPoints[7].Distance(toCarrier * offPlane[0].scannerPoints[7]), 1e-9);
 }
 
 TEST(SyntheticScanTest, SweepsPlaceTheSphereWhereThePlanSays) {
