@@ -1,0 +1,55 @@
+// A view window for the tests: a widget that hosts a view engine (made at
+// construction), draws a scene given by the test, forwards nothing by
+// itself (tests call the engine's input entries), and answers the engine's
+// picks like a positioning view: rectangle and lasso gestures select the
+// items whose points they hit, clicks the first item hit.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "CQV_GL.h"
+#include "CQV_StripeGI.h"
+#include "CQV_ViewHost.h"
+
+namespace uitest {
+
+class ViewTestHost : public QWidget, public CQV_ViewHost {
+ public:
+  explicit ViewTestHost(QSize size = QSize(200, 150), bool is3D = true);
+  ~ViewTestHost() override;
+
+  // The engine; null when it could not be made.
+  CQV_GL* Engine() const { return m_engine.get(); }
+  // Draws the scene (BeginScene with clearing, the test's drawing, EndScene).
+  void Render();
+
+  bool Pick(CQV_SelectionArea& area) override;
+  void SelectNextPoint(bool extend) override;
+  void SelectPreviousPoint(bool extend) override;
+  void SelectPrevious(bool extend) override;
+  void SelectNext(bool extend) override;
+
+  // What the scene draws between BeginScene and EndScene.
+  std::function<void(CQV_GL&)> drawScene;
+  // The items that picks select among (not owned).
+  std::vector<CQV_StripeGI*> items;
+  int picks = 0;
+  // The arrow keys received: -2 previous line, -1 previous point, 1 next point, 2 next line.
+  std::vector<int> steps;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::unique_ptr<CQV_GL> m_engine;
+};
+
+// Sets up what every view test needs once: the application object (headless
+// platform), the settings record's defaults and a private settings store.
+void PrepareViewTests();
+
+}  // namespace uitest

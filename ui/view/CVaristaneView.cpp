@@ -1,0 +1,5 @@
+#include "CVaristaneView.h"
+
+CVaristaneView::CVaristaneView(QWidget* parent) : QWidget(parent) {}
+
+CVaristaneView::~CVaristaneView() = default;

@@ -1,0 +1,39 @@
+// The input codes that the views receive: the key flags of mouse messages
+// and the virtual-key codes of the keys the views handle, with their
+// translation from Qt's events.
+#pragma once
+
+#include <Qt>
+
+namespace view_input {
+
+// Key flags of a mouse message: buttons held and Shift/Ctrl.
+enum KeyFlag : unsigned {
+  mkLButton = 0x1,
+  mkRButton = 0x2,
+  mkShift = 0x4,
+  mkControl = 0x8,
+  mkMButton = 0x10,
+};
+
+// Virtual-key codes.
+enum VirtualKey : unsigned {
+  vkReturn = 13,
+  vkShift = 16,
+  vkControl = 17,
+  vkEscape = 27,
+  vkSpace = 32,
+  vkLeft = 37,
+  vkUp = 38,
+  vkRight = 39,
+  vkDown = 40,
+  vkDelete = 46,
+  vkF4 = 115,
+};
+
+// The key flags of buttons held and keyboard modifiers.
+unsigned KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+// The virtual-key code of a Qt key; 0 for a key the views do not handle.
+unsigned VirtualKeyOf(int qtKey);
+
+}  // namespace view_input
