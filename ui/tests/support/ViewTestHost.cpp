@@ -56,6 +56,15 @@ void ViewTestHost::SelectPreviousPoint(bool) { steps.push_back(-1); }
 void ViewTestHost::SelectPrevious(bool) { steps.push_back(-2); }
 void ViewTestHost::SelectNext(bool) { steps.push_back(2); }
 
+ViewTransform SquareWindow(int size) {
+  ViewTransform view;
+  const double half = size / 2.0;
+  view.projection = OrthoProjection(-half, half, -half, half, -1000, 1000);
+  view.viewport = {0, 0, size, size};
+  view.clientWidth = view.clientHeight = size;
+  return view;
+}
+
 void PrepareViewTests() {
   // The settings store of the test program, removed when it ends.
   static const platform::PrivateTempFolder registry("xelto-ui");

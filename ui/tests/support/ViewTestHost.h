@@ -48,6 +48,11 @@ class ViewTestHost : public QWidget, public CQV_ViewHost {
   std::unique_ptr<CQV_GL> m_engine;
 };
 
+// The transform of a square window of `size` pixels that shows -size/2 ..
+// size/2 in x and y (one unit per pixel, y upward): the model point (x, y)
+// lies at the pixel (size/2 + x, size/2 - y).
+ViewTransform SquareWindow(int size);
+
 // Sets up what every view test needs once: the application object (headless
 // platform), the settings record's defaults and a private settings store.
 void PrepareViewTests();
