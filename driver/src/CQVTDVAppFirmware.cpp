@@ -133,22 +133,24 @@ void CQVTDVApp::RegenerateBootScripts() {
 
 bool CQVTDVApp::UpdateEcuFirmware() {
   const std::vector<std::filesystem::path> files = FilesOf(m_firmwareFolder);
-  CQV_DialogInitEcu progress(m_pMainWnd.data());
-  progress.Start(static_cast<int>(files.size()) + 1);
-  progress.SetPosition(1);
+  // The window deletes itself once it is gone (its parent may go first).
+  const QPointer<CQV_DialogInitEcu> progress = new CQV_DialogInitEcu(m_pMainWnd.data());
+  if (!progress->Start(static_cast<int>(files.size()) + 1)) delete progress.data();
+  if (progress) progress->SetPosition(1);
   for (const std::filesystem::path& file : files) {
     const platform::PathParts parts = platform::SplitPath(file.filename().string());
     if (parts.name.empty() || parts.name == ".") continue;
     if (m_pEcu) m_pEcu->UploadFile(file.string(), platform::Utf8ToWide("C:\\" + parts.name + parts.extension));
     platform::SleepMilliseconds(kAfterFileMs);
-    progress.StepPosition();
+    if (progress) progress->StepPosition();
   }
   std::wstring program;
   if (FindEcuFirmware(program)) UploadText(BuildExecScript(program), L"C:\\EXEC.BAT");
   platform::SleepMilliseconds(kAfterExecMs);
   CloseEcu();
   platform::SleepMilliseconds(kFirmwareRestartMs);
-  progress.ShowBitmap(CQV_DialogInitEcu::kSentBitmap);
+  if (progress) progress->ShowBitmap(CQV_DialogInitEcu::kSentBitmap);
   ReconnectUntilCancelled();
+  if (progress) progress->DestroyWindow();
   return IsConnected();
 }

@@ -1,51 +1,64 @@
 #include "CQV_DialogInitEcu.h"
 
 #include "DriverStrings.h"
-#include "StringTable.h"
 
-#include <QHBoxLayout>
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStyle>
-#include <QVBoxLayout>
 
 namespace {
 
-QString Text(unsigned id) { return QString::fromStdWString(platform::LoadString(id)); }
+using ui::ControlKind;
+
+constexpr ui::ControlTemplate kControls[] = {
+    {CQV_DialogInitEcu::kPictureId, ControlKind::Picture, 0, 7, 7, 24, 20},
+    {ui::IDC_STATIC, ControlKind::Static, IDS_INIT_ECU_TEXT, 38, 12, 140, 10},
+    {CQV_DialogInitEcu::kProgressBarId, ControlKind::ProgressBar, 0, 7, 34, 171, 10},
+};
+
+constexpr ui::DialogTemplate kTemplate = {CQV_DialogInitEcu::kTemplateId, IDS_INIT_ECU_TITLE, 185, 52, kControls,
+                                          ui::kDialogTopmost};
 
 }  // namespace
 
-CQV_DialogInitEcu::CQV_DialogInitEcu(QWidget* parent)
-    : QDialog(parent), m_progress(new QProgressBar(this)), m_picture(new QLabel(this)) {
-  setWindowTitle(Text(IDS_INIT_ECU_TITLE));
-  setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
-  m_progress->setObjectName(QString::number(kProgressBarId));
-  m_picture->setObjectName(QString::number(kPictureId));
-  auto* row = new QHBoxLayout;
-  row->addWidget(m_picture);
-  row->addWidget(new QLabel(Text(IDS_INIT_ECU_TEXT), this), 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(row);
-  layout->addWidget(m_progress);
-  ShowBitmap(kSendingBitmap);
+CQV_DialogInitEcu::CQV_DialogInitEcu(QWidget* parent) : CQV_Dialog(kTemplateId, parent, nullptr) {
+  ui::RegisterDialogTemplate(kTemplate);
 }
 
-void CQV_DialogInitEcu::Start(int maximum) {
-  m_progress->setRange(0, maximum);
-  m_progress->setValue(0);
-  show();
-  raise();
-  activateWindow();
-  repaint();
+QProgressBar* CQV_DialogInitEcu::ProgressBar() const { return Item<QProgressBar>(kProgressBarId); }
+
+bool CQV_DialogInitEcu::OnInitDialog() {
+  CQV_Dialog::OnInitDialog();
+  ShowBitmap(m_bitmap);
+  return true;
 }
 
-void CQV_DialogInitEcu::SetPosition(int position) { m_progress->setValue(position); }
+bool CQV_DialogInitEcu::Start(int maximum) {
+  if (!Create()) return false;
+  ProgressBar()->setRange(0, maximum);
+  ProgressBar()->setValue(0);
+  QDialog* window = GetWindow();
+  window->show();
+  window->raise();
+  window->activateWindow();
+  window->repaint();
+  return true;
+}
 
-void CQV_DialogInitEcu::StepPosition() { m_progress->setValue(m_progress->value() + 1); }
+void CQV_DialogInitEcu::SetPosition(int position) {
+  if (QProgressBar* bar = ProgressBar()) bar->setValue(position);
+}
+
+void CQV_DialogInitEcu::StepPosition() {
+  if (QProgressBar* bar = ProgressBar()) bar->setValue(bar->value() + 1);
+}
 
 void CQV_DialogInitEcu::ShowBitmap(int bitmap) {
   m_bitmap = bitmap;
+  auto* picture = Item<QLabel>(kPictureId);
+  if (picture == nullptr) return;
   const QStyle::StandardPixmap icon = bitmap == kSentBitmap ? QStyle::SP_BrowserReload : QStyle::SP_ArrowUp;
-  m_picture->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
-  m_picture->repaint();
+  picture->setPixmap(picture->style()->standardIcon(icon).pixmap(32, 32));
+  picture->repaint();
 }

@@ -3,16 +3,18 @@
 // (1258) that shows the upload under way (bitmap 254) and switches to the
 // unit restarting once the files are sent (bitmap 255). Shown on top of every
 // window while the driver uploads the firmware package.
+//
+// A command dialog run without a modal loop: made on the heap, it deletes
+// itself once its window is gone.
 #pragma once
 
-#include <QDialog>
+#include "CQV_Dialog.h"
 
-class QLabel;
 class QProgressBar;
 
-class CQV_DialogInitEcu : public QDialog {
+class CQV_DialogInitEcu : public CQV_Dialog {
  public:
-  static constexpr int kTemplateId = 248;
+  static constexpr unsigned kTemplateId = 248;
   static constexpr int kProgressBarId = 1226;
   static constexpr int kPictureId = 1258;
   static constexpr int kSendingBitmap = 254;
@@ -20,18 +22,20 @@ class CQV_DialogInitEcu : public QDialog {
 
   explicit CQV_DialogInitEcu(QWidget* parent = nullptr);
 
-  // Shows the window on top, active and drawn, with the bar's range.
-  void Start(int maximum);
+  // Creates the window and shows it on top, active and drawn, with the bar's
+  // range.
+  bool Start(int maximum);
   void SetPosition(int position);
   void StepPosition();
   // Switches the picture to the bitmap (kSendingBitmap or kSentBitmap).
   void ShowBitmap(int bitmap);
 
-  QProgressBar* ProgressBar() const { return m_progress; }
+  QProgressBar* ProgressBar() const;
   int Bitmap() const { return m_bitmap; }
 
+ protected:
+  bool OnInitDialog() override;
+
  private:
-  QProgressBar* m_progress;
-  QLabel* m_picture;
   int m_bitmap = kSendingBitmap;
 };

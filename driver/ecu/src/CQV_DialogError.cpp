@@ -1,54 +1,55 @@
 #include "CQV_DialogError.h"
 
-#include "Clock.h"
-#include "Text.h"
+#include "StringTable.h"
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QString>
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
-// A clock period in real milliseconds (at least 1, so that a scaled-down
-// timer cannot spin the loop).
-int RealIntervalMs(int clockMs) {
-  const auto real = std::chrono::ceil<std::chrono::milliseconds>(platform::RealDuration(clockMs));
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(real.count(), 1));
-}
+constexpr unsigned IDS_SCANNER_ERROR_CAPTION = 110120;
+
+constexpr platform::StringTranslation kTexts[] = {
+    {IDS_SCANNER_ERROR_CAPTION, L"Scanner error", L"Erreur du capteur", L"Scannerfehler", L"スキャナーエラー"},
+};
+
+using ui::ControlKind;
+
+constexpr ui::ControlTemplate kControls[] = {
+    {ui::IDC_STATIC, ControlKind::Frame, 0, 7, 7, 186, 48},
+    {CQV_DialogError::kTextId, ControlKind::Static, 0, 14, 11, 172, 24, ui::kCenter},
+    {CQV_DialogError::kProgressBarId, ControlKind::ProgressBar, 0, 14, 38, 172, 10},
+};
+
+constexpr ui::DialogTemplate kTemplate = {CQV_DialogError::kTemplateId, IDS_SCANNER_ERROR_CAPTION, 200, 62,
+                                          kControls, ui::kDialogVisible};
 
 }  // namespace
 
-CQV_DialogError::CQV_DialogError(QWidget* parent)
-    : QDialog(parent), m_progress(new QProgressBar(this)), m_text(new QLabel(this)), m_timer(new QTimer(this)) {
-  setObjectName(QString::number(kTemplateId));
-  setWindowTitle(QStringLiteral("Scanner error"));
-  setModal(false);
-  m_progress->setObjectName(QString::number(kProgressBarId));
-  m_progress->setTextVisible(false);
-  m_text->setObjectName(QString::number(kTextId));
-  m_text->setAlignment(Qt::AlignCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_text);
-  layout->addWidget(m_progress);
-  connect(m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+CQV_DialogError::CQV_DialogError(QWidget* parent) : ui::TemplateDialog(kTemplateId, parent) {
+  platform::RegisterTranslations(kTexts);
+  ui::RegisterDialogTemplate(kTemplate);
 }
 
-void CQV_DialogError::Create() {
-  m_text->setText(QString::fromStdString(platform::WideToUtf8(m_message)));
-  m_steps = m_duration / kStepMs;
-  m_progress->setRange(0, m_steps);
+QProgressBar* CQV_DialogError::ProgressBar() const { return Item<QProgressBar>(kProgressBarId); }
+
+QLabel* CQV_DialogError::Text() const { return Item<QLabel>(kTextId); }
+
+bool CQV_DialogError::OnInitDialog() {
+  ui::TemplateDialog::OnInitDialog();
+  SetItemText(kTextId, m_message);
+  m_steps = m_duration / static_cast<int>(kStepMs);
+  ProgressBar()->setRange(0, m_steps);
   m_stepCounter = 0;
-  m_progress->setValue(0);
-  m_timer->start(RealIntervalMs(kStepMs));
-  show();
+  ProgressBar()->setValue(0);
+  SetTimer(kTimerId, kStepMs);
+  return true;
 }
 
-void CQV_DialogError::OnTimer() {
+void CQV_DialogError::OnTimer(platform::WParam number) {
+  if (number != kTimerId) return;
   ++m_stepCounter;
-  m_progress->setValue(std::min(m_stepCounter, m_steps));
+  if (QProgressBar* bar = ProgressBar()) bar->setValue(std::min(m_stepCounter, m_steps));
 }

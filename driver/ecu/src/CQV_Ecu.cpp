@@ -79,7 +79,7 @@ int CQV_Ecu::WaitForAcknowledge(std::uint32_t milliseconds) {
   m_waiting = true;
   bool acknowledged = false;
   {
-    WaitCursor cursor;
+    ui::WaitCursor cursor;
     // Only the owner frame and its children (the socket window) are served:
     // the decoder runs inside the wait and sets the flag on the awaited key.
     if (m_owner)

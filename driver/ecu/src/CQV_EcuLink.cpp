@@ -30,7 +30,7 @@ CQV_EcuLink::~CQV_EcuLink() { Close(); }
 
 bool CQV_EcuLink::Connect() {
   Close();
-  WaitCursor cursor;
+  ui::WaitCursor cursor;
   m_socketWindow = new CWinsock(m_owner.data());
   const std::string host = platform::WideToUtf8(ConfigString(L"EcuAddress", kDefaultAddress));
   const std::string port = platform::FormatInt(ConfigDword(L"EcuPort", kDefaultPort));

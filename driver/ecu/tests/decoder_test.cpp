@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -300,7 +301,7 @@ TEST_F(Decoder, LineFailureShowsTheErrorWindowUntilTheNextLine) {
   EXPECT_NE(out.find("cause Pas 480 lignes\n"), std::string::npos);
   CQV_DialogError* window = m_ecu->ErrorWindow();
   ASSERT_TRUE(window);
-  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->GetWindow()->isVisible());
   EXPECT_EQ(window->Text()->text(), QStringLiteral("\nReconnecting sensor..."));
   EXPECT_EQ(window->ProgressBar()->maximum(), 300);
   // A new failure replaces the window.

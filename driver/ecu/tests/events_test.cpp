@@ -5,6 +5,8 @@
 #include "Clock.h"
 #include "TraceLog.h"
 
+#include <QDialog>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -70,7 +72,7 @@ TEST_F(Events, LineFailureStopShowsTheErrorWindowUntilTheNextLine) {
   ASSERT_TRUE(PumpUntil([&] { return m_frame->HasEvent(kEcuEventCableError, 0); }));
   CQV_DialogError* window = m_ecu->ErrorWindow();
   ASSERT_TRUE(window);
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("Scanner error"));
+  EXPECT_EQ(window->GetWindow()->windowTitle(), QStringLiteral("Scanner error"));
   EXPECT_EQ(window->GetSteps(), 300);
   ASSERT_TRUE(m_ecu->StartContinuousAcquisition(1, 1));
   const std::size_t lines = m_frame->CountBlocks(kEcuBlockLine);

@@ -1,6 +1,8 @@
 // The wait cursor for the duration of a scope, when the process shows
-// windows at all.
+// windows at all. Scopes nest.
 #pragma once
+
+namespace ui {
 
 class WaitCursor {
  public:
@@ -12,3 +14,5 @@ class WaitCursor {
  private:
   bool m_shown = false;
 };
+
+}  // namespace ui

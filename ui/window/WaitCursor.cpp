@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+namespace ui {
+
 WaitCursor::WaitCursor() {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
   QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -12,3 +14,5 @@ WaitCursor::WaitCursor() {
 WaitCursor::~WaitCursor() {
   if (m_shown) QGuiApplication::restoreOverrideCursor();
 }
+
+}  // namespace ui

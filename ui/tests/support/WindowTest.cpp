@@ -1,0 +1,114 @@
+#include "WindowTest.h"
+
+#include "AppHost.h"
+#include "MessageBox.h"
+#include "TestOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <algorithm>
+
+namespace uitest {
+
+void EnsureApplication() { platform::EnsureApplication(); }
+
+QWidget* Control(const ui::TemplateDialog& dialog, int id) {
+  QWidget* control = dialog.GetItem(id);
+  EXPECT_NE(control, nullptr) << "no control " << id << " in dialog " << dialog.GetTemplateId();
+  return control;
+}
+
+void Click(const ui::TemplateDialog& dialog, int id) {
+  QWidget* control = Control(dialog, id);
+  // A button's click as the mouse makes it (a check box's or radio button's
+  // sensitive area is its indicator and text, not the whole control).
+  if (auto* button = qobject_cast<QAbstractButton*>(control))
+    button->click();
+  else if (control != nullptr)
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+void Type(const ui::TemplateDialog& dialog, int id, const QString& text) {
+  QWidget* control = Control(dialog, id);
+  if (control == nullptr) return;
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->clear();
+  QTest::keyClicks(control, text);
+}
+
+void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(widget, key, modifiers);
+}
+
+namespace {
+
+QListWidget* ListAt(const ui::TemplateDialog& dialog, int id, int index, QPoint& centre) {
+  auto* list = qobject_cast<QListWidget*>(Control(dialog, id));
+  if (list == nullptr || list->item(index) == nullptr) {
+    ADD_FAILURE() << "no entry " << index << " in list " << id;
+    return nullptr;
+  }
+  centre = list->visualItemRect(list->item(index)).center();
+  return list;
+}
+
+}  // namespace
+
+void ClickListEntry(const ui::TemplateDialog& dialog, int id, int index) {
+  QPoint centre;
+  if (QListWidget* list = ListAt(dialog, id, index, centre))
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+void DoubleClickListEntry(const ui::TemplateDialog& dialog, int id, int index) {
+  QPoint centre;
+  if (QListWidget* list = ListAt(dialog, id, index, centre)) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  }
+}
+
+std::filesystem::path Screenshot(const ui::TemplateDialog& dialog, const std::string& name) {
+  QDialog* window = dialog.GetWindow();
+  EXPECT_NE(window, nullptr) << name << ": the dialog has no window";
+  if (window == nullptr) return {};
+  return SavePicture(window->grab().toImage(), name);
+}
+
+ModalScript::ModalScript(std::vector<Step> steps) : m_steps(steps.begin(), steps.end()) {
+  EnsureApplication();
+  m_timer.setInterval(1);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+  m_timer.start();
+}
+
+ModalScript::~ModalScript() {
+  m_timer.stop();
+  EXPECT_TRUE(m_steps.empty()) << m_steps.size() << " scripted dialog(s) never opened";
+}
+
+void ModalScript::Poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  ui::TemplateDialog* dialog = ui::TemplateDialog::FromWindow(modal);
+  if (dialog == nullptr || !dialog->IsModal()) return;
+  const auto isModal = [modal](const QPointer<QWidget>& window) { return window == modal; };
+  if (std::any_of(m_seen.begin(), m_seen.end(), isModal)) return;
+  m_seen.emplace_back(modal);
+  if (m_steps.empty()) {
+    ADD_FAILURE() << "unexpected modal dialog " << dialog->GetTemplateId();
+    dialog->EndDialog(platform::IDCANCEL);
+    return;
+  }
+  const Step step = std::move(m_steps.front());
+  m_steps.pop_front();
+  ++m_answered;
+  step(*dialog);
+}
+
+}  // namespace uitest

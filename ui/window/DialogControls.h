@@ -1,0 +1,60 @@
+// The controls of a dialog template as Qt widgets, and the reading and
+// writing of their texts, check states and lists. Internal to the window
+// layer (TemplateDialog uses it).
+#pragma once
+
+#include "DialogTemplate.h"
+
+#include <QString>
+
+#include <functional>
+
+class QButtonGroup;
+class QWidget;
+
+namespace ui {
+
+// Receives a control's notification: control id and notification code.
+using ControlNotify = std::function<void(int id, unsigned code)>;
+
+// Builds the controls of a template, in template order, as children of a
+// window, and wires their notifications.
+class ControlBuilder {
+ public:
+  ControlBuilder(QWidget* window, ControlNotify notify);
+  QWidget* Add(const ControlTemplate& control);
+
+ private:
+  QWidget* Make(const ControlTemplate& control);
+  QWidget* MakeEdit(const ControlTemplate& control);
+  QWidget* MakeButton(const ControlTemplate& control);
+  QWidget* MakeList(const ControlTemplate& control);
+  void JoinRadioGroup(QWidget* radio, bool startsGroup);
+  // The slot that reports a notification of a control.
+  std::function<void()> Notifier(int id, unsigned code) const;
+
+  QWidget* m_window;
+  ControlNotify m_notify;
+  DialogUnits m_units;
+  QButtonGroup* m_radioGroup = nullptr;  // the group radios join until another control comes
+};
+
+// Text of a control of any kind (label, edit, button, group box, combo box).
+void SetControlText(QWidget* control, const QString& text);
+QString ControlText(const QWidget* control);
+
+// Check state of a check box or radio button (a radio of an exclusive group
+// can be cleared too).
+void SetControlChecked(QWidget* control, bool checked);
+bool IsControlChecked(const QWidget* control);
+
+// Lists: QListWidget and QComboBox. Programmatic changes send no
+// notification.
+int ListAddText(QWidget* list, const QString& text);
+void ListClearAll(QWidget* list);
+int ListEntryCount(const QWidget* list);
+int ListSelectedIndex(const QWidget* list);
+bool ListSelectIndex(QWidget* list, int index);
+QString ListEntryText(const QWidget* list, int index);
+
+}  // namespace ui

@@ -1,0 +1,84 @@
+// TemplateDialog: the controls addressed by their ids.
+#include "DialogControls.h"
+#include "TemplateDialog.h"
+
+namespace ui {
+
+namespace {
+
+QString ToQString(std::wstring_view text) {
+  return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QWidget* TemplateDialog::GetItem(int id) const {
+  const auto found = m_controls.find(id);
+  return found == m_controls.end() ? nullptr : found->second;
+}
+
+void TemplateDialog::SetItemText(int id, std::wstring_view text) {
+  if (QWidget* control = GetItem(id)) SetControlText(control, ToQString(text));
+}
+
+std::wstring TemplateDialog::GetItemText(int id) const {
+  const QWidget* control = GetItem(id);
+  return control != nullptr ? ControlText(control).toStdWString() : std::wstring();
+}
+
+void TemplateDialog::CheckItem(int id, bool checked) {
+  if (QWidget* control = GetItem(id)) SetControlChecked(control, checked);
+}
+
+bool TemplateDialog::IsItemChecked(int id) const { return IsControlChecked(GetItem(id)); }
+
+void TemplateDialog::EnableItem(int id, bool enable) {
+  if (QWidget* control = GetItem(id)) control->setEnabled(enable);
+}
+
+bool TemplateDialog::IsItemEnabled(int id) const {
+  const QWidget* control = GetItem(id);
+  return control != nullptr && control->isEnabled();
+}
+
+void TemplateDialog::ShowItem(int id, bool show) {
+  if (QWidget* control = GetItem(id)) control->setVisible(show);
+}
+
+bool TemplateDialog::IsItemShown(int id) const {
+  const QWidget* control = GetItem(id);
+  return control != nullptr && !control->isHidden();
+}
+
+int TemplateDialog::ListAdd(int id, std::wstring_view text) {
+  QWidget* list = GetItem(id);
+  return list != nullptr ? ListAddText(list, ToQString(text)) : -1;
+}
+
+void TemplateDialog::ListClear(int id) {
+  if (QWidget* list = GetItem(id)) ListClearAll(list);
+}
+
+int TemplateDialog::ListCount(int id) const { return ListEntryCount(GetItem(id)); }
+
+int TemplateDialog::ListSelection(int id) const { return ListSelectedIndex(GetItem(id)); }
+
+bool TemplateDialog::ListSelect(int id, int index) {
+  QWidget* list = GetItem(id);
+  return list != nullptr && ListSelectIndex(list, index);
+}
+
+std::wstring TemplateDialog::ListText(int id, int index) const {
+  return ListEntryText(GetItem(id), index).toStdWString();
+}
+
+int TemplateDialog::ListFind(int id, std::wstring_view text) const {
+  const QWidget* list = GetItem(id);
+  const QString wanted = ToQString(text);
+  for (int i = 0; i < ListEntryCount(list); ++i) {
+    if (QString::compare(ListEntryText(list, i), wanted, Qt::CaseInsensitive) == 0) return i;
+  }
+  return -1;
+}
+
+}  // namespace ui
