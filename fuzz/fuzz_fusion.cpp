@@ -42,6 +42,7 @@ class ScratchSettings : public CQV_CalibSettings {
   std::wstring GetHardWarePath() override { return m_folder; }
   std::wstring GetCurrentMire() override { return {}; }
   bool SetCurrentMire(const std::wstring&) override { return false; }
+  std::uint32_t GetCalibrationMethod() override { return 1; }
 
  private:
   std::wstring m_folder;

@@ -1,6 +1,7 @@
 // The registry accessors: user key with the machine-key fallback and its
 // copy-back, the product machine key, display flags, the named getters with
 // their rules, and the host-profile mode of a host named "VARISTANE".
+#include "CoreCalibSettings.h"
 #include "NamedSettings.h"
 #include "RegistrySettings.h"
 #include "support/ChildProcess.h"
@@ -153,6 +154,7 @@ TEST_F(CurrentMireTest, TheMethodChoosesThePatternAndAStoredNameWins) {
   Touch("a.cal");
   Touch("target.mir");
   m_registry.User().WriteDword(kUserConfig, L"CalibrationMethod", 2);
+  EXPECT_EQ(CoreCalibSettings().GetCalibrationMethod(), 2u);
   EXPECT_EQ(GetCurrentMire(), L"target.mir");
   SetCurrentMire(L"other.mir");
   EXPECT_EQ(GetCurrentMire(), L"other.mir");

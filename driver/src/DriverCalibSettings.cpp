@@ -3,3 +3,5 @@
 #include "DriverSettings.h"
 
 std::wstring DriverCalibSettings::GetCurrentMire() { return GetCurrentCalibrationName(); }
+
+std::uint32_t DriverCalibSettings::GetCalibrationMethod() { return DriverSettingsRecord()->CalibrationMethod; }

@@ -3,6 +3,7 @@
 // stripe width of the calibration.
 #include "DriverTestSupport.h"
 
+#include "CQV_CalibSettings.h"
 #include "DriverSettings.h"
 #include "NamedSettings.h"
 #include "RegistrySettings.h"
@@ -65,8 +66,10 @@ TEST_F(FeaturesTest, SetupKeepsOnlyA160ByteRecordAndReadsItInPlace) {
   EXPECT_EQ(core.SmoothCamera, 1);
   EXPECT_EQ(DriverSettingsRecord(), &core);
   EXPECT_TRUE(m_app->IsSupported("HasCalibration"));
+  EXPECT_EQ(CQV_CalibSettings::Current().GetCalibrationMethod(), 2u);
   core.CalibrationMethod = 1;  // read in place
   EXPECT_FALSE(m_app->IsSupported("HasCalibration"));
+  EXPECT_EQ(CQV_CalibSettings::Current().GetCalibrationMethod(), 1u);
 }
 
 TEST_F(FeaturesTest, LanguageSettingChoosesTheTextsByExactName) {

@@ -33,6 +33,10 @@ public:
   // On success the bounds and corners are recomputed; on failure nothing changes.
   bool Read(const std::wstring& name, bool showMessages);
 
+  // Takes over parsed contents (a raw scan file's calibration block): the
+  // bounds and corners are recomputed; without dates the dates stay.
+  void SetContents(CalibContents&& contents);
+
   // Takes the current calibration name from the settings into the file-name
   // member; false when it is empty (out unchanged), else writes it to out and
   // to the current-name member.

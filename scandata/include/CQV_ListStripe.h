@@ -7,6 +7,8 @@
 
 #include "CQV_Stripe.h"
 
+class CQV_HOVFile;
+class CQV_HOVStripe;
 class CQV_ZEBFile;
 
 class CQV_ListStripe {
@@ -14,6 +16,9 @@ class CQV_ListStripe {
   // A TAZ file's list: count empty slots, filled by index as the stripe
   // chunks are read (none for a count of 0 or less).
   CQV_ListStripe(const CQV_ZEBFile& file, int count);
+  // A HOV file's list, with room for `growth` stripes, holding its first
+  // stripe, whose field of view sets the file's profile parameters.
+  CQV_ListStripe(const CQV_HOVFile& file, int growth, std::unique_ptr<CQV_HOVStripe> first);
   CQV_ListStripe(const CQV_ListStripe&) = delete;
   CQV_ListStripe& operator=(const CQV_ListStripe&) = delete;
   virtual ~CQV_ListStripe();
@@ -28,6 +33,10 @@ class CQV_ListStripe {
   // Keeps the first count slots (deleting the stripes beyond); a larger
   // count adds empty slots.
   void SetSize(int count);
+  // Appends a stripe; answers its index.
+  int Add(std::unique_ptr<CQV_Stripe> stripe);
+  // Gives back the room reserved beyond the stripes.
+  void FreeExtra() { m_stripes.shrink_to_fit(); }
 
   // Every stripe drops its cached bounding box.
   void ResetBoundingBoxes();

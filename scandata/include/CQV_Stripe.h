@@ -20,6 +20,14 @@ class CQV_File;
 
 class CQV_Stripe {
  public:
+  // A camera's image window, in pixels: all zero when the stripe has none.
+  struct ImageBounds {
+    float firstColumn = 0.0f;
+    float firstRow = 0.0f;
+    float lastColumn = 0.0f;
+    float lastRow = 0.0f;
+  };
+
   // id: where the stripe lies in its file; pointCount: its number of points;
   // index: its position among the file's stripes.
   CQV_Stripe(CQV_File* file, std::int64_t id, int pointCount, int index);
@@ -61,6 +69,8 @@ class CQV_Stripe {
   // The stripe's pose; the identity in the base.
   virtual void GetMatrix(CQV_Matrix& out);
   virtual bool HasData();
+  // The image window of camera 0 or 1; empty in the base.
+  virtual ImageBounds GetImageBounds(int camera);
   virtual void SetId(std::int64_t id);
   virtual void ResetPointCount();
   virtual std::uint32_t& GetFileColorRef();
@@ -68,6 +78,17 @@ class CQV_Stripe {
   virtual int& GetIndexRef();
 
   void ResetBoundingBox() { m_boundingBox.reset(); }
+
+  // The solvers of the profile smoothing of the raw stripes.
+  //
+  // Solves the n x n system A x = b (A row after row) by Gaussian
+  // elimination with partial pivoting; A and b are changed. False, x
+  // unchanged, when a pivot's magnitude is below 0.01.
+  static bool SolveLinearSystem(int n, double* A, double* b, double* x);
+  // The least-squares line y = a + b x from the sums n, Sx, Sy, Sxx, Sxy:
+  // D = n Sxx - Sx Sx, a = (Sy Sxx - Sxy Sx) / D, b = (n Sxy - Sx Sy) / D.
+  // False when D is 0 (all x equal) or a result is not finite.
+  static bool FitLine(const double sums[5], double& a, double& b);
   std::int64_t GetId() const { return m_id; }
   int GetPointCount() const { return m_pointCount; }
   CQV_File* GetFile() const { return m_file; }

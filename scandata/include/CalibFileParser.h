@@ -27,6 +27,12 @@ public:
 
   // Parses the whole file image; fills out only when the result is Ok.
   static CalibParseResult Parse(std::span<const std::uint8_t> bytes, CalibContents& out);
+  // The calibration block of a raw scan file: Lmin, Lmax, Cmin, Cmax and Q
+  // as int32, the grid row after row, then Q records of 16 doubles, exactly
+  // filling the bytes. The model and serial number stay empty; without
+  // height terms the last eight doubles of each record are set to 0. Fills
+  // out only when the result is Ok.
+  static CalibParseResult ParseGridBlock(std::span<const std::uint8_t> bytes, bool heightTerms, CalibContents& out);
 
   // Model name of a binary sensor code (1 RQB, 2 RQC, 3 RQA); empty for others.
   static std::wstring ModelOfSensorCode(std::int32_t code);

@@ -76,6 +76,8 @@ void CQV_CalibQD::Commit(CalibContents&& contents, const std::wstring& name) {
   ComputeCorners();
 }
 
+void CQV_CalibQD::SetContents(CalibContents&& contents) { Commit(std::move(contents), m_fileName); }
+
 bool CQV_CalibQD::GetCurrentName(std::wstring& name) {
   m_fileName = CQV_CalibSettings::Current().GetCurrentMire();
   if (m_fileName.empty()) return false;

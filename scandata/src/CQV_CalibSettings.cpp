@@ -2,13 +2,14 @@
 
 namespace {
 
-// Without a host's settings: no hardware folder, no current calibration, and
-// nowhere to store one.
+// Without a host's settings: no hardware folder, no current calibration,
+// nowhere to store one, and calibration files.
 class NoCalibSettings : public CQV_CalibSettings {
 public:
   std::wstring GetHardWarePath() override { return {}; }
   std::wstring GetCurrentMire() override { return {}; }
   bool SetCurrentMire(const std::wstring&) override { return false; }
+  std::uint32_t GetCalibrationMethod() override { return 1; }
 };
 
 NoCalibSettings g_noSettings;

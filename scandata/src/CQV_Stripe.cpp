@@ -1,5 +1,8 @@
 #include "CQV_Stripe.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "CQV_File.h"
 
 CQV_Stripe::CQV_Stripe(CQV_File* file, std::int64_t id, int pointCount, int index)
@@ -55,6 +58,49 @@ std::unique_ptr<CQV_Plane> CQV_Stripe::GetPlane() {
 void CQV_Stripe::GetMatrix(CQV_Matrix& out) { out.SetIdentity(); }
 
 bool CQV_Stripe::HasData() { return true; }
+
+CQV_Stripe::ImageBounds CQV_Stripe::GetImageBounds(int) { return {}; }
+
+bool CQV_Stripe::SolveLinearSystem(int n, double* A, double* b, double* x) {
+  const auto at = [A, n](int row, int column) -> double& { return A[row * n + column]; };
+  for (int i = 0; i < n; ++i) {
+    int pivotRow = i;
+    for (int j = i + 1; j < n; ++j)
+      if (std::fabs(at(j, i)) > std::fabs(at(pivotRow, i))) pivotRow = j;
+    if (!(std::fabs(at(pivotRow, i)) >= 0.01)) return false;
+    if (pivotRow != i) {
+      for (int c = 0; c < n; ++c) std::swap(at(i, c), at(pivotRow, c));
+      std::swap(b[i], b[pivotRow]);
+    }
+    for (int j = i + 1; j < n; ++j) {
+      const double factor = at(j, i) / at(i, i);
+      if (factor == 0.0) continue;
+      for (int c = i; c < n; ++c) at(j, c) -= factor * at(i, c);
+      at(j, i) = 0.0;
+      b[j] -= factor * b[i];
+    }
+  }
+  std::vector<double> solution(static_cast<std::size_t>(n));
+  for (int i = n - 1; i >= 0; --i) {
+    double sum = b[i];
+    for (int c = i + 1; c < n; ++c) sum -= at(i, c) * solution[static_cast<std::size_t>(c)];
+    solution[static_cast<std::size_t>(i)] = sum / at(i, i);
+  }
+  std::copy(solution.begin(), solution.end(), x);
+  return true;
+}
+
+bool CQV_Stripe::FitLine(const double sums[5], double& a, double& b) {
+  const double n = sums[0], sx = sums[1], sy = sums[2], sxx = sums[3], sxy = sums[4];
+  const double d = n * sxx - sx * sx;
+  if (d == 0.0) return false;
+  const double intercept = (sy * sxx - sxy * sx) / d;
+  const double slope = (n * sxy - sx * sy) / d;
+  if (!std::isfinite(intercept) || !std::isfinite(slope)) return false;
+  a = intercept;
+  b = slope;
+  return true;
+}
 
 void CQV_Stripe::SetId(std::int64_t id) { m_id = id; }
 

@@ -1,6 +1,7 @@
 // Binary form of the calibration file and the entry point of the parser.
 #include "CalibFileParser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Archive.h"
@@ -57,6 +58,17 @@ CalibParseResult ReadGrid(Archive& in, CalibContents& c) {
   return CalibParseResult::Ok;
 }
 
+// Window and quadrilateral count.
+CalibParseResult ReadWindow(Archive& in, CalibContents& c) {
+  in >> c.lmin >> c.lmax;
+  if (!IsValidRange(c.lmin, c.lmax)) return CalibParseResult::Invalid;
+  in >> c.cmin >> c.cmax;
+  if (!IsValidRange(c.cmin, c.cmax)) return CalibParseResult::Invalid;
+  in >> c.quadCount;
+  if (c.quadCount < 0) return CalibParseResult::Invalid;
+  return CalibParseResult::Ok;
+}
+
 // Sensor code, serial number, window and quadrilateral count.
 CalibParseResult ReadHeader(Archive& in, CalibContents& c) {
   std::int32_t sensor = 0;
@@ -67,13 +79,7 @@ CalibParseResult ReadHeader(Archive& in, CalibContents& c) {
   in >> serial;
   if (serial < 0) return CalibParseResult::Invalid;
   c.serialNumber = platform::FormatIntW(serial);
-  in >> c.lmin >> c.lmax;
-  if (!IsValidRange(c.lmin, c.lmax)) return CalibParseResult::Invalid;
-  in >> c.cmin >> c.cmax;
-  if (!IsValidRange(c.cmin, c.cmax)) return CalibParseResult::Invalid;
-  in >> c.quadCount;
-  if (c.quadCount < 0) return CalibParseResult::Invalid;
-  return CalibParseResult::Ok;
+  return ReadWindow(in, c);
 }
 
 // Everything after the version character; a short read throws.
@@ -117,6 +123,28 @@ bool CalibFileParser::IsKnownModel(const std::wstring& name) {
 CalibParseResult CalibFileParser::Parse(std::span<const std::uint8_t> bytes, CalibContents& out) {
   const bool binary = bytes.size() >= 3 && std::memcmp(bytes.data(), "CAL", 3) == 0;
   return binary ? ParseBinary(bytes.subspan(3), out) : ParseText(bytes, out);
+}
+
+CalibParseResult CalibFileParser::ParseGridBlock(std::span<const std::uint8_t> bytes, bool heightTerms,
+                                                CalibContents& out) {
+  Archive in(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  CalibContents c;
+  try {
+    CalibParseResult result = ReadWindow(in, c);
+    if (result == CalibParseResult::Ok) result = ReadGrid(in, c);
+    if (result != CalibParseResult::Ok) return result;
+    in.Require(c.quadCount, sizeof(CalibQuad));
+    if (in.Remaining() != std::size_t(c.quadCount) * sizeof(CalibQuad)) return CalibParseResult::Invalid;
+    c.quads.resize(c.quadCount);
+    ReadQuadTerms(in, c.quads, 0, 16);
+  } catch (const platform::ArchiveException&) {
+    return CalibParseResult::Unreadable;
+  }
+  if (!heightTerms)
+    for (CalibQuad& quad : c.quads) std::fill(quad.q + 8, quad.q + 16, 0.0);
+  c.heightTerms = heightTerms;
+  out = std::move(c);
+  return CalibParseResult::Ok;
 }
 
 // `bytes` starts after "CAL". A version character below "1" (bytes of 128 and

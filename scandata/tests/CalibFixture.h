@@ -141,9 +141,12 @@ public:
     return true;
   }
 
+  std::uint32_t GetCalibrationMethod() override { return calibrationMethod; }
+
   std::wstring hardWarePath;
   std::wstring currentMire;
   bool writable = true;
+  std::uint32_t calibrationMethod = 1;
 };
 
 // A hardware folder of its own, settings pointing at it, and every message

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -76,6 +77,13 @@ struct TwoCameraOptions {
   double noise = 0.0;             // amplitude of the uniform noise along the rays (mm)
   unsigned seed = 1;
 };
+
+// The 15-bit word block of the raw scanner lines (the marker word 1, the
+// points, a closing 0) of image points: columns rounded to 1/32 pixel, rows
+// to whole rows; a point one row below the previous one takes one word
+// (bit 15 set), any other two (the column, then the row). Columns must lie
+// in (0, 1024).
+std::vector<std::uint16_t> PackWords15(const std::vector<ImagePoint>& points);
 
 class TwoCameraRig {
  public:

@@ -50,6 +50,24 @@ CameraHomography CameraHomography::FromCorners(const std::array<std::array<doubl
   return homography;
 }
 
+std::vector<std::uint16_t> PackWords15(const std::vector<ImagePoint>& points) {
+  std::vector<std::uint16_t> words = {1};
+  long previous = 0;
+  for (const ImagePoint& p : points) {
+    const auto column = static_cast<std::uint16_t>(std::lround(p.column * 32.0));
+    const long row = std::lround(p.row);
+    if (row == previous + 1) {
+      words.push_back(static_cast<std::uint16_t>(0x8000 | column));
+    } else {
+      words.push_back(column);
+      words.push_back(static_cast<std::uint16_t>(row));
+    }
+    previous = row;
+  }
+  words.push_back(0);
+  return words;
+}
+
 Profile StraightProfile(double distance, double tilt) {
   return [distance, tilt](double phi) { return distance * std::cos(tilt) / std::cos(phi - tilt); };
 }

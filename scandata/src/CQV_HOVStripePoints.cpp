@@ -1,0 +1,148 @@
+// CQV_HOVStripe: the 3D points through the file's calibration, their
+// floats, and the stripe's box.
+#include <algorithm>
+
+#include "CQV_Fusion.h"
+#include "HOVStripeInternals.h"
+
+using hovstripe::Homography;
+
+bool CQV_HOVStripe::AddGridPoints(PointSink& sink) {
+  std::vector<_S_point_lc> image;
+  if (!DecodePoints(0, image)) return false;
+  const CQV_CalibQD& calibration = HOVFile()->GetCalibration();
+  for (const _S_point_lc& p : image) {
+    const CQV_Point laser = calibration.CameraToLaser(p.l, p.c);
+    if (laser.x == 0.0 && laser.y == 0.0 && laser.z == 0.0) continue;
+    sink.Add(laser.x, laser.y, laser.z, 1);
+  }
+  return true;
+}
+
+bool CQV_HOVStripe::AddCameraPoints(int camera, PointSink& sink) {
+  Homography homography;
+  std::vector<_S_point_lc> image;
+  if (!homography.Load(*HOVFile(), camera) || !DecodePoints(camera - 1, image)) return false;
+  for (const _S_point_lc& p : image) {
+    double u = 0.0;
+    double v = 0.0;
+    if (homography.ToPlane(p.l, p.c, u, v)) sink.Add(u, v, 0.0, static_cast<std::uint8_t>(camera));
+  }
+  return true;
+}
+
+// The fused profile; outside the laser plane its quality is recorded.
+std::unique_ptr<CQV_ListPoint> CQV_HOVStripe::FusedPoints(bool laserPlane, const CQV_Matrix& pose) {
+  const std::unique_ptr<CQV_ListLC> first = GetListLC(1);
+  const std::unique_ptr<CQV_ListLC> second = GetListLC(2);
+  int quality = 255;
+  std::unique_ptr<CQV_ListPoint> fused =
+      HOVFile()->GetFusion().Fuse(first.get(), second.get(), laserPlane, &pose, &quality);
+  if (!laserPlane && quality != 255) HOVFile()->UpdateCalibrationStatistics(quality);
+  return fused;
+}
+
+std::unique_ptr<CQV_ListPoint> CQV_HOVStripe::Convert(bool laserPlane) {
+  CQV_HOVFile* file = HOVFile();
+  if (!file) return nullptr;
+  auto points = std::make_unique<CQV_ListPoint>();
+  PointSink sink{*points, laserPlane, CQV_Matrix(), laserPlane ? nullptr : file->GetReference()};
+  if (!laserPlane) GetMatrix(sink.pose);
+  const _S_drawing_parameters& display = file->GetDrawingParameters();
+  bool converted = false;
+  if (file->IsGridCalibration()) {
+    converted = AddGridPoints(sink);
+  } else if (display.SmoothCamera == 1 || display.SmoothCamera == 2) {
+    converted = AddCameraPoints(display.SmoothCamera, sink);
+  } else if (display.SmoothCamera == 0 && display.SmoothNeighbour != 0 && display.SmoothDegree != 0) {
+    converted = AddProfilePoints(sink);
+  } else {
+    return FusedPoints(laserPlane, sink.pose);
+  }
+  if (!converted || points->IsEmpty()) return nullptr;
+  return points;
+}
+
+std::unique_ptr<CQV_ListPoint> CQV_HOVStripe::GetListPoint() { return Convert(false); }
+
+std::unique_ptr<CQV_ListPoint> CQV_HOVStripe::ReadListLC(bool) { return Convert(false); }
+
+std::unique_ptr<CQV_ListPoint> CQV_HOVStripe::BuildListPoint() { return Convert(true); }
+
+std::unique_ptr<CQV_ListPoint> CQV_HOVStripe::TransformCameraPoints(CQV_ListPoint& points) {
+  if (points.IsEmpty()) return nullptr;
+  auto moved = std::make_unique<CQV_ListPoint>(points.GetSize(), false);
+  PointSink sink{*moved, false, CQV_Matrix(), m_file ? m_file->GetReference() : nullptr};
+  GetMatrix(sink.pose);
+  for (int k = 0; k < points.GetSize(); ++k) {
+    const CQV_Point* point = points.GetAt(k);
+    if (!point) continue;
+    const auto* camera = dynamic_cast<const CQV_CameraPoint*>(point);
+    sink.Add(point->x, point->y, point->z, camera ? camera->m_flag : 0);
+  }
+  return moved;
+}
+
+int CQV_HOVStripe::GetPointsFloat(const float*& out) {
+  // Shared by the HOV stripes of this thread; valid until the next call.
+  thread_local std::vector<float> buffer;
+  out = nullptr;
+  const std::unique_ptr<CQV_ListPoint> points = GetListPoint();
+  if (!points) return 0;
+  const std::size_t n = static_cast<std::size_t>(points->GetSize());
+  if (buffer.size() < 3 * n) buffer.resize(3 * (n + 50));
+  for (std::size_t k = 0; k < n; ++k) (*points)[static_cast<int>(k)].GetFloats(buffer.data() + 3 * k);
+  out = buffer.data();
+  return static_cast<int>(n);
+}
+
+const CQV_BoundingBox* CQV_HOVStripe::GetBoundingBox() {
+  if (m_boundingBox) return m_boundingBox.get();
+  const std::unique_ptr<CQV_ListPoint> points = GetListPoint();
+  if (points) {
+    const int n = points->GetSize();
+    auto box = std::make_unique<CQV_BoundingBox>((*points)[0], (*points)[0]);
+    box->Extend((*points)[n - 1]);
+    const int m = n / 7;
+    for (int k = 1; k <= 5; ++k) box->Extend((*points)[k * m]);
+    m_boundingBox = std::move(box);
+  } else {
+    m_boundingBox = FieldBox();
+  }
+  return m_boundingBox.get();
+}
+
+std::unique_ptr<CQV_BoundingBox> CQV_HOVStripe::FieldBox() {
+  CQV_HOVFile* file = HOVFile();
+  if (!file) return nullptr;
+  std::vector<CQV_Point> corners;
+  if (file->IsGridCalibration()) {
+    CQV_Point field[4];
+    file->GetCalibration().GetCorners(field);
+    corners.assign(field, field + 4);
+  } else {
+    const int selection = file->GetDrawingParameters().SmoothCamera;
+    for (int camera = 1; camera <= 2; ++camera) {
+      Homography homography;
+      if ((selection == 1 || selection == 2) && selection != camera) continue;
+      if (!homography.Load(*file, camera)) continue;
+      if (!m_windowSet[static_cast<std::size_t>(camera - 1)]) ComputeImageBounds(camera - 1);
+      const ImageBounds& w = m_windows[static_cast<std::size_t>(camera - 1)];
+      for (float row : {w.firstRow, w.lastRow}) {
+        for (float column : {w.firstColumn, w.lastColumn}) {
+          double u = 0.0;
+          double v = 0.0;
+          if (homography.ToPlane(row, column, u, v)) corners.emplace_back(u, v, 0.0);
+        }
+      }
+    }
+  }
+  if (corners.empty()) return nullptr;
+  CQV_ListPoint moved;
+  PointSink sink{moved, false, CQV_Matrix(), file->GetReference()};
+  GetMatrix(sink.pose);
+  for (const CQV_Point& corner : corners) sink.Add(corner.x, corner.y, corner.z, 0);
+  auto box = std::make_unique<CQV_BoundingBox>(moved[0], moved[0]);
+  for (int k = 1; k < moved.GetSize(); ++k) box->Extend(moved[k]);
+  return box;
+}

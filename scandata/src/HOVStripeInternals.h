@@ -1,0 +1,56 @@
+// Private parts of CQV_HOVStripe shared by its source files: where converted
+// points go, and a camera's homography.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "CQV_CameraPoint.h"
+#include "CQV_HOVFile.h"
+#include "CQV_HOVStripe.h"
+#include "CQV_ListPoint.h"
+#include "CQV_Reference.h"
+
+// Takes laser-plane points into a list: as they are, or through the pose and
+// then the file's reference frame.
+struct CQV_HOVStripe::PointSink {
+  CQV_ListPoint& list;
+  bool laserPlane;
+  CQV_Matrix pose;
+  const CQV_Reference* reference;
+
+  void Add(double x, double y, double z, std::uint8_t flag) {
+    auto point = std::make_unique<CQV_CameraPoint>(x, y, z, flag);
+    if (!laserPlane) {
+      point->Transform(pose);
+      if (reference) point->Transform(*reference);
+    }
+    list.Add(std::move(point));
+  }
+};
+
+namespace hovstripe {
+
+// Image (row l, column c) to the plane: d = a6 c + a7 l + 1,
+// u = (a0 c + a1 l + a2) / d + a8, v = (a3 c + a4 l + a5) / d + a9.
+struct Homography {
+  std::array<double, 10> a{};
+
+  // False (nothing to map with) when the file has no coefficients for the camera (1 or 2).
+  bool Load(const CQV_HOVFile& file, int camera) {
+    std::vector<double> coefficients;
+    if (file.GetCalibrationCoefficients(coefficients, camera) == 0 || coefficients.size() < a.size()) return false;
+    std::copy(coefficients.begin(), coefficients.begin() + static_cast<std::ptrdiff_t>(a.size()), a.begin());
+    return true;
+  }
+  // False where the map is singular.
+  bool ToPlane(double l, double c, double& u, double& v) const {
+    const double d = a[6] * c + a[7] * l + 1.0;
+    u = (a[0] * c + a[1] * l + a[2]) / d + a[8];
+    v = (a[3] * c + a[4] * l + a[5]) / d + a[9];
+    return std::isfinite(u) && std::isfinite(v);
+  }
+};
+
+}  // namespace hovstripe
