@@ -161,7 +161,7 @@ void CQVToolkitApp::EndXELTO(std::uint8_t sensorStateWhenClose) {
   SetClientCallback(nullptr);
   if (!m_bInitialised) return;
   // No touch-probe window or beeper thread outlives the core's use.
-  if (m_pCmdArmTouchProbe != nullptr) m_pCmdArmTouchProbe->End();
+  if (m_pCmdArmTouchProbe != nullptr) m_pCmdArmTouchProbe->CloseWindow();
   m_nProbeCalibrationMode = 0;
   CloseVideoSettingWindow();
   ReleaseSensor(sensorStateWhenClose, true);

@@ -30,7 +30,7 @@ bool CQVToolkitApp::ProbeOpenCalibrationWindow(const QV_PROBE* probes, std::uint
   }
   if (m_pCmdArmTouchProbe == nullptr) return Fail(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n");
   // The open window points into the probe list: it goes before the list.
-  if (m_pCmdArmTouchProbe->GetCalibrationWindow() != nullptr) m_pCmdArmTouchProbe->End();
+  m_pCmdArmTouchProbe->CloseWindow();
   m_nProbeCalibrationMode = 0;
   m_pTouchProbes = std::make_unique<CQV_TouchProbes>();
   for (int i = 0; i < count; ++i) {
@@ -43,6 +43,7 @@ bool CQVToolkitApp::ProbeOpenCalibrationWindow(const QV_PROBE* probes, std::uint
   m_pCmdArmTouchProbe->m_bVisible = visible ? 1 : 0;
   if (sphereDiameter > 0.0) SetSphereDiameter(platform::FormatDoubleW(sphereDiameter, 6, 'f'));
   m_pCmdArmTouchProbe->SetTouchProbes(m_pTouchProbes.get());
+  m_pCmdArmTouchProbe->SetParentWindow(m_hApplicationWnd);
   if (m_pCmdArmTouchProbe->Execute({}) != 1 || m_pCmdArmTouchProbe->GetCalibrationWindow() == nullptr)
     return Fail(QV_ERR_INTERNAL_ERROR, "Erreur interne (echec ouverture fenetre)\n");
   if (window != nullptr) *window = m_pCmdArmTouchProbe->GetWindow();
@@ -82,7 +83,8 @@ bool CQVToolkitApp::ProbeCalibrationEnd() {
     return false;
   }
   window->Save();
-  return window->OnOK();
+  window->OnOK();
+  return true;
 }
 
 bool CQVToolkitApp::CanTakeProbePositions() const {

@@ -1,14 +1,29 @@
 #include "CQV_CmdArmTouchProbe.h"
 
+#include <QApplication>
+#include <QDialog>
+
 #include <cstdio>
 
-#include "CQV_DialogArmTouchProbeCalibration.h"
+#include "AppHost.h"
 #include "CQV_ListPosition.h"
 #include "CQV_Matrix.h"
 #include "ProbeTipCalibration.h"
 #include "StringTable.h"
-#include "TouchProbeFormInMemory.h"
-#include "TouchProbeStrings.h"
+#include "TouchProbeResources.h"
+
+namespace {
+
+// The widget a window value names, when it is one of this process's widgets
+// (a host in another process or a test hands other values).
+QWidget* KnownWidget(void* window) {
+  if (window == nullptr) return nullptr;
+  for (QWidget* widget : QApplication::allWidgets())
+    if (widget == window) return widget;
+  return nullptr;
+}
+
+}  // namespace
 
 CQV_ListPosition& TouchProbePositions() {
   static CQV_ListPosition positions;
@@ -19,30 +34,40 @@ CQV_CmdArmTouchProbe::CQV_CmdArmTouchProbe() : CQV_CmdDlg(std::wstring(L"ArmTouc
 
 // The position list may already be gone when the library ends at exit: the
 // destructor leaves it alone.
-CQV_CmdArmTouchProbe::~CQV_CmdArmTouchProbe() { m_beeper.Stop(); }
+CQV_CmdArmTouchProbe::~CQV_CmdArmTouchProbe() {
+  if (m_pCalibration) delete m_pCalibration->GetWindow();  // the dialog object goes with its window
+  m_beeper.Stop();
+}
 
 int CQV_CmdArmTouchProbe::Execute(std::span<const CQV_CmdArgument>) {
-  if (m_pWindow) End();
+  CloseWindow();
   m_mode = kModeNone;
-  m_windowShown = m_bVisible != 0;
-  m_pForm = std::make_unique<TouchProbeFormInMemory>(m_windowShown);
-  m_pWindow = std::make_unique<CQV_DialogArmTouchProbeCalibration>(*m_pForm, *this, m_pProbes);
-  m_pWindow->OnInitDialog();
+  platform::EnsureApplication();
+  auto* dialog = new CQV_DialogArmTouchProbeCalibration(KnownWidget(m_pParentWindow), this, m_pProbes);
+  if (!dialog->Create()) {
+    delete dialog;
+    return 0;
+  }
+  m_pCalibration = dialog;
+  m_pDialog = dialog->GetWindow();
   m_bDialogCreated = 1;
-  return m_pWindow ? 1 : 0;
+  dialog->GetWindow()->setVisible(m_bVisible != 0);
+  return 1;
 }
 
 void CQV_CmdArmTouchProbe::End() {
   m_beeper.Stop();
   m_mode = kModeNone;
-  m_pClosedForm = std::move(m_pForm);
-  m_pClosedWindow = std::move(m_pWindow);
+  m_pCalibration = nullptr;
   m_bDialogCreated = 0;
   TouchProbePositions().RemoveAll();
   CQV_CmdDlg::End();
 }
 
-bool CQV_CmdArmTouchProbe::IsDialogVisible() const { return m_pWindow != nullptr && m_windowShown; }
+void CQV_CmdArmTouchProbe::CloseWindow() {
+  Close();
+  End();
+}
 
 bool CQV_CmdArmTouchProbe::AddPoint(const double pose[16], bool sound) {
   std::printf("CQV_CmdArmTouchProbe::AddPoint, bSound=%u\n", sound ? 1u : 0u);
@@ -50,16 +75,16 @@ bool CQV_CmdArmTouchProbe::AddPoint(const double pose[16], bool sound) {
   if (m_mode != kModeByHole && m_mode != kModeBySphere) return false;
   const CQV_MachinePosition position = ProbePositionOfPose(CQV_Matrix(pose));
   const int count = TouchProbePositions().Add(position) + 1;
-  if (m_pWindow) {
-    m_pWindow->AppendText(
+  if (m_pCalibration) {
+    m_pCalibration->AppendText(
         platform::FormatMessage(platform::LoadString(IDS_TP_POINT), count, position.X, position.Y, position.Z));
-    m_pWindow->OnPointAdded();
+    m_pCalibration->OnPointAdded();
   }
   return true;
 }
 
 bool CQV_CmdArmTouchProbe::DeleteLastPoint(bool sound) {
-  if (!m_pWindow || !m_pWindow->RemoveLastPoint()) return false;
+  if (!m_pCalibration || !m_pCalibration->RemoveLastPoint()) return false;
   TouchProbePositions().RemoveLast();
   if (sound) m_beeper.Request(CQV_TouchProbeBeeper::kDeletePoint);
   return true;

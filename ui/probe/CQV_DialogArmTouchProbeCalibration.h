@@ -15,7 +15,7 @@ class CQV_TouchProbes;
 
 class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
  public:
-  static constexpr int kTemplateId = 903;
+  static constexpr unsigned kTemplateId = 903;
   enum ControlId : int {
     IDC_CLOSE = 1,
     IDC_SPHERE_START = 907,
@@ -36,11 +36,8 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
   static constexpr std::int32_t kCalibrationFailed = 60;
 
   // The probes may be null (no probe to calibrate).
-  CQV_DialogArmTouchProbeCalibration(TouchProbeForm& form, CQV_CmdArmTouchProbe& command, CQV_TouchProbes* probes);
+  CQV_DialogArmTouchProbeCalibration(QWidget* parent, CQV_CmdArmTouchProbe* command, CQV_TouchProbes* probes);
 
-  // Fills the controls: both Stop buttons and Save disabled, the stored
-  // sphere diameter, the probe names with the current probe selected.
-  void OnInitDialog();
   // The probe named in the list becomes the current probe; its values are
   // shown.
   void SelectProbe();
@@ -54,30 +51,40 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
   void StopByHole();
   // Stores the shown result into the current probe.
   void Save();
+  // The modal help window.
+  void ShowHelp();
   // Close: asks first when a result is not saved and the window is visible
-  // (false: the user keeps the window). Sends message 64 and ends the
-  // command, which destroys this window: nothing may touch it afterwards.
-  bool OnOK();
-  // Escape or the window's close box: message 64 with 0, then ends the
-  // command like OnOK.
-  void OnCancel();
+  // (No keeps the window). Sends message 64 with the number of probes when a
+  // result was saved, else 0, and ends the command, which destroys this
+  // window: nothing may touch it afterwards.
+  void OnOK() override;
+  // Escape or the window's close box: message 64 with 0, then as OnOK.
+  void OnCancel() override;
 
   std::int32_t GetErrorCode() const { return m_nError; }
   CQV_TouchProbe* GetCurrentProbe() const { return m_pCurrentProbe; }
   bool IsResultSaved() const { return m_bResultSaved != 0; }
+  bool IsWindowVisible() const;
+
+ protected:
+  // Both Stop buttons and Save disabled, the stored sphere diameter, the
+  // probe names with the current probe selected.
+  bool OnInitDialog() override;
+  bool OnCommand(int id, unsigned code) override;
 
  private:
   // The first step of both Stops: buttons back to idle, the stop message,
   // the end of the collection mode.
   void EndCollection(std::uint32_t stopMessage);
-  // The start buttons' state of a collection whose Stop is stopButton.
+  // The buttons of a collection whose Stop button is stopButton.
   void EnterCollection(int stopButton);
   // Message box 63 when the window is visible; error 60.
   void FailCalibration();
   void ShowResult(double x, double y, double z, double sigma);
-  void CloseWithProbeCount(std::uint32_t probes);
+  // The closing trace and message 64 with the number of probes.
+  void ReportClosing(std::uint32_t probes);
 
-  CQV_CmdArmTouchProbe& m_command;
+  CQV_CmdArmTouchProbe* m_pCommand;
   CQV_TouchProbes* m_pProbes;
   CQV_TouchProbe* m_pCurrentProbe = nullptr;
   std::uint8_t m_bResultSaved = 0;

@@ -1,5 +1,8 @@
 #include "CQV_GenericTouchProbeDialog.h"
 
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
 namespace {
 
 // The log without its last line: the text is cut before its last carriage
@@ -18,13 +21,26 @@ void CQV_GenericTouchProbeDialog::OnPointAdded() { ++m_nPoints; }
 
 bool CQV_GenericTouchProbeDialog::RemoveLastPoint() {
   if (m_nPoints < 1) return false;
-  m_form.SetText(IDC_LOG, WithoutLastLine(m_form.GetText(IDC_LOG)));
-  m_form.ScrollToEnd(IDC_LOG);
+  m_log = WithoutLastLine(m_log);
+  ShowLog();
   --m_nPoints;
   return true;
 }
 
 void CQV_GenericTouchProbeDialog::AppendText(const std::wstring& text) {
-  m_form.SetText(IDC_LOG, m_form.GetText(IDC_LOG) + text);
-  m_form.ScrollToEnd(IDC_LOG);
+  m_log += text;
+  ShowLog();
+}
+
+void CQV_GenericTouchProbeDialog::ClearLog() {
+  m_log.clear();
+  ShowLog();
+}
+
+void CQV_GenericTouchProbeDialog::ShowLog() {
+  std::wstring shown;
+  for (wchar_t c : m_log)
+    if (c != L'\r') shown += c;
+  SetItemText(IDC_LOG, shown);
+  if (auto* log = Item<QPlainTextEdit>(IDC_LOG)) log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
 }

@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "TouchProbeForm.h"
+#include "CQV_Dialog.h"
 
-class CQV_GenericTouchProbeDialog {
+class CQV_GenericTouchProbeDialog : public CQV_Dialog {
  public:
   static constexpr int IDC_LOG = 1020;
 
-  explicit CQV_GenericTouchProbeDialog(TouchProbeForm& form) : m_form(form) {}
-  virtual ~CQV_GenericTouchProbeDialog() = default;
-  CQV_GenericTouchProbeDialog(const CQV_GenericTouchProbeDialog&) = delete;
-  CQV_GenericTouchProbeDialog& operator=(const CQV_GenericTouchProbeDialog&) = delete;
+  using CQV_Dialog::CQV_Dialog;
 
   // A point was collected: one more in the count.
   virtual void OnPointAdded();
@@ -24,11 +21,20 @@ class CQV_GenericTouchProbeDialog {
 
   // Appends the text to the log and scrolls it to its last line.
   void AppendText(const std::wstring& text);
+  // Empties the log.
+  void ClearLog();
+  // The log's text, lines ended by carriage return and line feed.
+  const std::wstring& GetLogText() const { return m_log; }
 
   std::int32_t GetPointCount() const { return m_nPoints; }
-  TouchProbeForm& Form() { return m_form; }
 
  protected:
-  TouchProbeForm& m_form;
   std::int32_t m_nPoints = 0;
+
+ private:
+  // Shows the log (the edit ends its lines with line feeds alone) and
+  // scrolls to its last line.
+  void ShowLog();
+
+  std::wstring m_log;
 };

@@ -1,8 +1,11 @@
-// The touch-probe command and the logic of its calibration window, without
-// widgets: collection modes, the beeps the sound service's test double
-// records, the positions and the log, both calibrations against synthetic
-// touches with a known tip, and the messages to the host.
+// The touch-probe command and its calibration window (hidden, or driven
+// through its controls with the window harness): collection modes, the beeps
+// the sound service's test double records, the positions and the log, both
+// calibrations against synthetic touches with a known tip, the messages to
+// the host, and a screenshot after a calibration.
 #include <gtest/gtest.h>
+
+#include <QComboBox>
 #include <stdlib.h>
 
 #include <chrono>
@@ -21,7 +24,8 @@
 #include "SyntheticProbe.h"
 #include "ThreadCount.h"
 #include "Text.h"
-#include "TouchProbeStrings.h"
+#include "TouchProbeResources.h"
+#include "WindowTest.h"
 
 namespace {
 
@@ -52,6 +56,7 @@ std::vector<CQV_Matrix> SphereTouches(int count) { return Touches((kSphereDiamet
 class TouchProbeCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    uitest::EnsureApplication();
     ::setenv("XELTO_REGISTRY_DIR", m_settings.Path().c_str(), 1);
     g_messages.clear();
     SetClientCallback(&RecordMessage);
@@ -92,15 +97,14 @@ class TouchProbeCommandTest : public ::testing::Test {
 
 TEST_F(TouchProbeCommandTest, OpeningFillsTheWindow) {
   Dialog& window = Open(false);
-  TouchProbeForm& form = window.Form();
-  EXPECT_EQ(form.GetText(Dialog::IDC_PROBE), L"Ball6") << "no CurrentProbe setting: the first probe";
-  EXPECT_EQ(form.GetText(Dialog::IDC_SPHERE_DIAMETER), L"25");
-  EXPECT_EQ(form.GetText(Dialog::IDC_PROBE_DIAMETER), L"6.000");
-  EXPECT_EQ(form.GetText(Dialog::IDC_LOG), L"Selected probe: Ball6 (diameter = 6.000 mm)\r\n");
+  EXPECT_EQ(window.GetItemText(Dialog::IDC_PROBE), L"Ball6") << "no CurrentProbe setting: the first probe";
+  EXPECT_EQ(window.GetItemText(Dialog::IDC_SPHERE_DIAMETER), L"25");
+  EXPECT_EQ(window.GetItemText(Dialog::IDC_PROBE_DIAMETER), L"6.000");
+  EXPECT_EQ(window.GetLogText(), L"Selected probe: Ball6 (diameter = 6.000 mm)\r\n");
   for (int id : {Dialog::IDC_SPHERE_STOP, Dialog::IDC_HOLE_STOP, Dialog::IDC_SAVE})
-    EXPECT_FALSE(form.IsEnabled(id)) << id;
+    EXPECT_FALSE(window.IsItemEnabled(id)) << id;
   for (int id : {Dialog::IDC_SPHERE_START, Dialog::IDC_HOLE_START, Dialog::IDC_PROBE})
-    EXPECT_TRUE(form.IsEnabled(id)) << id;
+    EXPECT_TRUE(window.IsItemEnabled(id)) << id;
   EXPECT_FALSE(m_command.IsDialogVisible());
   EXPECT_EQ(m_command.GetName(), L"ArmTouchProbe");
 }
@@ -111,7 +115,7 @@ TEST_F(TouchProbeCommandTest, PointsAreTakenOnlyWhileAModeRuns) {
   EXPECT_FALSE(m_command.AddPoint(poses[0].GetElements(), false)) << "mode 0";
   EXPECT_EQ(TouchProbePositions().GetSize(), 0);
   EXPECT_EQ(window.GetPointCount(), 0);
-  const std::wstring logBefore = window.Form().GetText(CQV_GenericTouchProbeDialog::IDC_LOG);
+  const std::wstring logBefore = window.GetLogText();
 
   ASSERT_TRUE(window.StartBySphere());
   EXPECT_EQ(m_command.GetMode(), CQV_CmdArmTouchProbe::kModeBySphere);
@@ -120,7 +124,7 @@ TEST_F(TouchProbeCommandTest, PointsAreTakenOnlyWhileAModeRuns) {
   EXPECT_EQ(window.GetPointCount(), 2);
   const CQV_MachinePosition& first = TouchProbePositions().GetAt(0);
   EXPECT_NEAR(first.X, poses[0][12], 1e-12);
-  const std::wstring log = window.Form().GetText(CQV_GenericTouchProbeDialog::IDC_LOG);
+  const std::wstring log = window.GetLogText();
   EXPECT_NE(log.find(L"Point 1 : "), std::wstring::npos) << platform::WideToUtf8(log);
   EXPECT_NE(log.find(L"Point 2 : "), std::wstring::npos);
   EXPECT_NE(log, logBefore);
@@ -128,7 +132,7 @@ TEST_F(TouchProbeCommandTest, PointsAreTakenOnlyWhileAModeRuns) {
   // Deleting drops the log's last line with the last position.
   ASSERT_TRUE(m_command.DeleteLastPoint(false));
   EXPECT_EQ(TouchProbePositions().GetSize(), 1);
-  EXPECT_EQ(window.Form().GetText(CQV_GenericTouchProbeDialog::IDC_LOG).find(L"Point 2"), std::wstring::npos);
+  EXPECT_EQ(window.GetLogText().find(L"Point 2"), std::wstring::npos);
   ASSERT_TRUE(m_command.DeleteLastPoint(false));
   EXPECT_FALSE(m_command.DeleteLastPoint(false)) << "no point left in the log";
   EXPECT_EQ(TouchProbePositions().GetSize(), 0);
@@ -191,28 +195,27 @@ TEST_F(TouchProbeCommandTest, BySphereNeedsFourPointsAndKeepsTheFewerForMore) {
   ASSERT_EQ(boxes.Shown().size(), 1u) << "visible: the box tells why";
   EXPECT_EQ(boxes.Shown()[0].text, L"Data not conform or more data needed\r\n");
   EXPECT_EQ(TouchProbePositions().GetSize(), 3) << "the points stay for more";
-  EXPECT_FALSE(window.Form().IsEnabled(Dialog::IDC_SAVE));
+  EXPECT_FALSE(window.IsItemEnabled(Dialog::IDC_SAVE));
 
   Add({poses.begin() + 3, poses.end()});  // the mode stays after Stop
   window.StopBySphere();
   EXPECT_EQ(window.GetErrorCode(), 0);
   EXPECT_EQ(TouchProbePositions().GetSize(), 0);
-  TouchProbeForm& form = window.Form();
-  EXPECT_NEAR(std::stod(form.GetText(Dialog::IDC_TIP_X)), kTip.x, 1e-3);
-  EXPECT_NEAR(std::stod(form.GetText(Dialog::IDC_TIP_Y)), kTip.y, 1e-3);
-  EXPECT_NEAR(std::stod(form.GetText(Dialog::IDC_TIP_Z)), kTip.z, 1e-3);
-  EXPECT_EQ(form.GetText(Dialog::IDC_SIGMA), L"0.000");
-  EXPECT_NE(form.GetText(CQV_GenericTouchProbeDialog::IDC_LOG)
+  EXPECT_NEAR(std::stod(window.GetItemText(Dialog::IDC_TIP_X)), kTip.x, 1e-3);
+  EXPECT_NEAR(std::stod(window.GetItemText(Dialog::IDC_TIP_Y)), kTip.y, 1e-3);
+  EXPECT_NEAR(std::stod(window.GetItemText(Dialog::IDC_TIP_Z)), kTip.z, 1e-3);
+  EXPECT_EQ(window.GetItemText(Dialog::IDC_SIGMA), L"0.000");
+  EXPECT_NE(window.GetLogText()
                 .find(L"\r\nProbe calibrated. Diameter = 25.000  Sigma = 0.000\r\n"),
             std::wstring::npos);
-  EXPECT_TRUE(form.IsEnabled(Dialog::IDC_SAVE));
+  EXPECT_TRUE(window.IsItemEnabled(Dialog::IDC_SAVE));
   EXPECT_EQ(Codes(), (std::vector<std::uint32_t>{QV_MSG_PROBE_SPHERE_STARTED, QV_MSG_PROBE_SPHERE_STOPPED,
                                                  QV_MSG_PROBE_SPHERE_STOPPED}));
   EXPECT_EQ(g_messages[0].data, std::vector<std::uint8_t>{7}) << "the probe's flag byte";
 
   // Close with the result unsaved: the question; No keeps the window.
   boxes.QueueAnswer(platform::IDNO);
-  EXPECT_FALSE(window.OnOK());
+  window.OnOK();
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_EQ(boxes.Shown()[1].text, L"Touch probe calibration not saved. Are you sure you want to continue?");
   ASSERT_NE(m_command.GetCalibrationWindow(), nullptr);
@@ -223,7 +226,7 @@ TEST_F(TouchProbeCommandTest, BySphereNeedsFourPointsAndKeepsTheFewerForMore) {
   EXPECT_NEAR(x, kTip.x, 1e-3);
   EXPECT_NEAR(z, kTip.z, 1e-3);
   EXPECT_EQ(sigma, 0.0);
-  EXPECT_TRUE(window.OnOK());
+  window.OnOK();
   EXPECT_EQ(ClosedWith(), 2) << "a saved result reports the number of probes";
   EXPECT_EQ(m_command.GetCalibrationWindow(), nullptr);
   EXPECT_EQ(boxes.Shown().size(), 2u);
@@ -233,8 +236,8 @@ TEST_F(TouchProbeCommandTest, ByHoleFindsThePivotTip) {
   platform::ScriptedMessageBoxResponder boxes;
   Dialog& window = Open(false);
   ASSERT_TRUE(window.StartByHole());
-  EXPECT_TRUE(window.Form().IsEnabled(Dialog::IDC_HOLE_STOP));
-  EXPECT_FALSE(window.Form().IsEnabled(Dialog::IDC_SPHERE_START));
+  EXPECT_TRUE(window.IsItemEnabled(Dialog::IDC_HOLE_STOP));
+  EXPECT_FALSE(window.IsItemEnabled(Dialog::IDC_SPHERE_START));
   Add(Touches(0.0, 3));
   window.StopByHole();
   EXPECT_EQ(window.GetErrorCode(), Dialog::kCalibrationFailed);
@@ -247,29 +250,104 @@ TEST_F(TouchProbeCommandTest, ByHoleFindsThePivotTip) {
   Add(Touches(0.0, 10));
   window.StopByHole();
   EXPECT_EQ(window.GetErrorCode(), 0);
-  EXPECT_NEAR(std::stod(window.Form().GetText(Dialog::IDC_TIP_X)), kTip.x, 1e-3);
-  EXPECT_NEAR(std::stod(window.Form().GetText(Dialog::IDC_TIP_Y)), kTip.y, 1e-3);
-  EXPECT_NEAR(std::stod(window.Form().GetText(Dialog::IDC_TIP_Z)), kTip.z, 1e-3);
-  EXPECT_NE(window.Form().GetText(CQV_GenericTouchProbeDialog::IDC_LOG).find(L"Probe calibrated. Sigma : 0.000"),
+  EXPECT_NEAR(std::stod(window.GetItemText(Dialog::IDC_TIP_X)), kTip.x, 1e-3);
+  EXPECT_NEAR(std::stod(window.GetItemText(Dialog::IDC_TIP_Y)), kTip.y, 1e-3);
+  EXPECT_NEAR(std::stod(window.GetItemText(Dialog::IDC_TIP_Z)), kTip.z, 1e-3);
+  EXPECT_NE(window.GetLogText().find(L"Probe calibrated. Sigma : 0.000"),
             std::wstring::npos);
   EXPECT_EQ(Codes().front(), QV_MSG_PROBE_HOLE_STARTED);
   EXPECT_EQ(Codes()[1], QV_MSG_PROBE_HOLE_STOPPED);
 
   // Closing unsaved while hidden asks nothing and reports no probe.
-  EXPECT_TRUE(window.OnOK());
+  window.OnOK();
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_EQ(ClosedWith(), 0);
+  EXPECT_EQ(m_command.GetCalibrationWindow(), nullptr);
 }
 
 TEST_F(TouchProbeCommandTest, AnInvalidSphereDiameterStartsNothing) {
   Dialog& window = Open(false);
-  window.Form().SetText(Dialog::IDC_SPHERE_DIAMETER, L"12a");
+  window.SetItemText(Dialog::IDC_SPHERE_DIAMETER, L"12a");
   EXPECT_FALSE(window.StartBySphere());
-  EXPECT_EQ(window.Form().GetText(CQV_GenericTouchProbeDialog::IDC_LOG),
+  EXPECT_EQ(window.GetLogText(),
             L"Warning: incorrect diameter\r\n12a is not a valid number\r\n");
   EXPECT_EQ(m_command.GetMode(), CQV_CmdArmTouchProbe::kModeNone);
-  EXPECT_TRUE(window.Form().IsEnabled(Dialog::IDC_SPHERE_START));
+  EXPECT_TRUE(window.IsItemEnabled(Dialog::IDC_SPHERE_START));
   EXPECT_TRUE(g_messages.empty());
+}
+
+// The user's way: the window on the screen, its buttons clicked, the arm's
+// poses arriving from the host meanwhile.
+TEST_F(TouchProbeCommandTest, ACalibrationThroughTheControls) {
+  platform::ScriptedMessageBoxResponder boxes;
+  platform::BeepRecorder recorder;
+  Dialog& window = Open(true);
+  ASSERT_TRUE(m_command.IsDialogVisible());
+  uitest::Type(window, Dialog::IDC_SPHERE_DIAMETER, QStringLiteral("25"));
+  uitest::Click(window, Dialog::IDC_SPHERE_START);
+  ASSERT_EQ(m_command.GetMode(), CQV_CmdArmTouchProbe::kModeBySphere);
+  EXPECT_FALSE(window.IsItemEnabled(Dialog::IDC_PROBE));
+  Add(SphereTouches(12), true);
+  uitest::Click(window, Dialog::IDC_SPHERE_STOP);
+  ASSERT_EQ(window.GetErrorCode(), 0);
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_GE(recorder.Beeps().size(), 1u) << "the touches were heard";
+  EXPECT_EQ(window.GetPointCount(), 12);
+  uitest::Screenshot(window, "touch_probe_calibration_by_sphere");
+
+  uitest::Click(window, Dialog::IDC_SAVE);
+  EXPECT_FALSE(window.IsItemEnabled(Dialog::IDC_SAVE));
+  uitest::Click(window, Dialog::IDC_CLOSE);
+  EXPECT_TRUE(boxes.Shown().empty()) << "saved: Close asks nothing";
+  EXPECT_EQ(ClosedWith(), 2);
+  EXPECT_EQ(m_command.GetCalibrationWindow(), nullptr);
+  double x = 0, y = 0, z = 0;
+  m_probes.GetAt(0)->GetCalibration(x, y, z);
+  EXPECT_NEAR(x, kTip.x, 1e-3);
+  EXPECT_NEAR(y, kTip.y, 1e-3);
+  EXPECT_NEAR(z, kTip.z, 1e-3);
+}
+
+TEST_F(TouchProbeCommandTest, AHoleCalibrationOfTheOtherProbeThroughTheControls) {
+  Dialog& hole = Open(true);
+  // The user picks the second probe in the drop-down list.
+  auto* probes = qobject_cast<QComboBox*>(uitest::Control(hole, Dialog::IDC_PROBE));
+  ASSERT_NE(probes, nullptr);
+  probes->setCurrentIndex(1);
+  emit probes->activated(1);
+  ASSERT_NE(hole.GetCurrentProbe(), nullptr);
+  EXPECT_EQ(hole.GetCurrentProbe()->m_name, L"Ball3");
+  EXPECT_EQ(hole.GetItemText(Dialog::IDC_TIP_X), L"1.000") << "the probe's stored values";
+  uitest::Click(hole, Dialog::IDC_HOLE_START);
+  ASSERT_EQ(m_command.GetMode(), CQV_CmdArmTouchProbe::kModeByHole);
+  Add(Touches(0.0, 8));
+  ASSERT_TRUE(m_command.DeleteLastPoint(false));
+  uitest::Click(hole, Dialog::IDC_HOLE_STOP);
+  ASSERT_EQ(hole.GetErrorCode(), 0);
+  EXPECT_NE(hole.GetLogText().find(L"Point 7 : "), std::wstring::npos);
+  EXPECT_EQ(hole.GetLogText().find(L"Point 8 : "), std::wstring::npos) << "deleted";
+  uitest::Screenshot(hole, "touch_probe_calibration_by_hole");
+  uitest::Click(hole, Dialog::IDC_SAVE);
+  uitest::Click(hole, Dialog::IDC_CLOSE);
+  double x = 0, y = 0, z = 0;
+  m_probes.GetAt(1)->GetCalibration(x, y, z);
+  EXPECT_NEAR(x, kTip.x, 1e-3);
+  EXPECT_NEAR(y, kTip.y, 1e-3);
+  EXPECT_NEAR(z, kTip.z, 1e-3);
+  EXPECT_EQ(ClosedWith(), 2);
+}
+
+TEST_F(TouchProbeCommandTest, HelpShowsTheSphereMethod) {
+  Dialog& window = Open(true);
+  bool shown = false;
+  uitest::ModalScript script({[&](ui::TemplateDialog& help) {
+    shown = help.GetTemplateId() == kTouchProbeHelpTemplateId;
+    uitest::Screenshot(help, "touch_probe_help");
+    uitest::Click(help, platform::IDOK);
+  }});
+  uitest::Click(window, Dialog::IDC_HELP);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(script.Answered(), 1u);
 }
 
 }  // namespace

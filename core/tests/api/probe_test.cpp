@@ -38,7 +38,10 @@ class ProbeTest : public ScriptedCoreTest {
   }
   bool Open(bool visible = false) {
     const QV_PROBE probes[2] = {Probe("Ball6", kBallDiameter, 0x2A), Probe("Ball2", 2.0, 1)};
-    return QV_ProbeOpenCalibrationWindow(probes, 2, visible ? 1 : 0, kSphereDiameter, nullptr) != 0;
+    QV_HWND window = nullptr;
+    const bool opened = QV_ProbeOpenCalibrationWindow(probes, 2, visible ? 1 : 0, kSphereDiameter, &window) != 0;
+    EXPECT_EQ(opened, window != nullptr) << "the caller receives the window";
+    return opened;
   }
   static void AddAll(const std::vector<CQV_Matrix>& poses) {
     for (const CQV_Matrix& pose : poses) ASSERT_TRUE(QV_ProbeAddPosition(pose.GetElements(), 0));
@@ -149,8 +152,8 @@ TEST_F(ProbeTest, OpeningChecksTheProbeTable) {
 }
 
 TEST_F(ProbeTest, NoBeeperThreadOutlivesTheCore) {
-  const int before = synthetic::ThreadCount();
   ASSERT_TRUE(Open());
+  const int before = synthetic::ThreadCount();
   ASSERT_TRUE(QV_ProbeCalibrationBegin(QV_PROBE_CALIBRATION_BY_HOLE));
   EXPECT_EQ(synthetic::ThreadCount(), before + 1);
   ASSERT_TRUE(QV_ProbeAddPosition(kIdentity, 1));

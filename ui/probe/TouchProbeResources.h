@@ -1,5 +1,6 @@
-// The texts of the touch-probe calibration (log lines, message boxes) by
-// string id, in English, French, German and Japanese.
+// The resources of the touch-probe calibration: its texts by string id in
+// English, French, German and Japanese, and the templates of the calibration
+// window (903) and of its help window (2002).
 #pragma once
 
 enum TouchProbeStringId : unsigned {
@@ -12,5 +13,10 @@ enum TouchProbeStringId : unsigned {
   IDS_TP_CALIBRATED_HOLE = 688,       // sigma
 };
 
-// Registers the texts once; later calls do nothing.
-void RegisterTouchProbeStrings();
+// Template id of the help window.
+constexpr unsigned kTouchProbeHelpTemplateId = 2002;
+// Ids of its three pictures.
+constexpr int IDC_TP_HELP_PICTURES[3] = {2003, 2004, 2005};
+
+// Registers the texts and both templates once; later calls do nothing.
+void RegisterTouchProbeResources();
