@@ -9,11 +9,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Archive.h"
 #include "CQV_GL.h"
 #include "CQV_StripeXYZGI.h"
+#include "CQV_TrackBall.h"
 #include "CVaristaneView.h"
 #include "SyntheticSphereScan.h"
 #include "ViewInput.h"
@@ -328,6 +330,30 @@ TEST_F(ViewEngineTest, RightDragWithShiftZoomsAndWithTheLeftButtonPans) {
   Engine().OnMouseMove(mkRButton | mkLButton, QPoint(65, 300));
   EXPECT_NEAR(Engine().m_xTranslation, 15.0 * 40.0 / 120.0, 1e-5);
   EXPECT_NEAR(Engine().m_yTranslation, 0.0, 1e-5);
+}
+
+TEST_F(ViewEngineTest, TrackballDragWritesTheRotationOfTheView) {
+  // The hosting view's trackball writes the engine's rotation matrix on a
+  // right-button drag in free rotation: from the centre to the right edge.
+  CQV_TrackBall ball;
+  ball.SetWindowSize(160, 120);
+  ball.SetLastPoint(80, 60);
+  Engine().BeginRotate(mkRButton, QPoint(80, 60));
+  ball.OnMouseMove(160, 60, &Engine().GetRotationMatrix()[0]);
+  Engine().OnMouseMove(mkRButton, QPoint(160, 60));
+  EXPECT_TRUE(Engine().m_moving);
+  Host().Render();
+  // The point facing the viewer turns to the right by the drag's angle, about 87.78 degrees.
+  const double angle = 2.0 * std::acos(ball.GetQuaternion().w);
+  EXPECT_NEAR(angle * 180.0 / kPi, 87.779, 0.001);
+  const std::optional<WindowPoint> front = Engine().GetViewTransform().Project(CQV_Point(0, 0, 10));
+  ASSERT_TRUE(front);
+  EXPECT_NEAR(front->x, 80.0 + 30.0 * std::sin(angle), 1e-3);
+  EXPECT_NEAR(front->y, 60.0, 1e-3);
+  // A rotation mode other than free turns about its axis by the vertical drag instead.
+  Engine().m_rotationMode = CQV_GL::rotateZ;
+  Engine().OnMouseMove(mkRButton, QPoint(160, 45));
+  EXPECT_FLOAT_EQ(Engine().m_axisAngles[2], 15.0f);
 }
 
 TEST_F(ViewEngineTest, SpaceFoldsTheAxisRotationSoTheViewDoesNotJump) {

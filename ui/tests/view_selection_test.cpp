@@ -169,4 +169,27 @@ TEST_F(ViewSelectionTest, ShiftAndCtrlKeysSwitchTheModesAndArrowsStep) {
   EXPECT_FALSE(Engine().m_deselectMode);
 }
 
+TEST_F(ViewSelectionTest, MovingWithTheLeftButtonAndShiftOrCtrlSwitchesTheModes) {
+  Engine().OnMouseMove(mkLButton | mkControl, QPoint(10, 10));
+  EXPECT_TRUE(Engine().m_deselectMode);
+  Engine().OnMouseMove(mkLButton | mkShift, QPoint(10, 10));
+  EXPECT_TRUE(Engine().m_deselectMode) << "a mode already on stays";
+  Engine().OnKeyUp(vkControl, 1, 0);
+  Engine().OnMouseMove(mkLButton | mkShift, QPoint(10, 10));
+  EXPECT_TRUE(Engine().m_selectMode);
+  EXPECT_FALSE(Engine().m_deselectMode);
+  // A middle-button pan does not run while a selection mode is on.
+  Engine().BeginPan(mkMButton, QPoint(50, 50));
+  Engine().OnMouseMove(mkMButton, QPoint(70, 50));
+  EXPECT_EQ(Engine().m_xTranslation, 0.0f);
+  EXPECT_EQ(Engine().GetViewCursor(), CQV_GL::cursorSelect);
+}
+
+TEST(ViewInputTest, KeyFlagsOfQtButtonsAndModifiers) {
+  EXPECT_EQ(KeyFlags(Qt::NoButton, Qt::NoModifier), 0u);
+  EXPECT_EQ(KeyFlags(Qt::LeftButton | Qt::RightButton, Qt::ShiftModifier), mkLButton | mkRButton | mkShift);
+  EXPECT_EQ(KeyFlags(Qt::MiddleButton, Qt::ControlModifier | Qt::AltModifier), mkMButton | mkControl);
+  EXPECT_EQ(mkLButton | mkRButton | mkShift | mkControl | mkMButton, 0x1Fu);  // the values hosts exchange
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The input codes that the views receive: the key flags of mouse messages
-// and the virtual-key codes of the keys the views handle, with their
-// translation from Qt's events.
+// (with their translation from Qt's buttons and modifiers) and the
+// virtual-key codes of the keys the views handle.
 #pragma once
 
 #include <Qt>
@@ -27,13 +27,9 @@ enum VirtualKey : unsigned {
   vkUp = 38,
   vkRight = 39,
   vkDown = 40,
-  vkDelete = 46,
-  vkF4 = 115,
 };
 
 // The key flags of buttons held and keyboard modifiers.
 unsigned KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
-// The virtual-key code of a Qt key; 0 for a key the views do not handle.
-unsigned VirtualKeyOf(int qtKey);
 
 }  // namespace view_input
