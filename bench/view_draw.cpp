@@ -2,13 +2,16 @@
 // 600, read back into the picture the view paints): the display items'
 // drawing beside a bare vertex-array loop over the same points, in the same
 // context and framebuffer, with the same clearing and read-back. Frames per
-// second are the figure; the ratio of the two is what counts.
+// second are the figure; the ratio of the two is what counts. Mesa's
+// software renderer draws on the calling thread (LP_NUM_THREADS=0 unless
+// set otherwise), so that both figures hold on a loaded machine.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 
 #include <QWidget>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -38,6 +41,7 @@ struct Scene {
 Scene& TheScene() {
   static Scene scene = [] {
     Scene s;
+    ::setenv("LP_NUM_THREADS", "0", 0);
     platform::EnsureApplication();
     SetConfigSettingsDefaults(*GetConfigSettings());
     const synthetic::Sphere sphere{CQV_Point(0.0, 200.0, 0.0), 25.0};
