@@ -197,6 +197,8 @@ class CQV_GL : public platform::Serializable {
   // FinishGesture, then, after a success, the release of the press.
   void EndGesture(bool accepted);
   void PickPoint(unsigned flags, QPoint point, bool doubleClick);
+  // The axis (0, 1, 2) that a rotation mode turns about; -1 for free rotation.
+  static int RotationAxis(std::int32_t mode);
   void FoldAxisRotation();
   void OnArrowKey(unsigned key);
 #ifndef XELTO_DRIVER_BUILD

@@ -72,10 +72,8 @@ void CQV_GL::OnMouseMove(unsigned flags, QPoint point) {
       Pan(m_rotateAnchor, point);
     } else if (m_is3D) {
       m_moving = true;
-      if (m_rotationMode == rotateX || m_rotationMode == rotateY || m_rotationMode == rotateZ) {
-        const int axis = m_rotationMode == rotateX ? 0 : m_rotationMode == rotateY ? 1 : 2;
-        m_axisAngles[axis] += static_cast<float>(m_rotateAnchor.y() - point.y());
-      }
+      const int axis = RotationAxis(m_rotationMode);
+      if (axis >= 0) m_axisAngles[axis] += static_cast<float>(m_rotateAnchor.y() - point.y());
     }
     m_rotateAnchor = point;
     if (moved) Repaint();

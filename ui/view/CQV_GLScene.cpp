@@ -13,6 +13,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The axes X, Y, Z in red, green and blue.
+const float kAxisColors[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
 // The rotation by `degrees` about the X (0), Y (1) or Z (2) axis.
 CQV_Matrix AxisRotation(int axis, double degrees) {
   CQV_Matrix rotation;
@@ -21,17 +24,16 @@ CQV_Matrix AxisRotation(int axis, double degrees) {
   return rotation;
 }
 
-// The axis (0, 1, 2) that a rotation mode turns about; -1 for free rotation.
-int ModeAxis(std::int32_t mode) {
+}  // namespace
+
+int CQV_GL::RotationAxis(std::int32_t mode) {
   switch (mode) {
-    case CQV_GL::rotateX: return 0;
-    case CQV_GL::rotateY: return 1;
-    case CQV_GL::rotateZ: return 2;
+    case rotateX: return 0;
+    case rotateY: return 1;
+    case rotateZ: return 2;
     default: return -1;
   }
 }
-
-}  // namespace
 
 bool CQV_GL::InitScene(int width, int height, float halfSize, bool recreate) {
   const QSize client = GetClientSize();
@@ -125,7 +127,7 @@ CQV_Matrix CQV_GL::SceneModelView() const {
   modelView[12] = m_xTranslation;
   modelView[13] = m_yTranslation;
   modelView *= m_rotation;
-  const int axis = ModeAxis(m_rotationMode);
+  const int axis = RotationAxis(m_rotationMode);
   if (axis >= 0) modelView *= AxisRotation(axis, m_axisAngles[axis]);
   CQV_Matrix scale;
   scale[0] = scale[5] = scale[10] = m_Scaling;
@@ -240,7 +242,7 @@ void CQV_GL::ZoomToBox(const CQV_BoundingBox* box) {
 }
 
 void CQV_GL::FoldAxisRotation() {
-  const int axis = ModeAxis(m_rotationMode);
+  const int axis = RotationAxis(m_rotationMode);
   if (axis >= 0) m_rotation *= AxisRotation(axis, m_axisAngles[axis]);
 }
 
@@ -280,8 +282,7 @@ void CQV_GL::DrawAxes(float x, float y, float z, float length, bool keepDepth) {
   const CQV_Point origin(x, y, z);
   const double l = length / 20.0;
   const CQV_Point ends[3] = {origin + CQV_Point(l, 0, 0), origin + CQV_Point(0, l, 0), origin + CQV_Point(0, 0, l)};
-  const float colors[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  const int modeAxis = ModeAxis(m_rotationMode);
+  const int modeAxis = RotationAxis(m_rotationMode);
   glLineWidth(1.0f);
   for (int axis = 0; axis < 3; ++axis) {
     // Eye-space z of the axis direction: column `axis` of the model-view, row 2.
@@ -290,7 +291,7 @@ void CQV_GL::DrawAxes(float x, float y, float z, float length, bool keepDepth) {
     if (axis == modeAxis) {
       glColor3f(1.0f, 1.0f, 1.0f);
     } else {
-      glColor3fv(colors[axis]);
+      glColor3fv(kAxisColors[axis]);
     }
     glBegin(GL_LINES);
     glVertex3d(origin.x, origin.y, origin.z);
@@ -319,7 +320,6 @@ void CQV_GL::DrawAxisLabels(const CQV_Point& origin, const CQV_Point ends[3]) {
     }
   }
   static const char* const kLabels[3] = {"X", "Y", "Z"};
-  const float colors[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   for (int axis = 0; axis < 3; ++axis) {
     double u[2] = {unit[axis][0], unit[axis][1]};
     if (std::hypot(direction[axis][0], direction[axis][1]) <= 1.0) {
@@ -336,7 +336,7 @@ void CQV_GL::DrawAxisLabels(const CQV_Point& origin, const CQV_Point ends[3]) {
     const WindowPoint label{end[axis].x + 9.0 * u[0] - 4.5, end[axis].y + 9.0 * u[1] - 5.5, end[axis].z};
     const std::optional<CQV_Point> at = view.UnProject(label);
     if (!at) continue;
-    glColor3fv(colors[axis]);
+    glColor3fv(kAxisColors[axis]);
     glRasterPos3d(at->x, at->y, at->z);
     DrawText(kLabels[axis]);
   }
