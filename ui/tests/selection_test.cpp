@@ -11,6 +11,7 @@
 #include "CQV_PolyTracker.h"
 #include "CQV_SelectionArea.h"
 #include "ConfigSettings.h"
+#include "KeyCodes.h"
 #include "ViewInput.h"
 #include "ViewTestHost.h"
 
@@ -169,7 +170,7 @@ TEST_F(PolyTrackerTest, EscapeAfterMovingRestoresThePolygonAndAnswersFalse) {
   ASSERT_TRUE(tracker.Track(*engine, 10, 10));
   tracker.OnMouseMove({40, 40}, true);
   tracker.OnMouseMove({60, 20}, true);
-  tracker.OnKeyDown(vkEscape);
+  tracker.OnKeyDown(ui::VK_ESCAPE);
   EXPECT_FALSE(tracker.IsTracking());
   EXPECT_FALSE(tracker.GetResult());
   EXPECT_TRUE(tracker.GetPolygon().Equals(Polygon({{10, 10}, {11, 10}})));
@@ -184,7 +185,7 @@ TEST_F(PolyTrackerTest, EnterAndDoubleClickCloseAndAClickOnTheFirstVertexToo) {
     tracker.OnLButtonDown({40, 40});  // fixes the freehand vertex
     tracker.OnMouseMove({10, 60}, false);
     tracker.OnLButtonDown({10, 60});
-    if (way == 0) tracker.OnKeyDown(vkReturn);
+    if (way == 0) tracker.OnKeyDown(ui::VK_RETURN);
     if (way == 1) tracker.OnLButtonDblClk({10, 60});
     if (way == 2) {
       tracker.OnMouseMove({10, 10}, false);
@@ -216,9 +217,9 @@ TEST_F(PolyTrackerTest, OnlyOneTrackingRunsAtATime) {
   CQV_PolyTracker second{CQV_DrawPoly()};
   ASSERT_TRUE(first.Track(*engine, 10, 10));
   EXPECT_FALSE(second.Track(*engine, 20, 20));
-  first.OnKeyDown(vkReturn);
+  first.OnKeyDown(ui::VK_RETURN);
   EXPECT_TRUE(second.Track(*engine, 20, 20));
-  second.OnKeyDown(vkReturn);
+  second.OnKeyDown(ui::VK_RETURN);
 }
 
 }  // namespace

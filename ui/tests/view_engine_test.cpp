@@ -18,6 +18,7 @@
 #include "CQV_TrackBall.h"
 #include "CVaristaneView.h"
 #include "SyntheticSphereScan.h"
+#include "KeyCodes.h"
 #include "ViewInput.h"
 #include "ViewPicture.h"
 #include "ViewTestHost.h"
@@ -357,7 +358,7 @@ TEST_F(ViewEngineTest, TrackballDragWritesTheRotationOfTheView) {
 }
 
 TEST_F(ViewEngineTest, SpaceFoldsTheAxisRotationSoTheViewDoesNotJump) {
-  Engine().OnKeyDown(vkSpace, 1, 0);
+  Engine().OnKeyDown(ui::VK_SPACE, 1, 0);
   ASSERT_EQ(Engine().m_rotationMode, CQV_GL::rotateX);
   Engine().BeginRotate(mkRButton, QPoint(50, 50));
   Engine().OnMouseMove(mkRButton, QPoint(50, 20));  // 30 degrees about X
@@ -366,7 +367,7 @@ TEST_F(ViewEngineTest, SpaceFoldsTheAxisRotationSoTheViewDoesNotJump) {
   const CQV_Matrix rotated(Engine().GetLastModelView());
   const int modes[] = {CQV_GL::rotateY, CQV_GL::rotateZ, CQV_GL::rotateFree, CQV_GL::rotateX};
   for (int mode : modes) {
-    Engine().OnKeyDown(vkSpace, 1, 0);
+    Engine().OnKeyDown(ui::VK_SPACE, 1, 0);
     EXPECT_EQ(Engine().m_rotationMode, mode);
     Host().Render();
     EXPECT_TRUE(Engine().GetLastModelView().IsEqual(rotated)) << "mode " << mode;
@@ -424,7 +425,7 @@ TEST_F(ViewEngineTest, RubberBandOfFivePixelsOrEscapeDoesNothing) {
   EXPECT_EQ(Engine().m_Scaling, 1.0f);
   Engine().OnLButtonDown(mkLButton, QPoint(10, 10));
   Engine().OnMouseMove(mkLButton, QPoint(100, 100));
-  Engine().OnKeyDown(vkEscape, 1, mkLButton);
+  Engine().OnKeyDown(ui::VK_ESCAPE, 1, mkLButton);
   EXPECT_FALSE(Engine().IsGestureRunning());
   Engine().OnLButtonUp(0, QPoint(100, 100));
   EXPECT_EQ(Engine().m_Scaling, 1.0f);

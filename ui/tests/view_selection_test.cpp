@@ -11,6 +11,7 @@
 
 #include "CQV_StripeXYZGI.h"
 #include "ConfigSettings.h"
+#include "KeyCodes.h"
 #include "ViewInput.h"
 #include "ViewPicture.h"
 #include "ViewTestHost.h"
@@ -128,7 +129,7 @@ TEST_F(ViewSelectionTest, EscapeAbandonsTheLasso) {
   Engine().OnLButtonDown(mkLButton | mkShift, QPoint(13, 8));
   Engine().OnMouseMove(mkLButton | mkShift, QPoint(93, 88));
   Engine().OnLButtonUp(mkShift, QPoint(93, 88));
-  Engine().OnKeyDown(vkEscape, 1, mkShift);
+  Engine().OnKeyDown(ui::VK_ESCAPE, 1, mkShift);
   EXPECT_FALSE(Engine().IsGestureRunning());
   EXPECT_EQ(host->picks, 0);
 }
@@ -148,24 +149,24 @@ TEST_F(ViewSelectionTest, ClickSelectsTheLineAndDoubleClickOnePoint) {
 }
 
 TEST_F(ViewSelectionTest, ShiftAndCtrlKeysSwitchTheModesAndArrowsStep) {
-  Engine().OnKeyDown(vkShift, 1, 0);
+  Engine().OnKeyDown(ui::VK_SHIFT, 1, 0);
   EXPECT_TRUE(Engine().m_selectMode);
   EXPECT_EQ(Engine().GetViewCursor(), CQV_GL::cursorSelect);
-  Engine().OnKeyDown(vkControl, 1, mkShift);
+  Engine().OnKeyDown(ui::VK_CONTROL, 1, mkShift);
   EXPECT_TRUE(Engine().m_extend);
-  for (unsigned key : {vkLeft, vkUp, vkRight, vkDown}) Engine().OnKeyDown(key, 1, 0);
-  Engine().OnKeyDown(vkRight, 2, 0);  // a repeated key is ignored
+  for (unsigned key : {ui::VK_LEFT, ui::VK_UP, ui::VK_RIGHT, ui::VK_DOWN}) Engine().OnKeyDown(key, 1, 0);
+  Engine().OnKeyDown(ui::VK_RIGHT, 2, 0);  // a repeated key is ignored
   EXPECT_EQ(host->steps, (std::vector<int>{-2, 1, 2, -1}));
-  Engine().OnKeyUp(vkControl, 1, mkShift);
+  Engine().OnKeyUp(ui::VK_CONTROL, 1, mkShift);
   EXPECT_FALSE(Engine().m_extend);
-  Engine().OnKeyUp(vkShift, 1, 0);
+  Engine().OnKeyUp(ui::VK_SHIFT, 1, 0);
   EXPECT_FALSE(Engine().m_selectMode);
   EXPECT_EQ(Engine().GetViewCursor(), CQV_GL::cursorArrow);
-  Engine().OnKeyDown(vkLeft, 1, 0);  // not in select mode
+  Engine().OnKeyDown(ui::VK_LEFT, 1, 0);  // not in select mode
   EXPECT_EQ(host->steps.size(), 4u);
-  Engine().OnKeyDown(vkControl, 1, 0);
+  Engine().OnKeyDown(ui::VK_CONTROL, 1, 0);
   EXPECT_TRUE(Engine().m_deselectMode);
-  Engine().OnKeyUp(vkControl, 1, 0);
+  Engine().OnKeyUp(ui::VK_CONTROL, 1, 0);
   EXPECT_FALSE(Engine().m_deselectMode);
 }
 
@@ -174,7 +175,7 @@ TEST_F(ViewSelectionTest, MovingWithTheLeftButtonAndShiftOrCtrlSwitchesTheModes)
   EXPECT_TRUE(Engine().m_deselectMode);
   Engine().OnMouseMove(mkLButton | mkShift, QPoint(10, 10));
   EXPECT_TRUE(Engine().m_deselectMode) << "a mode already on stays";
-  Engine().OnKeyUp(vkControl, 1, 0);
+  Engine().OnKeyUp(ui::VK_CONTROL, 1, 0);
   Engine().OnMouseMove(mkLButton | mkShift, QPoint(10, 10));
   EXPECT_TRUE(Engine().m_selectMode);
   EXPECT_FALSE(Engine().m_deselectMode);

@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
 
@@ -33,7 +32,6 @@ CQV_GL::CQV_GL(QWidget* host)
 }
 
 CQV_GL::~CQV_GL() {
-  EndWaitCursor();
   m_lasso.reset();
   if (m_fontBase && MakeCurrent()) glDeleteLists(m_fontBase, 256);
 }
@@ -161,18 +159,6 @@ void CQV_GL::SetViewCursor(ViewCursor cursor) {
   if (cursor == m_cursor) return;
   m_cursor = cursor;
   if (m_host) m_host->setCursor(ViewCursorShape(cursor));
-}
-
-void CQV_GL::BeginWaitCursor() {
-  if (m_waitShown || !qGuiApp) return;
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  m_waitShown = true;
-}
-
-void CQV_GL::EndWaitCursor() {
-  if (!m_waitShown) return;
-  QGuiApplication::restoreOverrideCursor();
-  m_waitShown = false;
 }
 
 bool CQV_GL::IsGestureRunning() const { return m_gesture != Gesture::none; }

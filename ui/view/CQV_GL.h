@@ -42,6 +42,7 @@
 #include "ScreenRect.h"
 #include "Serializable.h"
 #include "ViewTransform.h"
+#include "WaitCursor.h"
 
 class QPainter;
 class QWidget;
@@ -184,8 +185,6 @@ class CQV_GL : public platform::Serializable {
   void DrawGradient();
   void CreateFontLists();
   void PresentFrame();
-  void BeginWaitCursor();
-  void EndWaitCursor();
   // Projection units per pixel.
   double PixelSize() const;
   void Pan(QPoint anchor, QPoint point);
@@ -197,6 +196,9 @@ class CQV_GL : public platform::Serializable {
   // FinishGesture, then, after a success, the release of the press.
   void EndGesture(bool accepted);
   void PickPoint(unsigned flags, QPoint point, bool doubleClick);
+  // The host's pick of the recorded gesture (none without a dialog-hosted
+  // view), under the wait cursor; true when the view must be repainted.
+  bool PickSelection();
   // The axis (0, 1, 2) that a rotation mode turns about; -1 for free rotation.
   static int RotationAxis(std::int32_t mode);
   void FoldAxisRotation();
@@ -213,7 +215,8 @@ class CQV_GL : public platform::Serializable {
   QImage m_frame;
   bool m_renderPending = true;
   bool m_painting = false;
-  bool m_waitShown = false;
+  // The wait cursor of a full redraw, from BeginScene to EndScene.
+  std::optional<ui::WaitCursor> m_waitDuringFrame;
   unsigned m_fontBase = 0;
   CQV_Matrix m_rotation;
   CQV_Matrix m_lastModelView;

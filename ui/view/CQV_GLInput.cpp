@@ -8,6 +8,7 @@
 #include "CQV_PolyTracker.h"
 #include "CQV_ViewHost.h"
 #include "ConfigSettings.h"
+#include "KeyCodes.h"
 #include "ViewInput.h"
 
 using namespace view_input;
@@ -195,10 +196,7 @@ bool CQV_GL::FinishGesture(bool accepted) {
   } else {
     m_selection.SetPolygon(m_host, GetViewTransform(), lasso->GetPolygon(), m_gestureFlags, m_deselectMode);
   }
-  BeginWaitCursor();
-  const bool repaint = m_viewHost && m_viewHost->Pick(m_selection);
-  EndWaitCursor();
-  if (repaint) Repaint();
+  if (PickSelection()) Repaint();
   return true;
 }
 
@@ -225,13 +223,15 @@ void CQV_GL::ZoomToRect(const ScreenRect& band) {
   Repaint();
 }
 
+bool CQV_GL::PickSelection() {
+  const ui::WaitCursor wait;
+  return m_viewHost && m_viewHost->Pick(m_selection);
+}
+
 void CQV_GL::PickPoint(unsigned flags, QPoint point, bool doubleClick) {
   MakeCurrent();
   m_selection.SetPoint(m_host, GetViewTransform(), point, doubleClick, flags, m_deselectMode);
-  BeginWaitCursor();
-  const bool repaint = m_viewHost && m_viewHost->Pick(m_selection);
-  EndWaitCursor();
-  if (repaint) Repaint();
+  if (PickSelection()) Repaint();
 }
 
 void CQV_GL::OnLButtonUp(unsigned flags, QPoint point) {
@@ -270,17 +270,17 @@ void CQV_GL::OnKeyDown(unsigned key, unsigned repeatCount, unsigned) {
     return;
   }
   if (m_gesture != Gesture::none) {
-    if (key == vkEscape) EndGesture(false);
+    if (key == ui::VK_ESCAPE) EndGesture(false);
     return;
   }
   switch (key) {
-    case vkShift:
+    case ui::VK_SHIFT:
       if (!m_selectMode) {
         SetViewCursor(cursorSelect);
         m_selectMode = true;
       }
       return;
-    case vkControl:
+    case ui::VK_CONTROL:
       if (m_selectMode) {
         m_extend = true;
       } else if (!m_deselectMode) {
@@ -288,15 +288,15 @@ void CQV_GL::OnKeyDown(unsigned key, unsigned repeatCount, unsigned) {
         m_deselectMode = true;
       }
       return;
-    case vkSpace:
+    case ui::VK_SPACE:
       FoldAxisRotation();
       m_rotationMode = m_rotationMode >= rotateZ ? rotateFree : m_rotationMode * 2;
       if (m_rotationMode == rotateFree) m_axisAngles[0] = m_axisAngles[1] = m_axisAngles[2] = 0.0f;
       return;
-    case vkLeft:
-    case vkUp:
-    case vkRight:
-    case vkDown:
+    case ui::VK_LEFT:
+    case ui::VK_UP:
+    case ui::VK_RIGHT:
+    case ui::VK_DOWN:
       if (m_selectMode && repeatCount == 1) OnArrowKey(key);
       return;
     default:
@@ -307,21 +307,21 @@ void CQV_GL::OnKeyDown(unsigned key, unsigned repeatCount, unsigned) {
 void CQV_GL::OnArrowKey(unsigned key) {
   if (!m_viewHost) return;
   switch (key) {
-    case vkLeft: m_viewHost->SelectPrevious(m_extend); break;
-    case vkUp: m_viewHost->SelectNextPoint(m_extend); break;
-    case vkRight: m_viewHost->SelectNext(m_extend); break;
-    case vkDown: m_viewHost->SelectPreviousPoint(m_extend); break;
+    case ui::VK_LEFT: m_viewHost->SelectPrevious(m_extend); break;
+    case ui::VK_UP: m_viewHost->SelectNextPoint(m_extend); break;
+    case ui::VK_RIGHT: m_viewHost->SelectNext(m_extend); break;
+    case ui::VK_DOWN: m_viewHost->SelectPreviousPoint(m_extend); break;
     default: break;
   }
 }
 
 void CQV_GL::OnKeyUp(unsigned key, unsigned, unsigned) {
-  if (key == vkShift) {
+  if (key == ui::VK_SHIFT) {
     if (m_selectMode) {
       m_selectMode = false;
       SetViewCursor(cursorArrow);
     }
-  } else if (key == vkControl) {
+  } else if (key == ui::VK_CONTROL) {
     m_extend = false;
     if (m_deselectMode) {
       m_deselectMode = false;

@@ -146,7 +146,7 @@ void CQV_GL::BeginScene(bool clear, bool noGradient) {
     glPushMatrix();
     glLoadMatrixd(SceneModelView().GetElements());
   }
-  if (!m_moving && m_waitCursor) BeginWaitCursor();
+  if (!m_moving && m_waitCursor && !m_waitDuringFrame) m_waitDuringFrame.emplace();
 }
 
 void CQV_GL::DrawGradient() {
@@ -191,7 +191,7 @@ void CQV_GL::EndScene() {
     glPopMatrix();
     PresentFrame();
   }
-  if (!m_moving && m_waitCursor) EndWaitCursor();
+  if (!m_moving && m_waitCursor) m_waitDuringFrame.reset();
 }
 
 void CQV_GL::Present() {

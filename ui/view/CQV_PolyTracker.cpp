@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "CQV_GL.h"
-#include "ViewInput.h"
+#include "KeyCodes.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ void CQV_PolyTracker::OnRButtonUp(QPoint) { OnLButtonDblClk({}); }
 
 void CQV_PolyTracker::OnKeyDown(unsigned key) {
   if (!m_tracking) return;
-  if (key == view_input::vkEscape && m_changed) {
+  if (key == ui::VK_ESCAPE && m_changed) {
     m_polygon.CopyFrom(m_saved);
     m_changed = false;
     m_erase = m_done = true;
@@ -117,7 +117,7 @@ void CQV_PolyTracker::OnKeyDown(unsigned key) {
     End();
     return;
   }
-  if (key == view_input::vkEscape || key == view_input::vkReturn) {
+  if (key == ui::VK_ESCAPE || key == ui::VK_RETURN) {
     Close();
     End();
   }

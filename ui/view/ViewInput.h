@@ -1,6 +1,6 @@
-// The input codes that the views receive: the key flags of mouse messages
-// (with their translation from Qt's buttons and modifiers) and the
-// virtual-key codes of the keys the views handle.
+// The key flags of the mouse messages that the views receive, and their
+// translation from Qt's buttons and modifiers. Keys come as the virtual-key
+// codes of KeyCodes.h.
 #pragma once
 
 #include <Qt>
@@ -14,19 +14,6 @@ enum KeyFlag : unsigned {
   mkShift = 0x4,
   mkControl = 0x8,
   mkMButton = 0x10,
-};
-
-// Virtual-key codes.
-enum VirtualKey : unsigned {
-  vkReturn = 13,
-  vkShift = 16,
-  vkControl = 17,
-  vkEscape = 27,
-  vkSpace = 32,
-  vkLeft = 37,
-  vkUp = 38,
-  vkRight = 39,
-  vkDown = 40,
 };
 
 // The key flags of buttons held and keyboard modifiers.
