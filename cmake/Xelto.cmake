@@ -7,7 +7,8 @@
 #       a deliverable shared library (libName.so) in bin/.
 #   xelto_plugin(name SOURCES ... [SUBDIR dir] [DEPS ...])
 #       a plug-in module (Name.so, no "lib" prefix) in bin/ or bin/<dir>/,
-#       linked with -Bsymbolic so that it keeps its own globals.
+#       linked with -Bsymbolic so that it keeps its own globals; it finds the
+#       shared libraries of bin/ (libXeltoNamedSync.so) from any sub-folder.
 #   xelto_test(name LABEL label SOURCES ... [DEPS ...])
 #       a GoogleTest program in bin/, registered with CTest under the label.
 #   xelto_fuzz(name SOURCES ... [DEPS ...])
@@ -44,8 +45,14 @@ function(xelto_plugin name)
   if(A_SUBDIR)
     set(out ${XELTO_BIN_DIR}/${A_SUBDIR})
   endif()
+  file(RELATIVE_PATH up ${out} ${XELTO_BIN_DIR})
+  set(rpath "$ORIGIN")
+  if(up)
+    set(rpath "$ORIGIN/${up}")
+  endif()
   set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
-                        VISIBILITY_INLINES_HIDDEN ON LIBRARY_OUTPUT_DIRECTORY ${out})
+                        VISIBILITY_INLINES_HIDDEN ON LIBRARY_OUTPUT_DIRECTORY ${out}
+                        BUILD_RPATH "${rpath}" INSTALL_RPATH "${rpath}")
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
   if(A_DEPS)
     target_link_libraries(${name} PRIVATE ${A_DEPS})

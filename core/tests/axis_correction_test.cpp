@@ -36,15 +36,21 @@ struct ChildRun {
   std::string calls;  // the plug-in's report, one line per call
 };
 
-// Places a copy of this program and the plug-in build of the variant in a
-// fresh folder and runs the child test there.
+// A hard link to the file, else a copy.
+void Place(const std::filesystem::path& file, const std::filesystem::path& copy) {
+  std::error_code linkError;
+  std::filesystem::create_hard_link(file, copy, linkError);
+  if (linkError) std::filesystem::copy_file(file, copy);
+}
+
+// Places a copy of this program (with the shared library it loads from its
+// own folder) and the plug-in build of the variant in a fresh folder and runs
+// the child test there.
 ChildRun RunBeside(const std::string& variant) {
   TempRegistry scratch;
   const std::filesystem::path program = scratch.Folder() / "axis_correction_child";
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-  std::error_code linkError;
-  std::filesystem::create_hard_link(self, program, linkError);
-  if (linkError) std::filesystem::copy_file(self, program);
+  Place(std::filesystem::read_symlink("/proc/self/exe"), program);
+  Place(ProgramFolder() / "libXeltoNamedSync.so", scratch.Folder() / "libXeltoNamedSync.so");
   std::filesystem::copy_file(ProgramFolder() / "axiscorrection" / variant / QV_AXIS_CORRECTION_FILE,
                              scratch.Folder() / QV_AXIS_CORRECTION_FILE);
 

@@ -1,27 +1,51 @@
 // Named mutexes and manual-reset events shared by name inside the process
 // (the stand-ins for the Windows kernel objects of the same kind).
 //
-// A name stays known while a handle to its object is alive: Create answers the
-// existing object when one of that name is alive, Open answers it or null.
-// Names compare exactly. An empty name makes an object that no one can open.
-// Waits take clock milliseconds (Clock.h), kInfiniteWait waits for ever.
+// The names form one table per process, shared by every module whatever
+// copy of these classes it carries (libXeltoNamedSync.so holds it; see the
+// platform README): an arm plug-in's event is the scanner driver's event of
+// the same name. Other processes never see the table.
+//
+// A name stays known while a handle to its object is alive: Create answers
+// the existing object when one of that name is alive, Open answers it or
+// null. Each call answers a handle of its own to the one object. Names
+// compare exactly. An empty name makes an object that no one can open.
+// Waits take clock milliseconds of this module's clock (Clock.h),
+// kInfiniteWait waits for ever.
 #pragma once
 
 #include "Clock.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
+
+struct XeltoNamedObject;
 
 namespace platform {
 
 enum class WaitResult { Signaled, Timeout };
 
-class NamedMutex {
+// One reference to an object of the process's table.
+class NamedObjectHandle {
+ public:
+  NamedObjectHandle(const NamedObjectHandle&) = delete;
+  NamedObjectHandle& operator=(const NamedObjectHandle&) = delete;
+
+  const std::wstring& Name() const { return m_name; }
+
+ protected:
+  // Adopts one reference to the object.
+  NamedObjectHandle(XeltoNamedObject* object, std::wstring name) : m_object(object), m_name(std::move(name)) {}
+  ~NamedObjectHandle();
+
+  XeltoNamedObject* m_object;
+
+ private:
+  std::wstring m_name;
+};
+
+class NamedMutex : public NamedObjectHandle {
  public:
   // The mutex of that name, made unowned when none is alive; `existed` tells
   // which.
@@ -34,18 +58,11 @@ class NamedMutex {
   // Gives back one hold; false when this thread does not own the mutex.
   bool Release();
 
-  const std::wstring& Name() const { return m_name; }
-
-  explicit NamedMutex(std::wstring name) : m_name(std::move(name)) {}
-
- private:
-  std::wstring m_name;
-  std::recursive_timed_mutex m_mutex;
-  std::atomic<std::thread::id> m_owner{};
-  unsigned m_count = 0;  // holds of the owner; touched only by the owner
+  // Adopts one reference (Create and Open make them).
+  NamedMutex(XeltoNamedObject* object, std::wstring name) : NamedObjectHandle(object, std::move(name)) {}
 };
 
-class NamedEvent {
+class NamedEvent : public NamedObjectHandle {
  public:
   // The manual-reset event of that name, made with the initial state when
   // none is alive; `existed` tells which.
@@ -60,15 +77,8 @@ class NamedEvent {
   bool IsSet() const;
   WaitResult Wait(std::uint32_t timeoutMs);
 
-  const std::wstring& Name() const { return m_name; }
-
-  NamedEvent(std::wstring name, bool initiallySet) : m_name(std::move(name)), m_set(initiallySet) {}
-
- private:
-  std::wstring m_name;
-  mutable std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_set;
+  // Adopts one reference (Create and Open make them).
+  NamedEvent(XeltoNamedObject* object, std::wstring name) : NamedObjectHandle(object, std::move(name)) {}
 };
 
 }  // namespace platform

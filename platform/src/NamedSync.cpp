@@ -1,120 +1,78 @@
 #include "NamedSync.h"
 
-#include <map>
+#include "NamedSyncTable.h"
 
 namespace platform {
 namespace {
 
-// Objects by name; an entry whose object has died counts as absent.
-template <typename T>
-class NameTable {
- public:
-  template <typename Make>
-  std::shared_ptr<T> FindOrMake(const std::wstring& name, bool* existed, Make make) {
-    std::lock_guard lock(m_mutex);
-    if (!name.empty()) {
-      if (auto alive = Find(name)) {
-        if (existed) *existed = true;
-        return alive;
-      }
-    }
-    if (existed) *existed = false;
-    auto made = make();
-    if (!name.empty()) m_objects[name] = made;
-    return made;
-  }
-
-  std::shared_ptr<T> Open(const std::wstring& name) {
-    std::lock_guard lock(m_mutex);
-    return name.empty() ? nullptr : Find(name);
-  }
-
- private:
-  std::shared_ptr<T> Find(const std::wstring& name) {
-    const auto it = m_objects.find(name);
-    if (it == m_objects.end()) return nullptr;
-    auto alive = it->second.lock();
-    if (!alive) m_objects.erase(it);
-    return alive;
-  }
-
-  std::mutex m_mutex;
-  std::map<std::wstring, std::weak_ptr<T>> m_objects;
-};
-
-NameTable<NamedMutex>& Mutexes() {
-  static NameTable<NamedMutex> table;
-  return table;
+template <typename Handle>
+std::shared_ptr<Handle> Made(XeltoNamedObject* object, const std::wstring& name) {
+  return object ? std::make_shared<Handle>(object, name) : nullptr;
 }
 
-NameTable<NamedEvent>& Events() {
-  static NameTable<NamedEvent> table;
-  return table;
+template <typename Handle>
+std::shared_ptr<Handle> CreateNamed(int kind, const std::wstring& name, bool initiallySet, bool* existed) {
+  int found = 0;
+  auto handle = Made<Handle>(XeltoNamedSync_Create(kind, name.data(), name.size(), initiallySet, &found), name);
+  if (existed) *existed = found != 0;
+  return handle;
+}
+
+template <typename Handle>
+std::shared_ptr<Handle> OpenNamed(int kind, const std::wstring& name) {
+  return Made<Handle>(XeltoNamedSync_Open(kind, name.data(), name.size()), name);
+}
+
+// Tries until the attempt succeeds or the clock deadline passes. Each try
+// ends at the real time the deadline stands for under the scale of the
+// moment; when the scale changed meanwhile and the clock deadline is still
+// ahead, the wait goes on.
+template <typename Attempt>
+WaitResult WaitOnClock(std::uint32_t timeoutMs, Attempt attempt) {
+  const Deadline deadline(timeoutMs);
+  for (;;) {
+    const std::int64_t until = deadline.IsInfinite()
+                                   ? kNamedSyncNever
+                                   : std::chrono::nanoseconds(deadline.RealTimePoint().time_since_epoch()).count();
+    if (attempt(until)) return WaitResult::Signaled;
+    if (deadline.Expired()) return WaitResult::Timeout;
+  }
 }
 
 }  // namespace
 
+NamedObjectHandle::~NamedObjectHandle() { XeltoNamedSync_Release(m_object); }
+
 std::shared_ptr<NamedMutex> NamedMutex::Create(const std::wstring& name, bool* existed) {
-  return Mutexes().FindOrMake(name, existed, [&] { return std::make_shared<NamedMutex>(name); });
+  return CreateNamed<NamedMutex>(kXeltoNamedMutex, name, false, existed);
 }
 
-std::shared_ptr<NamedMutex> NamedMutex::Open(const std::wstring& name) { return Mutexes().Open(name); }
+std::shared_ptr<NamedMutex> NamedMutex::Open(const std::wstring& name) {
+  return OpenNamed<NamedMutex>(kXeltoNamedMutex, name);
+}
 
 WaitResult NamedMutex::Wait(std::uint32_t timeoutMs) {
-  if (timeoutMs == kInfiniteWait) {
-    m_mutex.lock();
-  } else if (!m_mutex.try_lock_for(RealDuration(timeoutMs))) {
-    return WaitResult::Timeout;
-  }
-  m_owner = std::this_thread::get_id();
-  ++m_count;
-  return WaitResult::Signaled;
+  return WaitOnClock(timeoutMs, [&](std::int64_t until) { return XeltoNamedSync_LockUntil(m_object, until) != 0; });
 }
 
-bool NamedMutex::Release() {
-  if (m_owner.load() != std::this_thread::get_id() || m_count == 0) return false;
-  if (--m_count == 0) m_owner = std::thread::id();
-  m_mutex.unlock();
-  return true;
-}
+bool NamedMutex::Release() { return XeltoNamedSync_Unlock(m_object) != 0; }
 
 std::shared_ptr<NamedEvent> NamedEvent::Create(const std::wstring& name, bool initiallySet, bool* existed) {
-  return Events().FindOrMake(name, existed,
-                             [&] { return std::make_shared<NamedEvent>(name, initiallySet); });
+  return CreateNamed<NamedEvent>(kXeltoNamedEvent, name, initiallySet, existed);
 }
 
-std::shared_ptr<NamedEvent> NamedEvent::Open(const std::wstring& name) { return Events().Open(name); }
-
-void NamedEvent::Set() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_set = true;
-  }
-  m_changed.notify_all();
+std::shared_ptr<NamedEvent> NamedEvent::Open(const std::wstring& name) {
+  return OpenNamed<NamedEvent>(kXeltoNamedEvent, name);
 }
 
-void NamedEvent::Reset() {
-  std::lock_guard lock(m_mutex);
-  m_set = false;
-}
+void NamedEvent::Set() { XeltoNamedSync_Set(m_object); }
 
-bool NamedEvent::IsSet() const {
-  std::lock_guard lock(m_mutex);
-  return m_set;
-}
+void NamedEvent::Reset() { XeltoNamedSync_Reset(m_object); }
+
+bool NamedEvent::IsSet() const { return XeltoNamedSync_IsSet(m_object) != 0; }
 
 WaitResult NamedEvent::Wait(std::uint32_t timeoutMs) {
-  std::unique_lock lock(m_mutex);
-  if (timeoutMs == kInfiniteWait) {
-    m_changed.wait(lock, [&] { return m_set; });
-    return WaitResult::Signaled;
-  }
-  const Deadline deadline(timeoutMs);
-  while (!m_set) {
-    if (deadline.Expired()) return WaitResult::Timeout;
-    m_changed.wait_until(lock, deadline.RealTimePoint());
-  }
-  return WaitResult::Signaled;
+  return WaitOnClock(timeoutMs, [&](std::int64_t until) { return XeltoNamedSync_WaitUntil(m_object, until) != 0; });
 }
 
 }  // namespace platform

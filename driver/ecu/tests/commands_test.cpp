@@ -3,7 +3,7 @@
 #include "EcuSimTest.h"
 
 #include "Clock.h"
-#include "NamedSync.h"
+#include "NamedSyncModule.h"
 
 #include <algorithm>
 #include <numeric>
@@ -368,19 +368,21 @@ TEST_F(SimTest, OneShotRunAsksForItsFirstShot) {
 }
 
 TEST_F(SimTest, ArmIsToldBeforeEachShot) {
-  const auto armEvent = platform::NamedEvent::Create(L"QVEventArmNeedsToWaitForTheTrigger");
-  const auto trigger = platform::NamedEvent::Open(L"QVEventTrigger");
-  ASSERT_TRUE(trigger);
+  // The arm is a module of its own, with its own copy of the platform
+  // classes, as an arm plug-in is.
+  NamedSyncModule arm("PlatformSyncModuleA.so");
+  ASSERT_TRUE(arm.IsOpen());
+  ASSERT_TRUE(arm->createEvent(L"QVEventArmNeedsToWaitForTheTrigger", false));
   std::string out = StdoutOf([&] { ASSERT_TRUE(m_ecu->StartContinuousMode(1, 1)); });
   EXPECT_NE(out.find("CQV_Ecu: Le bras doit etre prevenu avant qu'un trigger soit emis.\n"
                      "Debut d'acquisition triggee...\n"),
             std::string::npos);
   // The first shot went at the end of the start's reply.
   EXPECT_EQ(m_ecu->GetHandshakeState(), 2);
-  EXPECT_TRUE(trigger->IsSet());
-  trigger->Reset();
+  EXPECT_EQ(arm->isEventSet(L"QVEventTrigger"), 1) << "-1: the arm does not see the driver's event";
+  EXPECT_EQ(arm->resetEvent(L"QVEventTrigger"), 1);
   m_ecu->RequestAcquisition();
-  EXPECT_TRUE(trigger->IsSet());
+  EXPECT_EQ(arm->isEventSet(L"QVEventTrigger"), 1);
   EXPECT_EQ(RequestNumber(3), Command(138));
 }
 
