@@ -218,7 +218,8 @@ TEST_F(ArmBindingTest, AnArmWithMoreButtonsThanTheBufferHoldsIsNotCalled) {
 
 TEST_F(ArmBindingTest, TheTriggerDurationIsTheLow16BitsTheArmWrites) {
   CQV_ArmPlugin plugin(L"TestArm");
-  LoadedScript("TestArm").triggerDuration = 0xBEEF;
+  // The arm fills the whole 32-bit buffer; only the low half is the duration.
+  LoadedScript("TestArm").triggerDuration = 0xDEADBEEF;
   std::uint16_t duration = 0;
   ASSERT_TRUE(plugin.GetTriggerDuration(duration));
   EXPECT_EQ(duration, 0xBEEF);

@@ -211,15 +211,13 @@ TEST_F(SensorBindingTest, WithoutASensorSettingTheDriverIsQVTDV) {
   ::testing::internal::CaptureStdout();
   auto sensor = CQV_GenericSensor::BindConfiguredDriver();
   const std::string output = ::testing::internal::GetCapturedStdout();
-  // The scanner driver, when it is built, traces its own start as it loads.
-  EXPECT_NE(output.find(sensor ? "<CQVToolkit INFO> (TDV)...ok\n" : "<CQVToolkit INFO> (TDV)...échec !\n"),
-            std::string::npos)
-      << output;
-  if (sensor) {
-    EXPECT_TRUE(TestPlugin::IsInProcess(platform::ExecutableFolder() / "QVTDV.so"));
-  } else {
-    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{NotLoadedText(L"QVTDV.so")});
-  }
+  // The scanner driver (built with the tests) binds, tracing its own start
+  // as it loads.
+  ASSERT_NE(sensor, nullptr) << output;
+  EXPECT_EQ(sensor->GetShortName(), L"TDV");
+  EXPECT_NE(output.find("<CQVToolkit INFO> (TDV)...ok\n"), std::string::npos) << output;
+  EXPECT_TRUE(TestPlugin::IsInProcess(platform::ExecutableFolder() / "QVTDV.so"));
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(SensorBindingTest, TheLibraryIsFreedWithItsBindingUnlessKeptLoaded) {

@@ -6,9 +6,21 @@
 #include <limits>
 #include <string>
 
+#include "ElfSymbols.h"
 #include "Tolerance.h"
+#include "ToleranceExports.h"
 
 namespace {
+
+struct Tolerances {
+  double epsilonCoincidence, minimalEpsilon, errorChord, distMaxPoints;
+};
+
+Tolerances Current() { return {EpsilonCoincidence(), MinimalEpsilon(), ErrorChord(), DistMaxPoints()}; }
+
+// Read while this program starts, before any test (or its tear-down) writes
+// them.
+const Tolerances kAtStart = Current();
 
 // Restores the defaults after each test.
 class ToleranceTest : public ::testing::Test {
@@ -17,10 +29,10 @@ class ToleranceTest : public ::testing::Test {
 };
 
 TEST_F(ToleranceTest, DefaultsHoldFromStart) {
-  EXPECT_EQ(EpsilonCoincidence(), 1e-6);
-  EXPECT_EQ(MinimalEpsilon(), 1e-9);
-  EXPECT_EQ(ErrorChord(), 0.0005);
-  EXPECT_EQ(DistMaxPoints(), 10.0);
+  EXPECT_EQ(kAtStart.epsilonCoincidence, 1e-6);
+  EXPECT_EQ(kAtStart.minimalEpsilon, 1e-9);
+  EXPECT_EQ(kAtStart.errorChord, 0.0005);
+  EXPECT_EQ(kAtStart.distMaxPoints, 10.0);
 }
 
 TEST_F(ToleranceTest, InitPrecisionSetsEachValueFromItsArgument) {
@@ -93,14 +105,22 @@ TEST_F(ToleranceTest, TestsFollowInitPrecision) {
   EXPECT_FALSE(IsSmallWith(1.0, 0.0011));
 }
 
+std::filesystem::path PluginPath() {
+  // Beside the test program, like every build output.
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "GeometryTolerancePlugin.so";
+}
+
+// The plug-in exports nothing but the twelve functions, under the names every
+// deliverable's export check expects.
+TEST_F(ToleranceTest, APluginExportsTheTwelveFunctions) {
+  elfsymbols::ExpectExactExports(PluginPath(), kToleranceExports);
+}
+
 // The test plug-in links its own copy of the geometry classes. Its exported
 // tolerance functions, found under their decorated names, must keep their own
 // record whatever the test program sets in its copy, and the other way round.
 TEST_F(ToleranceTest, PluginKeepsItsOwnCopy) {
-  // Beside the test program, like every build output.
-  const std::string path =
-      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "GeometryTolerancePlugin.so").string();
-  void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* plugin = dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(plugin, nullptr) << dlerror();
   using Getter = double (*)();
   using Setter = void (*)(double, double, double, double);

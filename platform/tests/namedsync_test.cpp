@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "ElfSymbols.h"
 #include "NamedSyncModule.h"
 
 using namespace platform;
@@ -192,6 +193,14 @@ TEST_F(NamedSyncModulesTest, NamesCreatedAtOnceFromTwoModulesMakeOneObject) {
   auto inB = std::async(std::launch::async, create, std::cref(m_b));
   go.set_value();
   EXPECT_EQ(inA.get() + inB.get(), kRounds);
+}
+
+TEST_F(NamedSyncTest, TheTableLibraryExportsItsInterfaceOnly) {
+  elfsymbols::ExpectExactExports(
+      ExecutableFolder() / "libXeltoNamedSync.so",
+      {"XeltoNamedSync_Create", "XeltoNamedSync_Open", "XeltoNamedSync_Release", "XeltoNamedSync_LockUntil",
+       "XeltoNamedSync_Unlock", "XeltoNamedSync_Set", "XeltoNamedSync_Reset", "XeltoNamedSync_IsSet",
+       "XeltoNamedSync_WaitUntil"});
 }
 
 TEST_F(NamedSyncTest, AForkedChildDoesNotShareTheTable) {

@@ -81,7 +81,7 @@ QV_ARM_EXPORT uint8_t GetParameter(const char* name, void* value) {
     return 1;
   }
   if (parameter == "TriggerDuration") {
-    std::memcpy(value, &Script().triggerDuration, sizeof(uint16_t));
+    std::memcpy(value, &Script().triggerDuration, sizeof(uint32_t));
     return 1;
   }
   return 0;

@@ -21,7 +21,7 @@ struct TestArmScript {
   std::int32_t buttonStateAnswer = 1;  // the answer of GetButtonState
   std::int32_t nbButtons = 0;          // "NbButtons"; negative: the parameter is unknown
   std::vector<std::uint8_t> buttons;   // written into every button buffer
-  std::uint16_t triggerDuration = 0;   // "TriggerDuration", written as 16 bits
+  std::uint32_t triggerDuration = 0;   // "TriggerDuration", written as 32 bits
   std::string folderAtLoad;            // the current folder while the plug-in loaded
   std::vector<std::string> calls;      // every export called, "Name" or "Name(arguments)"
 };
