@@ -14,6 +14,15 @@
 #   xelto_fuzz(name SOURCES ... [DEPS ...])
 #       a libFuzzer target (fuzz build only).
 
+# Shared libraries and plug-ins are linked with --no-undefined, except in
+# clang's sanitized builds: clang links the sanitizer runtimes into programs
+# only, and a sanitized library takes their symbols from the program.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (XELTO_SANITIZE OR XELTO_FUZZ))
+  set(XELTO_NO_UNDEFINED "")
+else()
+  set(XELTO_NO_UNDEFINED -Wl,--no-undefined)
+endif()
+
 function(xelto_classes name)
   cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_INCLUDE;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
@@ -32,7 +41,7 @@ function(xelto_shared_library name)
   add_library(${name} SHARED ${A_SOURCES})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                         LIBRARY_OUTPUT_DIRECTORY ${XELTO_BIN_DIR})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic ${XELTO_NO_UNDEFINED})
   if(A_DEPS)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
   endif()
@@ -53,7 +62,7 @@ function(xelto_plugin name)
   set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
                         VISIBILITY_INLINES_HIDDEN ON LIBRARY_OUTPUT_DIRECTORY ${out}
                         BUILD_RPATH "${rpath}" INSTALL_RPATH "${rpath}")
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic ${XELTO_NO_UNDEFINED})
   if(A_DEPS)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
   endif()
