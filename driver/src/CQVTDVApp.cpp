@@ -187,18 +187,3 @@ void CQVTDVApp::OnEcuEvent(std::uint32_t code, std::intptr_t value) {
     default: break;
   }
 }
-
-// --- Video window -----------------------------------------------------------------
-
-QWidget* CQVTDVApp::VideoWindow() const { return m_pVideoCmd != nullptr ? m_pVideoCmd->GetWindow() : nullptr; }
-
-bool CQVTDVApp::IsVideoSetupVisible() const { return m_pVideoCmd != nullptr && m_pVideoCmd->IsDialogVisible(); }
-
-bool CQVTDVApp::CloseVideoSetup() {
-  QWidget* window = VideoWindow();
-  if (window == nullptr || !window->isVisible()) return false;
-  window->close();
-  window->deleteLater();
-  m_pVideoCmd->End();
-  return true;
-}

@@ -9,9 +9,9 @@
 // events and boxes (CQVTDVApp.cpp); the sensor start and the single-value
 // commands (CQVTDVAppSensor.cpp); the firmware package and boot scripts
 // (CQVTDVAppFirmware.cpp); acquisition modes and frequencies
-// (CQVTDVAppAcquisition.cpp); the line relay, subscribers, counters and touch
-// probe (CQVTDVAppRelay.cpp); calibration-dependent answers
-// (CQVTDVAppCalibration.cpp).
+// (CQVTDVAppAcquisition.cpp); the video settings (CQVTDVAppVideo.cpp); the
+// line relay, subscribers, counters and touch probe (CQVTDVAppRelay.cpp);
+// calibration-dependent answers (CQVTDVAppCalibration.cpp).
 //
 // Everything runs on the host's user-interface thread.
 #pragma once
@@ -113,9 +113,14 @@ class CQVTDVApp {
   bool CalibrationIsDone();
   bool GetSensorParameters(QV_SENSOR_PARAMETERS* parameters);
 
-  // --- Video window ----------------------------------------------------------
+  // --- Video window and video settings ------------------------------------------
   bool CloseVideoSetup();
   bool IsVideoSetupVisible() const;
+  // Applies a named setting of "REGLAGE.INI" (or "<Default>"), keeps the name
+  // as `LastVideoSetup`; answers the integration time index.
+  std::uint8_t SetVideoSetting(const char* name);
+  std::int32_t NumberOfVideoSetting() const;
+  bool FillTitleOfVideoSetting(char (*names)[kQvVideoSettingNameBytes], std::int32_t capacity) const;
 
   // --- Hidden frame --------------------------------------------------------------
   // Message boxes of the driver: traced; with `Pembrel` set nothing is shown

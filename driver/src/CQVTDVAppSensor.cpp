@@ -5,64 +5,21 @@
 
 #include "CQV_CalibQD.h"
 #include "CQV_Ecu.h"
+#include "CQV_VideoSettingFile.h"
+#include "CalibrationAge.h"
 #include "DriverSettings.h"
 #include "DriverStrings.h"
 #include "EcuTrace.h"
-#include "Files.h"
 #include "HandleTermination.h"
-#include "IniProfile.h"
 #include "MessageBox.h"
 #include "NamedSettings.h"
 #include "StringTable.h"
 
-#include <chrono>
 #include <optional>
 
 namespace {
 
-constexpr std::wstring_view kDefaultVideoSetup = L"<Default>";
-constexpr std::wstring_view kCustomVideoSetup = L"<Custom>";
 constexpr int kCalibrationAgeDays = 365;
-
-struct VideoValues {
-  std::uint8_t laserPower = 6;
-  std::uint8_t integrationTime = 4;
-  std::uint8_t lut = 15;
-};
-
-// The values of a video setting of "REGLAGE.INI", compared as unsigned
-// numbers: POWER at most 6, TIME at most 7, FILTRER from 2 to 255.
-VideoValues ReadVideoSection(const std::string& path, const std::wstring& section) {
-  const auto power = static_cast<std::uint32_t>(platform::GetProfileInt(path, section, L"POWER", 0));
-  const auto time = static_cast<std::uint32_t>(platform::GetProfileInt(path, section, L"TIME", 0));
-  const auto lut = static_cast<std::uint32_t>(platform::GetProfileInt(path, section, L"FILTRER", 0));
-  VideoValues values;
-  values.laserPower = static_cast<std::uint8_t>(std::min<std::uint32_t>(power, 6));
-  values.integrationTime = static_cast<std::uint8_t>(std::min<std::uint32_t>(time, 7));
-  values.lut = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(lut, 2, 255));
-  return values;
-}
-
-// The "REGLAGE.INI" section of exactly that name.
-std::optional<VideoValues> FindVideoSetting(const std::wstring& name) {
-  const std::string folder = GetHardwareFolder();
-  const std::optional<std::string> path = platform::ResolveNoCase(folder.empty() ? "." : folder, "REGLAGE.INI");
-  if (!path) return std::nullopt;
-  for (const std::wstring& section : platform::GetSectionNames(*path)) {
-    if (section == name) return ReadVideoSection(*path, section);
-  }
-  return std::nullopt;
-}
-
-// Whole days from the date to today; none for an impossible date.
-std::optional<long> DaysSince(int year, int month, int day) {
-  using namespace std::chrono;
-  const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                            std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok()) return std::nullopt;
-  const sys_days today = floor<days>(system_clock::now());
-  return static_cast<long>((today - sys_days(date)).count());
-}
 
 }  // namespace
 
@@ -141,9 +98,8 @@ void CQVTDVApp::CheckCalibrationAge() {
   if (name.empty()) return;
   m_bCalibrationAgeChecked = 1;
   CQV_CalibQD calibration;
-  if (!calibration.Read(name, false) || !calibration.IsSecondDateSet()) return;
-  const std::optional<long> age = DaysSince(calibration.GetSecondDateYear(), calibration.GetSecondDateMonth(),
-                                            calibration.GetSecondDateDay());
+  if (!calibration.Read(name, false)) return;
+  const std::optional<long> age = CalibrationAgeDays(calibration);
   if (age && *age > kCalibrationAgeDays)
     EcuTrace(L"Warning: The sensor has not been recalibrated for more than 1 year.\n");
 }
@@ -249,15 +205,14 @@ void CQVTDVApp::ApplyStartSettings() {
 void CQVTDVApp::ApplyVideoSetting() {
   RunOnUnit({[](CQV_Ecu& ecu) { ecu.ReadVideoSettings(); }});
   std::wstring name = GetLastVideoSetup();
-  if (name == kCustomVideoSetup) {
-    name = kDefaultVideoSetup;
+  if (name == CQV_VideoSettingFile::kCustomName) {
+    name = CQV_VideoSettingFile::kDefaultName;
     SetLastVideoSetup(name);
   }
-  std::optional<VideoValues> values;
-  if (name != kDefaultVideoSetup) values = FindVideoSetting(name);
-  if (!values) {
-    if (name != kDefaultVideoSetup) SetLastVideoSetup(std::wstring(kDefaultVideoSetup));
-    const VideoValues defaults;
+  const CQV_VideoSettingFile file;
+  if (name == CQV_VideoSettingFile::kDefaultName || !file.Contains(name)) {
+    if (name != CQV_VideoSettingFile::kDefaultName) SetLastVideoSetup(std::wstring(CQV_VideoSettingFile::kDefaultName));
+    const VideoSetting defaults;
     RunOnUnit({
         [&](CQV_Ecu& ecu) { ecu.SetIntegrationTime(defaults.integrationTime); },
         [&](CQV_Ecu& ecu) { ecu.SetLaserPower(defaults.laserPower); },
@@ -265,10 +220,11 @@ void CQVTDVApp::ApplyVideoSetting() {
     });
     return;
   }
+  const VideoSetting values = file.Read(name, VideoSettingReader::SensorStart);
   RunOnUnit({
-      [&](CQV_Ecu& ecu) { ecu.SetLaserPower(values->laserPower); },
-      [&](CQV_Ecu& ecu) { ecu.SetIntegrationTime(values->integrationTime); },
-      [&](CQV_Ecu& ecu) { ecu.WriteLut(values->lut); },
+      [&](CQV_Ecu& ecu) { ecu.SetLaserPower(values.laserPower); },
+      [&](CQV_Ecu& ecu) { ecu.SetIntegrationTime(values.integrationTime); },
+      [&](CQV_Ecu& ecu) { ecu.WriteLut(values.lut); },
   });
 }
 

@@ -180,7 +180,9 @@ QV_DRIVER_EXPORT QV_BOOL LockVideoSetup(void) { return 1; }
 
 QV_DRIVER_EXPORT QV_BOOL UnlockVideoSetup(void) { return 1; }
 
-QV_DRIVER_EXPORT QV_BOOL SetVideoSetting(const char*) { return Unavailable("SetVideoSetting"); }
+QV_DRIVER_EXPORT QV_BOOL SetVideoSetting(const char* settingName) {
+  return Call("SetVideoSetting", QV_BOOL{0}, [&](CQVTDVApp& app) { return app.SetVideoSetting(settingName); });
+}
 
 QV_DRIVER_EXPORT int32_t SetVideoSettings(int32_t lut, int32_t laserPower, int32_t integrationTime, int32_t) {
   return Call("SetVideoSettings", int32_t{0},
@@ -192,10 +194,13 @@ QV_DRIVER_EXPORT int32_t GetVideoSettings(int32_t* lut, int32_t* laserPower, int
               [&](CQVTDVApp& app) { return app.GetVideoSettings(lut, laserPower, integrationTime); });
 }
 
-QV_DRIVER_EXPORT int32_t NumberOfVideoSetting(void) { return Unavailable("NumberOfVideoSetting"); }
+QV_DRIVER_EXPORT int32_t NumberOfVideoSetting(void) {
+  return Call("NumberOfVideoSetting", int32_t{0}, [](CQVTDVApp& app) { return app.NumberOfVideoSetting(); });
+}
 
-QV_DRIVER_EXPORT QV_BOOL FillTitleOfVideoSetting(char (*)[kQvVideoSettingNameBytes]) {
-  return Unavailable("FillTitleOfVideoSetting");
+QV_DRIVER_EXPORT QV_BOOL FillTitleOfVideoSetting(char (*names)[kQvVideoSettingNameBytes], int32_t capacity) {
+  return Call("FillTitleOfVideoSetting", QV_BOOL{0},
+              [&](CQVTDVApp& app) { return Bool(app.FillTitleOfVideoSetting(names, capacity)); });
 }
 
 // --- Calibration ----------------------------------------------------------------------------

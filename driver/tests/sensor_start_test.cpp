@@ -4,7 +4,6 @@
 #include "DriverTestSupport.h"
 
 #include "CQV_Ecu.h"
-#include "CQV_SensorState.h"
 #include "IniProfile.h"
 #include "NamedSettings.h"
 #include "RegistrySettings.h"
@@ -16,30 +15,12 @@ using namespace drivertest;
 
 namespace {
 
-// The thresholded look-up table the unit receives for a threshold.
-Bytes ThresholdedLut(std::uint8_t threshold) {
-  const CQV_SensorState::Lut& base = CQV_SensorState::BaseLut();
-  Bytes lut(256, 0);
-  for (int i = threshold; i < 256; ++i) {
-    if (base[i] < base[threshold]) continue;
-    lut[i] = static_cast<std::uint8_t>(std::min(255, base[i] - base[threshold] + 1));
-  }
-  return lut;
-}
-
 Bytes AutomaticVideoFrame() {
   Bytes payload = {0};
   PutDouble(payload, 8.0);
   payload.insert(payload.end(), {6, 4, 4});
   PutDouble(payload, 1.0);
   return Frame(13, payload);
-}
-
-// The first index of the table whose entry is not 0: the threshold sent.
-int ThresholdOf(const Bytes& lutFrame) {
-  for (std::size_t i = 2; i < lutFrame.size(); ++i)
-    if (lutFrame[i] != 0) return static_cast<int>(i - 2);
-  return -1;
 }
 
 class SensorStartTest : public DriverTest {

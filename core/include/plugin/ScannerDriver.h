@@ -106,8 +106,9 @@ inline constexpr int kQvVideoSettingNameBytes = 64;
                                 int32_t unused))                                               \
   X(GetVideoSettings, int32_t, (int32_t* lut, int32_t* laserPower, int32_t* integrationTime))  \
   X(NumberOfVideoSetting, int32_t, (void))                                                     \
-  /* one name into each 64-byte buffer */                                                      \
-  X(FillTitleOfVideoSetting, QV_BOOL, (char (*names)[kQvVideoSettingNameBytes]))               \
+  /* the names into consecutive 64-byte entries (at most 63 bytes of UTF-8 and a zero */     \
+  /* each), never more than capacity entries                                             */     \
+  X(FillTitleOfVideoSetting, QV_BOOL, (char (*names)[kQvVideoSettingNameBytes], int32_t capacity)) \
   X(CalibrationIsDone, QV_BOOL, (void))                                                        \
   X(StoreCalibration, QV_BOOL, (CQV_HOVFile* file))                                            \
   X(UpdateCalibration, QV_BOOL, (CQV_HOVFile* file))

@@ -1,6 +1,8 @@
 // A scanner driver whose answers come from a script (ScriptedDriverScript.h):
 // it records every call, keeps the callbacks the core hands over and copies
 // the counter-machine record, so that the tests can play the control unit.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "ScannerDriver.h"
@@ -88,8 +90,17 @@ QV_DRIVER_EXPORT int32_t SetVideoSettings(int32_t, int32_t, int32_t integrationT
   return integrationTime & 0xFF;
 }
 QV_DRIVER_EXPORT int32_t GetVideoSettings(int32_t*, int32_t*, int32_t*) { return 1; }
-QV_DRIVER_EXPORT int32_t NumberOfVideoSetting() { return 0; }
-QV_DRIVER_EXPORT QV_BOOL FillTitleOfVideoSetting(char (*)[kQvVideoSettingNameBytes]) { return 1; }
+QV_DRIVER_EXPORT int32_t NumberOfVideoSetting() { return static_cast<int32_t>(Script().videoSettingNames.size()); }
+QV_DRIVER_EXPORT QV_BOOL FillTitleOfVideoSetting(char (*names)[kQvVideoSettingNameBytes], int32_t capacity) {
+  Record("FillTitleOfVideoSetting(" + std::to_string(capacity) + ")");
+  if (names == nullptr) return 0;
+  const std::vector<std::string>& recorded = Script().videoSettingNames;
+  for (std::size_t i = 0; i < recorded.size() && i < static_cast<std::size_t>(std::max(capacity, 0)); ++i) {
+    std::strncpy(names[i], recorded[i].c_str(), kQvVideoSettingNameBytes - 1);
+    names[i][kQvVideoSettingNameBytes - 1] = '\0';
+  }
+  return 1;
+}
 QV_DRIVER_EXPORT QV_BOOL CalibrationIsDone() { return Answer("CalibrationIsDone", Script().calibrationDone); }
 QV_DRIVER_EXPORT QV_BOOL StoreCalibration(CQV_HOVFile*) { return 1; }
 QV_DRIVER_EXPORT QV_BOOL UpdateCalibration(CQV_HOVFile*) { return 1; }

@@ -29,6 +29,8 @@ struct ScriptedDriverScript {
   bool switchedOffByUser = false;
   bool videoVisible = false;
   bool filterConsumes = false;     // FilterDllMsg
+  // The recorded video settings (NumberOfVideoSetting, FillTitleOfVideoSetting).
+  std::vector<std::string> videoSettingNames;
   // What the core handed over.
   std::vector<std::string> calls;  // "Name" or "Name(arguments)", in order
   QV_LINE_CALLBACK lineCallback = nullptr;

@@ -80,7 +80,7 @@ QV_DRIVER_EXPORT int32_t SetVideoSettings(int32_t lut, int32_t laserPower, int32
 
 QV_DRIVER_EXPORT int32_t GetVideoSettings(int32_t*, int32_t*, int32_t*) { return Called("GetVideoSettings"); }
 QV_DRIVER_EXPORT int32_t NumberOfVideoSetting() { return Called("NumberOfVideoSetting") - 1; }
-QV_DRIVER_EXPORT QV_BOOL FillTitleOfVideoSetting(char (*)[kQvVideoSettingNameBytes]) {
+QV_DRIVER_EXPORT QV_BOOL FillTitleOfVideoSetting(char (*)[kQvVideoSettingNameBytes], int32_t) {
   return Called("FillTitleOfVideoSetting");
 }
 QV_DRIVER_EXPORT QV_BOOL CalibrationIsDone() { return Called("CalibrationIsDone"); }

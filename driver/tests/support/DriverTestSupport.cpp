@@ -2,12 +2,14 @@
 
 #include "AppHost.h"
 #include "CQV_Ecu.h"
+#include "CQV_SensorState.h"
 #include "Clock.h"
 #include "MessagePump.h"
 #include "NamedSettings.h"
 #include "RegistrySettings.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -50,6 +52,32 @@ void PutDouble(Bytes& out, double value) {
   std::uint8_t raw[8];
   std::memcpy(raw, &value, sizeof raw);
   out.insert(out.end(), raw, raw + 8);
+}
+
+Bytes ThresholdedLut(std::uint8_t threshold) {
+  const CQV_SensorState::Lut& base = CQV_SensorState::BaseLut();
+  Bytes lut(256, 0);
+  for (int i = threshold; i < 256; ++i) {
+    if (base[i] < base[threshold]) continue;
+    lut[i] = static_cast<std::uint8_t>(std::min(255, base[i] - base[threshold] + 1));
+  }
+  return lut;
+}
+
+int ThresholdOf(const Bytes& lutFrame) {
+  for (std::size_t i = 2; i < lutFrame.size(); ++i)
+    if (lutFrame[i] != 0) return static_cast<int>(i - 2);
+  return -1;
+}
+
+Bytes VideoSettingsFrame(std::uint8_t laserPower, std::uint8_t integrationTime, std::uint8_t threshold) {
+  Bytes payload = {1, 15};
+  payload.resize(payload.size() + CQV_SensorState::kVideoRecordSize, 0);
+  const Bytes lut = ThresholdedLut(threshold);
+  payload.insert(payload.end(), lut.begin(), lut.end());
+  payload.push_back(integrationTime);
+  payload.push_back(laserPower);
+  return Frame(54, payload);
 }
 
 DriverTest::DriverTest(double timeScale) : m_sim(ecusim::Options{0, timeScale, {}}) {

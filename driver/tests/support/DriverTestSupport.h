@@ -36,6 +36,14 @@ void PutU16(Bytes& out, std::uint16_t value);
 void PutU32(Bytes& out, std::uint32_t value);
 void PutDouble(Bytes& out, double value);
 
+// The thresholded look-up table the unit receives for a threshold.
+Bytes ThresholdedLut(std::uint8_t threshold);
+// The first index of a LUT frame's table whose entry is not 0: the threshold
+// sent; -1 for none.
+int ThresholdOf(const Bytes& lutFrame);
+// The write-video-settings frame (REGL sub-code 1) with a record of zeros.
+Bytes VideoSettingsFrame(std::uint8_t laserPower, std::uint8_t integrationTime, std::uint8_t threshold);
+
 class DriverTest : public ::testing::Test {
  protected:
   // timeScale: real time per clock millisecond while the test runs; the

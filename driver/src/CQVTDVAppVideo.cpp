@@ -1,0 +1,56 @@
+// The video settings: the video-settings window, the named settings of
+// "REGLAGE.INI" and their exports.
+#include "CQVTDVApp.h"
+
+#include "CQV_Cmd.h"
+#include "CQV_Ecu.h"
+#include "CQV_VideoSettingFile.h"
+#include "EcuTrace.h"
+#include "NamedSettings.h"
+#include "Text.h"
+
+#include <string_view>
+
+namespace {
+
+// Characters of a setting name that are read.
+constexpr std::size_t kMaxNameLength = 1000;
+
+}  // namespace
+
+QWidget* CQVTDVApp::VideoWindow() const { return m_pVideoCmd != nullptr ? m_pVideoCmd->GetWindow() : nullptr; }
+
+bool CQVTDVApp::IsVideoSetupVisible() const { return m_pVideoCmd != nullptr && m_pVideoCmd->IsDialogVisible(); }
+
+bool CQVTDVApp::CloseVideoSetup() {
+  QWidget* window = VideoWindow();
+  if (window == nullptr || !window->isVisible()) return false;
+  window->close();
+  window->deleteLater();
+  m_pVideoCmd->End();
+  return true;
+}
+
+std::uint8_t CQVTDVApp::SetVideoSetting(const char* name) {
+  std::wstring wide = platform::Utf8ToWide(name != nullptr ? std::string_view(name) : std::string_view());
+  if (wide.size() > kMaxNameLength) wide.resize(kMaxNameLength);
+  SetLastVideoSetup(wide);
+  if (wide != CQV_VideoSettingFile::kCustomName) {
+    const VideoSetting setting = CQV_VideoSettingFile().Read(wide, VideoSettingReader::SetVideoSetting);
+    if (m_pEcu)
+      m_pEcu->WriteVideoSettings(setting.laserPower, setting.integrationTime, CQV_SensorState::VideoRecord{},
+                                 setting.lut);
+    return setting.integrationTime;
+  }
+  return m_pEcu ? m_pEcu->GetIntegrationTime() : 4;
+}
+
+std::int32_t CQVTDVApp::NumberOfVideoSetting() const {
+  return m_pVideoCmd != nullptr ? CQV_VideoSettingFile().Count() : 0;
+}
+
+bool CQVTDVApp::FillTitleOfVideoSetting(char (*names)[kQvVideoSettingNameBytes], std::int32_t capacity) const {
+  if (m_pVideoCmd == nullptr || names == nullptr) return false;
+  CQV_VideoSettingFile().FillTitles(names, capacity);
+  return true;
+}
