@@ -13,6 +13,7 @@
 #include "CQV_HOVStripe.h"
 #include "CQV_ZEBFile.h"
 #include "FuzzScratch.h"
+#include "TazCopyCheck.h"
 #include "MessageBox.h"
 #include "Text.h"
 
@@ -74,9 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.SetDrawingParameters(display);
     const std::string copyPath = scratch.Path("copy.taz");
     if (file.SaveAs(platform::Utf8ToWide(copyPath), 1)) {
-      CQV_ZEBFile back(platform::Utf8ToWide(copyPath), nullptr);
-      Check(back.OpenFile(0));
-      Check(back.GetTotalPoints() == points);
+      CheckTazCopy(copyPath, points);
     }
   }
   return 0;

@@ -40,6 +40,9 @@ public:
   // The plane points through the pose: x = g4 + g5 X + g6 Y,
   // y = g8 + g9 X + g10 Y, z = g12 + g13 X + g14 Y; null without points.
   std::unique_ptr<CQV_ListPoint> GetSpacePoints() const;
+  // The plane point (X, Y, 0) of image (row l, column c) through a
+  // homography a0..a7 (as for GetPlanePoints).
+  static CQV_Point ImageToPlane(const double a[8], double l, double c);
   // The pose as a column-major transform (translation g4, g8, g12).
   CQV_Matrix GetMatrix() const;
   std::array<double, 8> GetHomography() const;

@@ -43,7 +43,6 @@ class CQV_HOVFile : public CQV_RWFile {
   XELTO_DECLARE_SERIAL(CQV_HOVFile)
 
   static constexpr std::uint16_t kVersion = 4;
-  static constexpr std::size_t kPoseSize = 128;
   static constexpr int kDefaultCameraCount = 2;
   static constexpr std::uint8_t kGridCalibration = 1;
 
@@ -98,8 +97,6 @@ class CQV_HOVFile : public CQV_RWFile {
   // The words of a stripe block (after pose, extra values and marker);
   // none when the block does not lie within the file.
   std::optional<std::vector<std::uint16_t>> LoadStripeWords(std::int64_t chunkOffset) const;
-  // The pose of a stripe block; the identity when it cannot be read.
-  CQV_Matrix LoadStripeMatrix(std::int64_t chunkOffset) const;
 
   // Block 51: grid calibration, after adding "model-serial" to the comment;
   // coefficients, false without a table. Block 49: nothing (true) under
@@ -156,19 +153,13 @@ class CQV_HOVFile : public CQV_RWFile {
   std::vector<std::uint8_t> CalibrationPayload() const;
   std::vector<std::uint8_t> FusionPayload() const;
   bool WriteHeaderChunk(const std::array<float, 6>& box);
-  // A block written at the end the first time (its payload offset and
-  // length recorded), rewritten in place with the same length afterwards.
-  bool WriteBlock(std::uint16_t type, const std::vector<std::uint8_t>& payload, std::int64_t& offset,
-                  std::size_t& length);
   // The calibration criteria and the map's fill rate and mean gap, on standard output.
   void PrintStatistics() const;
-  void LoadFromArchive();
 
   std::uint8_t m_calibrationMethod;
   std::vector<ImageWindow> m_imageWindows;
   std::uint8_t m_coefficientCount = 0;
   std::vector<double> m_coefficients;
-  std::size_t m_headerLength = 0;
   std::int64_t m_calibrationOffset = -1;
   std::size_t m_calibrationLength = 0;
   std::int64_t m_fusionOffset = -1;

@@ -83,8 +83,9 @@ class CQV_Stripe {
   //
   // Solves the n x n system A x = b (A row after row) by Gaussian
   // elimination with partial pivoting; A and b are changed. False, x
-  // unchanged, when a pivot's magnitude is below 0.01.
-  static bool SolveLinearSystem(int n, double* A, double* b, double* x);
+  // unchanged, when a pivot's magnitude is below minPivot (0.01 for the HOV
+  // stripes, 1e-6 for the DOJ stripes).
+  static bool SolveLinearSystem(int n, double* A, double* b, double* x, double minPivot = 0.01);
   // The least-squares line y = a + b x from the sums n, Sx, Sy, Sxx, Sxy:
   // D = n Sxx - Sx Sx, a = (Sy Sxx - Sxy Sx) / D, b = (n Sxy - Sx Sy) / D.
   // False when D is 0 (all x equal) or a result is not finite.

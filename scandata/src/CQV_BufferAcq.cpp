@@ -55,16 +55,15 @@ std::unique_ptr<CQV_ListLC> CQV_BufferAcq::GetLineSamples() const {
 std::unique_ptr<CQV_ListPoint> CQV_BufferAcq::GetPlanePoints() const {
   const std::unique_ptr<CQV_ListLC> samples = GetLineSamples();
   if (!samples) return nullptr;
-  const double* a = m_A;
   auto points = std::make_unique<CQV_ListPoint>(samples->GetSize(), false);
-  for (int k = 0; k < samples->GetSize(); ++k) {
-    const double l = samples->GetAt(k).l;
-    const double c = samples->GetAt(k).c;
-    const double d = a[6] * c + a[7] * l + 1.0;
-    points->Add(std::make_unique<CQV_CameraPoint>((a[0] * c + a[1] * l + a[2]) / d,
-                                                  (a[3] * c + a[4] * l + a[5]) / d, 0.0, m_camera));
-  }
+  for (int k = 0; k < samples->GetSize(); ++k)
+    points->Add(std::make_unique<CQV_CameraPoint>(ImageToPlane(m_A, samples->GetAt(k).l, samples->GetAt(k).c), m_camera));
   return points;
+}
+
+CQV_Point CQV_BufferAcq::ImageToPlane(const double a[8], double l, double c) {
+  const double d = a[6] * c + a[7] * l + 1.0;
+  return CQV_Point((a[0] * c + a[1] * l + a[2]) / d, (a[3] * c + a[4] * l + a[5]) / d, 0.0);
 }
 
 std::unique_ptr<CQV_ListPoint> CQV_BufferAcq::GetSpacePoints() const {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "CQV_HOVFile.h"
+#include "CQV_SNYFile.h"
 #include "CQV_ZEBFile.h"
 #include "MessageBox.h"
 #include "StringTable.h"
@@ -35,11 +36,12 @@ struct KindClass {
 constexpr KindClass kKindClasses[] = {
     {CQV_File::kindHOV, "CQV_HOVFile"}, {CQV_File::kindTAZ, "CQV_ZEBFile"}, {CQV_File::kindSNY, "CQV_SNYFile"}};
 
-// The class of a kind, found by its name; the TAZ and HOV classes are named
-// here so that they are linked wherever CQV_File is.
+// The class of a kind, found by its name; the TAZ, HOV and SNY classes are
+// named here so that they are linked wherever CQV_File is.
 const platform::RuntimeClass* ClassOfKind(const KindClass& entry) {
   if (entry.kind == CQV_File::kindTAZ) return XELTO_RUNTIME_CLASS(CQV_ZEBFile);
   if (entry.kind == CQV_File::kindHOV) return XELTO_RUNTIME_CLASS(CQV_HOVFile);
+  if (entry.kind == CQV_File::kindSNY) return XELTO_RUNTIME_CLASS(CQV_SNYFile);
   return platform::RuntimeClass::FromName(entry.className);
 }
 

@@ -87,6 +87,13 @@ bool CQV_File::OpenWithoutView() {
   return true;
 }
 
+bool CQV_File::OpenReadOnlyView() {
+  BeginOpen(0);
+  if (!m_view.Open(GetPath(), platform::MappedFile::ReadOnly)) return Fail(GetPath() + ": " + m_view.Error());
+  m_mappedLength = m_view.Size();
+  return true;
+}
+
 bool CQV_File::CloseReading() {
   bool ok = true;
   if (m_view.IsOpen() && !m_view.Close()) ok = Fail(m_view.Error());

@@ -20,48 +20,34 @@ constexpr double kCompressPercent = 99.0;
 
 }  // namespace
 
-CQV_HOVFile::CQV_HOVFile()
-    : m_calibrationMethod(static_cast<std::uint8_t>(CQV_CalibSettings::Current().GetCalibrationMethod())),
+CQV_HOVFile::CQV_HOVFile() : CQV_HOVFile(std::wstring(), nullptr) {}
+
+CQV_HOVFile::CQV_HOVFile(const std::wstring& name, CQV_ProgressSink* notifyWindow)
+    : CQV_RWFile(name, notifyWindow),
+      m_calibrationMethod(static_cast<std::uint8_t>(CQV_CalibSettings::Current().GetCalibrationMethod())),
       m_imageWindows(kDefaultCameraCount, kDefaultWindow),
       m_fusion(std::make_unique<CQV_Fusion>(this, kCompressPercent, 0)) {}
-
-CQV_HOVFile::CQV_HOVFile(const std::wstring& name, CQV_ProgressSink* notifyWindow) : CQV_HOVFile() {
-  SetName(name);
-  GetNotifyWindowRef() = notifyWindow;
-}
 
 CQV_HOVFile::~CQV_HOVFile() = default;
 
 void CQV_HOVFile::ResetContents() {
-  m_listStripe.reset();
-  m_boundingBox.reset();
-  m_pointTotal = m_stripeTotal = 0;
-  m_headerOffset = m_calibrationOffset = m_fusionOffset = -1;
-  m_headerLength = m_calibrationLength = m_fusionLength = 0;
-  m_extraValueCount = 6;
+  CQV_RWFile::ResetContents();
+  m_calibrationOffset = m_fusionOffset = -1;
+  m_calibrationLength = m_fusionLength = 0;
   m_imageWindows.assign(kDefaultCameraCount, kDefaultWindow);
 }
 
 bool CQV_HOVFile::OpenFile(unsigned flags, int callerValue) {
   ResetContents();
+  if (!(flags & modeCreate)) {
+    m_coefficientCount = 0;
+    m_coefficients.clear();
+  }
+  if (OpenRawFile(flags, callerValue, kindHOV, kVersion)) return true;
   // A file that could not be opened (shown in a message box) is reported
   // on standard output too.
-  const auto notOpened = [this] {
-    if (!IsOpen()) std::printf("strReason = '%s'\n", GetLastError().c_str());
-    return false;
-  };
-  if (flags & modeCreate) {
-    if (!CQV_File::OpenFile(flags, callerValue)) return notOpened();
-    m_version = kVersion;
-    return WriteSignature(MakeSignature(kindHOV, kVersion));
-  }
-  m_coefficientCount = 0;
-  m_coefficients.clear();
-  if (!OpenWithoutView()) return notOpened();
-  m_callerValue = callerValue;
-  const bool complete = ReadChunks();
-  if (m_listStripe) m_listStripe->FreeExtra();
-  return complete;
+  if (!IsOpen()) std::printf("strReason = '%s'\n", GetLastError().c_str());
+  return false;
 }
 
 void CQV_HOVFile::FreeStripes() { m_listStripe.reset(); }
@@ -101,27 +87,4 @@ void CQV_HOVFile::UpdateCalibrationStatistics(int criterion) {
   m_meanCriterion = m_meanCriterion == 0 ? value : static_cast<std::int16_t>((m_meanCriterion + value) / 2);
 }
 
-void CQV_HOVFile::Serialize(platform::Archive& archive) {
-  CQV_File::Serialize(archive);
-  if (archive.IsStoring()) {
-    archive << kArchiveVersion;
-    return;
-  }
-  std::uint16_t version = 0;
-  archive >> version;
-  if (version == 1 || version == 2) LoadFromArchive();
-}
-
-// The file moved with the document: its bare name is tried in the current
-// folder; when that fails too the stored name is kept.
-void CQV_HOVFile::LoadFromArchive() {
-  if (platform::FileExists(GetPath())) {
-    OpenFile(0);
-    return;
-  }
-  const CQV_String stored = m_name;
-  SetName(platform::Utf8ToWide(platform::FileName(GetPath())));
-  if (platform::FileExists(GetPath()) && OpenFile(0)) return;
-  CloseFile();
-  m_name = stored;
-}
+void CQV_HOVFile::Serialize(platform::Archive& archive) { SerializeReopening(archive, kArchiveVersion, 1); }

@@ -139,14 +139,3 @@ std::optional<std::vector<std::uint16_t>> CQV_HOVFile::LoadStripeWords(std::int6
   for (std::size_t k = 0; k < words.size(); ++k) words[k] = Load<std::uint16_t>(bytes.data() + 2 * k);
   return words;
 }
-
-CQV_Matrix CQV_HOVFile::LoadStripeMatrix(std::int64_t chunkOffset) const {
-  std::vector<std::uint8_t> scratch;
-  const std::span<const std::uint8_t> pose =
-      chunkOffset < 0 ? std::span<const std::uint8_t>()
-                      : GetBytes(static_cast<std::uint64_t>(chunkOffset) + kChunkHeaderSize, kPoseSize, scratch);
-  if (pose.empty()) return CQV_Matrix();
-  double elements[16];
-  for (int i = 0; i < 16; ++i) elements[i] = Load<double>(pose.data() + 8 * i);
-  return CQV_Matrix(elements);
-}

@@ -82,22 +82,6 @@ std::vector<std::uint8_t> CQV_HOVFile::FusionPayload() const {
   return payload;
 }
 
-bool CQV_HOVFile::WriteBlock(std::uint16_t type, const std::vector<std::uint8_t>& payload, std::int64_t& offset,
-                             std::size_t& length) {
-  if (payload.size() > UINT32_MAX) return Fail(GetPath() + ": block too long");
-  if (offset >= 0) {
-    if (payload.size() != length)
-      return Fail(GetPath() + ": block " + platform::FormatInt(type) + " changed its length since it was written");
-    return WriteBytesAt(static_cast<std::uint64_t>(offset), payload.data(), payload.size());
-  }
-  if (!WriteChunkHeader(type, static_cast<std::uint32_t>(payload.size()))) return false;
-  const std::uint64_t at = GetWritePosition();
-  if (!WriteBytes(payload.data(), payload.size())) return false;
-  offset = static_cast<std::int64_t>(at);
-  length = payload.size();
-  return true;
-}
-
 bool CQV_HOVFile::WriteHeaderChunk(const std::array<float, 6>& box) {
   return WriteBlock(chunkHOVHeader, HeaderPayload(box), m_headerOffset, m_headerLength);
 }
@@ -126,15 +110,11 @@ bool CQV_HOVFile::WriteStripeChunk(CQV_HOVStripe& stripe) {
   stripe.GetMatrix(pose);
   std::vector<std::uint8_t> payload;
   payload.reserve(kPoseSize + 4u * m_extraValueCount + 1 + 2 * words->size());
-  for (int i = 0; i < 16; ++i) Append(payload, pose[i]);
   const std::array<float, CQV_HOVStripe::kExtraValues>* extra = stripe.GetExtraValues();
-  for (std::size_t k = 0; k < m_extraValueCount; ++k)
-    Append(payload, extra && k < extra->size() ? (*extra)[k] : 0.0f);
+  AppendStripeStart(payload, pose, extra ? std::span<const float>(*extra) : std::span<const float>());
   Append(payload, std::uint8_t{1});
   for (std::uint16_t word : *words) Append(payload, word);
-  if (payload.size() > UINT32_MAX) return Fail(GetPath() + ": stripe block too long");
-  return WriteChunkHeader(chunkHOVStripe, static_cast<std::uint32_t>(payload.size())) &&
-         WriteBytes(payload.data(), payload.size());
+  return WriteChunk(chunkHOVStripe, payload);
 }
 
 bool CQV_HOVFile::AddRawStripe(std::unique_ptr<CQV_Stripe> stripe, bool writeLater) {
@@ -199,7 +179,8 @@ bool CQV_HOVFile::SaveAs(const std::wstring& path, int keepOneIn) {
     ok = ok && taz.WriteCrtChunk(m_worstCriterion, m_bestCriterion, m_meanCriterion, m_fusion->GetMapFillRate(),
                                  m_fusion->GetMapRms());
   }
-  return taz.CloseFile() && ok;
+  // A copy that failed is abandoned: it never takes the path's place.
+  return ok && taz.CloseFile();
 }
 
 #ifdef XELTO_DRIVER_BUILD

@@ -61,13 +61,13 @@ bool CQV_Stripe::HasData() { return true; }
 
 CQV_Stripe::ImageBounds CQV_Stripe::GetImageBounds(int) { return {}; }
 
-bool CQV_Stripe::SolveLinearSystem(int n, double* A, double* b, double* x) {
+bool CQV_Stripe::SolveLinearSystem(int n, double* A, double* b, double* x, double minPivot) {
   const auto at = [A, n](int row, int column) -> double& { return A[row * n + column]; };
   for (int i = 0; i < n; ++i) {
     int pivotRow = i;
     for (int j = i + 1; j < n; ++j)
       if (std::fabs(at(j, i)) > std::fabs(at(pivotRow, i))) pivotRow = j;
-    if (!(std::fabs(at(pivotRow, i)) >= 0.01)) return false;
+    if (!(std::fabs(at(pivotRow, i)) >= minPivot)) return false;
     if (pivotRow != i) {
       for (int c = 0; c < n; ++c) std::swap(at(i, c), at(pivotRow, c));
       std::swap(b[i], b[pivotRow]);

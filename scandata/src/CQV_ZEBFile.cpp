@@ -121,19 +121,7 @@ bool CQV_ZEBFile::OnCrtChunk(const Chunk& chunk) {
 }
 
 const CQV_BoundingBox* CQV_ZEBFile::GetBoundingBox() {
-  if (m_boundingBox || !m_listStripe) return m_boundingBox.get();
-  std::unique_ptr<CQV_BoundingBox> box;
-  for (int i = 0; i < m_listStripe->GetSize(); ++i) {
-    CQV_Stripe* stripe = m_listStripe->GetAt(i);
-    const CQV_BoundingBox* stripeBox = stripe ? stripe->GetBoundingBox() : nullptr;
-    if (!stripeBox) continue;
-    if (box) {
-      box->Union(*stripeBox);
-    } else {
-      box = std::make_unique<CQV_BoundingBox>(*stripeBox);
-    }
-  }
-  m_boundingBox = std::move(box);
+  if (!m_boundingBox && m_listStripe) m_boundingBox = m_listStripe->UniteBoundingBoxes();
   return m_boundingBox.get();
 }
 

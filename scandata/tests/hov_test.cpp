@@ -228,6 +228,10 @@ TEST_F(HovGridTest, SaveAsWritesTheSamePointsToATazFile) {
       for (int k = 0; k < copied->GetSize(); ++k) EXPECT_LT((*expected)[k * keep].Distance((*copied)[k]), 1e-4);
     }
   }
+  // A copy that cannot be made leaves nothing at the path.
+  const std::string refused = (folder.Path() / "refused.taz").string();
+  EXPECT_FALSE(hov->SaveAs(platform::Utf8ToWide(refused), 0));
+  EXPECT_FALSE(platform::FileExists(refused));
 }
 
 TEST_F(HovGridTest, ArchiveFormReopensTheFile) {

@@ -8,11 +8,13 @@
 
 #include "CQV_BufferAcq.h"
 #include "CQV_CameraPoint.h"
+#include "DojFixture.h"
 #include "real.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using dojtest::PutReal;
 
 double Real(std::initializer_list<std::uint8_t> bytes) {
   return real(std::vector<std::uint8_t>(bytes).data()).ToDouble();
@@ -27,17 +29,6 @@ TEST(RealTest, KnownEncodings) {
   EXPECT_EQ(Real({0x81, 0x01, 0, 0, 0, 0}), 1.0 + std::ldexp(1.0, -39));  // lowest fraction bit
   EXPECT_EQ(Real({0x84, 0, 0, 0, 0, 0x20}), 10.0);                          // 1.25 * 2^3
   EXPECT_EQ(real().ToDouble(), 0.0);
-}
-
-// Encodes a value whose fraction fits 39 bits.
-void PutReal(Bytes& record, std::size_t offset, double value) {
-  if (value == 0) return;
-  int exponent = 0;
-  const double m = std::frexp(std::fabs(value), &exponent);  // value = m * 2^exponent, m in [0.5, 1)
-  const std::uint64_t fraction = std::uint64_t(std::ldexp(2 * m - 1, 39));
-  record[offset] = std::uint8_t(exponent + 128);
-  for (int k = 0; k < 5; ++k) record[offset + 1 + k] = std::uint8_t(fraction >> (8 * k));
-  if (value < 0) record[offset + 5] |= 0x80;
 }
 
 // Homography X = c, Y = l; pose: rotation of 90 degrees about Z, then the
