@@ -153,7 +153,8 @@ bool MessagePump::DeliverAdmitted() {
   if (next == m_queue.end()) return false;
   const Message message = next->message;
   m_queue.erase(next);
-  if (MessageTarget* target = MessageTarget::FromHandle(message.target)) target->Deliver(message);
+  if (MessageTarget* target = MessageTarget::FromHandle(message.target))
+    if (!m_filter || !m_filter(message)) target->Deliver(message);
   // The pump that delivered it stops delivering as soon as its condition holds.
   if (top && IsInnermost(top) && top->Satisfied()) top->finished = true;
   if (!m_queue.empty()) Wake();

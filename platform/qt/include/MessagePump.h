@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QObject;
@@ -70,6 +71,13 @@ class MessagePump {
   // The same, delivering only the messages of `root` and the targets below it.
   PumpEnd RunFiltered(const QObject* root, std::uint32_t limitMs, const std::function<bool()>& until);
 
+  // The application's message filter (the role of an application's
+  // PreTranslateMessage): offered each message of this library's queue just
+  // before its target would get it; true consumes the message. An empty
+  // function removes it.
+  using MessageFilter = std::function<bool(const Message&)>;
+  void SetMessageFilter(MessageFilter filter) { m_filter = std::move(filter); }
+
   // Delivers the next message the innermost pump admits; used by the loop.
   void DeliverNext();
 
@@ -100,6 +108,7 @@ class MessagePump {
   std::vector<Frame*> m_frames;  // this library's running pumps, innermost last
   bool m_wakePosted = false;
   QPointer<QObject> m_waker;  // receives the wake-up events, child of the application
+  MessageFilter m_filter;
 };
 
 }  // namespace platform

@@ -242,4 +242,22 @@ TEST_F(MessagePumpTest, AnotherLibrarysFilteredPumpHoldsThisQueue) {
   EXPECT_EQ(m_log, (std::vector<std::string>{"t1"}));
 }
 
+TEST_F(MessagePumpTest, TheMessageFilterSeesEachMessageFirstAndMayConsumeIt) {
+  auto target = Named("t");
+  std::vector<std::string> offered;
+  Pump().SetMessageFilter([&](const Message& m) {
+    offered.push_back("f" + std::to_string(m.wParam));
+    return m.wParam == 2;  // consumed: the target never gets it
+  });
+  for (WParam w : {1, 2, 3}) target->Post(kTest, w);
+  EXPECT_EQ(Pump().Run(1000, [&] { return Pump().Pending(target->GetHandle()) == 0; }), PumpEnd::Condition);
+  Pump().SetMessageFilter({});
+  EXPECT_EQ(offered, (std::vector<std::string>{"f1", "f2", "f3"}));
+  EXPECT_EQ(m_log, (std::vector<std::string>{"t1", "t3"}));
+  // Removed: messages go straight to their target again.
+  target->Post(kTest, 2);
+  EXPECT_EQ(Pump().Run(1000, [&] { return m_log.size() == 3; }), PumpEnd::Condition);
+  EXPECT_EQ(offered.size(), 3u);
+}
+
 }  // namespace

@@ -1,0 +1,105 @@
+#include "CCommandDispatcher.h"
+
+#include "CommandRules.h"
+#include "HandleTable.h"
+#include "ServerEvents.h"
+
+#include <QWidget>
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+// The records of the wire are the core's structures, byte for byte.
+static_assert(sizeof(QV_INDEX) == QV_WIRE_INDEX_SIZE);
+static_assert(sizeof(CQVToolkitIndex) == QV_WIRE_INDEX_EXT_SIZE);
+static_assert(sizeof(QV_PROBE) == QV_WIRE_PROBE_SIZE);
+static_assert(sizeof(QV_COUNTER_DESCRIPTION) == QV_WIRE_COUNTER_DESCRIPTION_SIZE);
+static_assert(sizeof(QV_CALIBRATION_LIST) == QV_WIRE_CALIBRATION_LIST_SIZE);
+
+CCommandDispatcher::CCommandDispatcher(QV_HWND mainWindow, FrameSender send)
+    : m_mainWindow(mainWindow), m_send(std::move(send)) {
+  SetEventDispatcher(this);
+}
+
+CCommandDispatcher::~CCommandDispatcher() { SetEventDispatcher(nullptr); }
+
+CCommandDispatcher::Handler CCommandDispatcher::FindHandler(std::uint8_t id) {
+  // The requests whose core export exists; the others get no reply.
+  static constexpr std::pair<std::uint8_t, Handler> kServed[] = {
+      {QV_SOCKET_INITXELTO, &CCommandDispatcher::InitXelto},
+      {QV_SOCKET_ENDXELTO, &CCommandDispatcher::EndXelto},
+      {QV_SOCKET_INITMACHINE, &CCommandDispatcher::InitMachine},
+      {QV_SOCKET_SETSPHERECENTER, &CCommandDispatcher::SetSphereCenter},
+      {QV_SOCKET_GETCALIBRATIONMATRIX, &CCommandDispatcher::GetCalibrationMatrix},
+      {QV_SOCKET_STARTSCAN, &CCommandDispatcher::StartScan},
+      {QV_SOCKET_PAUSESCAN, &CCommandDispatcher::PauseScan},
+      {QV_SOCKET_SETMACHINEPOSITION, &CCommandDispatcher::SetMachinePosition},
+      {QV_SOCKET_INITACQUISITION, &CCommandDispatcher::InitAcquisition},
+      {QV_SOCKET_BEGINACQUISITION, &CCommandDispatcher::BeginAcquisition},
+      {QV_SOCKET_ENDACQUISITION, &CCommandDispatcher::EndAcquisition},
+      {QV_SOCKET_GETXYZLASERLINE, &CCommandDispatcher::GetXYZLaserLine},
+      {QV_SOCKET_GETLASERLINE, &CCommandDispatcher::GetLaserLine},
+      {QV_SOCKET_GETLASTERRORSTRING, &CCommandDispatcher::GetLastErrorString},
+      {QV_SOCKET_PROBEOPENCALIBRATIONWINDOW, &CCommandDispatcher::ProbeOpenCalibrationWindow},
+      {QV_SOCKET_PROBEADDPOSITION, &CCommandDispatcher::ProbeAddPosition},
+      {QV_SOCKET_PROBEDELLASTPOSITION, &CCommandDispatcher::ProbeDelLastPosition},
+      {QV_SOCKET_PROBEGETCALIBRATION, &CCommandDispatcher::ProbeGetCalibration},
+      {QV_SOCKET_SETNOMACHINEPOSITIONAVAILABLE, &CCommandDispatcher::SetNoMachinePositionAvailable},
+      {QV_SOCKET_SETAPPLICATIONHWND, &CCommandDispatcher::SetApplicationHwnd},
+      {QV_SOCKET_BEGINPROBECALIBRATION, &CCommandDispatcher::BeginProbeCalibration},
+      {QV_SOCKET_PROBECALIBRATIONEND, &CCommandDispatcher::ProbeCalibrationEnd},
+  };
+  for (const auto& [served, handler] : kServed)
+    if (served == id) return handler;
+  return nullptr;
+}
+
+bool CCommandDispatcher::IsServed(std::uint8_t id) { return FindHandler(id) != nullptr; }
+
+void CCommandDispatcher::ExecuteCommand(const std::uint8_t* payload, std::size_t length) {
+  if (length == 0) return;
+  const std::uint8_t id = payload[0];
+  if (!IsRequest(id)) return;
+  if (!AcceptsPayloadLength(payload, length)) {
+    std::printf("Error! Bad command size: %d (%s)\n", static_cast<int>(length), CommandName(id));
+    return;
+  }
+  const Handler handler = FindHandler(id);
+  if (handler == nullptr) return;
+  try {
+    (this->*handler)(WireReader(payload, length));
+  } catch (const std::exception& e) {
+    std::printf("Error! %s failed: %s\n", CommandName(id), e.what());
+  }
+}
+
+void CCommandDispatcher::Send(FrameWriter& frame) {
+  if (frame.PayloadSize() > QV_FRAME_MAX_PAYLOAD) {
+    std::printf("Error! Frame too long for the client: %zu bytes (%s)\n", frame.PayloadSize(),
+                CommandName(frame.Payload()[0]));
+    return;
+  }
+  m_send(frame);
+}
+
+std::uint8_t CCommandDispatcher::TakeErrorByte() { return static_cast<std::uint8_t>(QV_GetLastErrorCode()); }
+
+FrameWriter CCommandDispatcher::BeginReply(std::uint8_t id, bool result, std::size_t reserve) {
+  FrameWriter reply(id, reserve);
+  reply.U8(result ? 1 : 0).U8(TakeErrorByte());
+  return reply;
+}
+
+void CCommandDispatcher::ReplyStandard(std::uint8_t id, bool result) {
+  FrameWriter reply = BeginReply(id, result);
+  Send(reply);
+}
+
+std::uint32_t CCommandDispatcher::HandleOfWindow(QV_HWND window) {
+  return platform::HandleTable::Register(static_cast<QWidget*>(window));
+}
+
+QV_HWND CCommandDispatcher::WindowOfHandle(std::uint32_t handle) {
+  return qobject_cast<QWidget*>(platform::HandleTable::Lookup(handle));
+}

@@ -1,0 +1,86 @@
+// CCommandDispatcher: executes the client's requests one frame at a time
+// (XeltoProtocol.h). Each request passes its length rule (CommandRules.h),
+// is decoded at its offsets, calls one export of the core and is answered
+// with one reply frame. A request of a wrong length gets the trace "Error!
+// Bad command size" and no reply; ids without a row, or whose export the
+// core does not offer, get no reply at all.
+//
+// The core's client messages become pushed frames 37 (ServerEvents.h) sent
+// through the same sender, so that they arrive before the reply of the call
+// that caused them. One dispatcher lives at a time. Loop thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "WireBytes.h"
+#include "XeltoCore.h"
+
+class CCommandDispatcher {
+ public:
+  // Sends one whole frame to the client.
+  using FrameSender = std::function<void(FrameWriter& frame)>;
+
+  // `mainWindow` is the server's main window: the core's host window.
+  CCommandDispatcher(QV_HWND mainWindow, FrameSender send);
+  ~CCommandDispatcher();
+
+  CCommandDispatcher(const CCommandDispatcher&) = delete;
+  CCommandDispatcher& operator=(const CCommandDispatcher&) = delete;
+
+  // One request: the payload starts with the id.
+  void ExecuteCommand(const std::uint8_t* payload, std::size_t length);
+
+  // True when the id's request is executed (its core export exists).
+  static bool IsServed(std::uint8_t id);
+
+  // Sends a frame unless its payload exceeds what a client's ring can take
+  // (traced and dropped then). Used for replies and pushed frames.
+  void Send(FrameWriter& frame);
+
+ private:
+  using Handler = void (CCommandDispatcher::*)(const WireReader& request);
+  static Handler FindHandler(std::uint8_t id);
+
+  // Replies.
+  void ReplyStandard(std::uint8_t id, bool result);
+  // [id][result][error] with the error read now, for longer replies.
+  static FrameWriter BeginReply(std::uint8_t id, bool result, std::size_t reserve = 16);
+  static std::uint8_t TakeErrorByte();
+  // Window handles of the wire: a window of the core as a 32-bit handle of
+  // this process, and back (anything this server did not hand out is none).
+  static std::uint32_t HandleOfWindow(QV_HWND window);
+  static QV_HWND WindowOfHandle(std::uint32_t handle);
+
+  // Initialisation and the library frame (DispatchInit.cpp).
+  void InitXelto(const WireReader& request);
+  void EndXelto(const WireReader& request);
+  void InitMachine(const WireReader& request);
+  void GetLastErrorString(const WireReader& request);
+  void SetApplicationHwnd(const WireReader& request);
+
+  // Acquisition (DispatchAcquisition.cpp).
+  void SetSphereCenter(const WireReader& request);
+  void GetCalibrationMatrix(const WireReader& request);
+  void StartScan(const WireReader& request);
+  void PauseScan(const WireReader& request);
+  void SetMachinePosition(const WireReader& request);
+  void InitAcquisition(const WireReader& request);
+  void BeginAcquisition(const WireReader& request);
+  void EndAcquisition(const WireReader& request);
+  void GetXYZLaserLine(const WireReader& request);
+  void GetLaserLine(const WireReader& request);
+  void SetNoMachinePositionAvailable(const WireReader& request);
+
+  // Touch-probe calibration (DispatchProbe.cpp).
+  void ProbeOpenCalibrationWindow(const WireReader& request);
+  void ProbeAddPosition(const WireReader& request);
+  void ProbeDelLastPosition(const WireReader& request);
+  void ProbeGetCalibration(const WireReader& request);
+  void BeginProbeCalibration(const WireReader& request);
+  void ProbeCalibrationEnd(const WireReader& request);
+
+  QV_HWND m_mainWindow;
+  FrameSender m_send;
+};

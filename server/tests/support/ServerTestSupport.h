@@ -1,0 +1,93 @@
+// The server program as the tests meet it: XeltoServer started from bin/
+// as a child process (standard output read through a pipe, standard input
+// /dev/null or a pseudo-terminal) and a blocking loopback client that speaks
+// its frames. Waits are in real milliseconds and always bounded.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CFrameAssembler.h"
+#include "WireBytes.h"
+
+namespace servertest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class ServerProcess {
+ public:
+  enum class Input { DevNull, Terminal };
+
+  ServerProcess() = default;
+  ~ServerProcess();  // kills the server when it still runs
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Starts bin/XeltoServer with the arguments and this process's
+  // environment, and waits for its listening line. False with Output() and
+  // a reason in Error() when it did not come.
+  bool Start(const std::vector<std::string>& arguments, Input input = Input::DevNull);
+  // Reads standard output until it holds the text.
+  bool WaitForOutput(const std::string& text, int timeoutMs = 10000);
+  // Everything read from standard output so far.
+  const std::string& Output() const { return m_output; }
+  const std::string& Error() const { return m_error; }
+  // The port of the listening line.
+  std::uint16_t Port() const { return m_port; }
+  pid_t Pid() const { return m_pid; }
+  // Types a key on the terminal (Input::Terminal).
+  bool TypeKey(char key);
+  // The exit code once the program ended, -1 for a signal; none on time-out.
+  std::optional<int> WaitForExit(int timeoutMs = 10000);
+
+ private:
+  bool ReadSome(int timeoutMs);
+
+  pid_t m_pid = -1;
+  int m_output_fd = -1;
+  int m_terminal = -1;
+  std::string m_output;
+  std::string m_error;
+  std::uint16_t m_port = 0;
+};
+
+class FrameClient {
+ public:
+  FrameClient() = default;
+  ~FrameClient();
+  FrameClient(const FrameClient&) = delete;
+  FrameClient& operator=(const FrameClient&) = delete;
+
+  bool Connect(std::uint16_t port);
+  // Ends the connection from this side.
+  void Close();
+  bool SendBytes(const Bytes& bytes);
+  bool Send(FrameWriter& frame) { return SendBytes(frame.Frame()); }
+  // The next frame's payload; none on time-out or once the server ended the stream.
+  std::optional<Bytes> Next(int timeoutMs = 10000);
+  // Sends the request and answers the next frame that is not pushed (37);
+  // the pushed frames that came first are appended to `pushed`.
+  std::optional<Bytes> Request(FrameWriter& request, int timeoutMs = 10000);
+  // True when nothing arrives (no frame, no end) for the time.
+  bool StaysSilent(int timeoutMs);
+  // True when the server ends the stream within the time; frames before it are dropped.
+  bool WaitForEnd(int timeoutMs = 10000);
+
+  std::vector<Bytes> pushed;
+
+ private:
+  int m_socket = -1;
+  bool m_ended = false;
+  CFrameAssembler m_frames;
+};
+
+// A loopback port free a moment ago.
+std::uint16_t FreePort();
+// [length][payload].
+Bytes FrameOf(const Bytes& payload);
+
+}  // namespace servertest
