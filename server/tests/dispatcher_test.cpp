@@ -1,0 +1,346 @@
+// The dispatcher in the test process against the core and its scripted
+// scanner driver: each request decoded at its offsets reaches the core, each
+// reply carries what the core gave, the core's client messages are pushed
+// before the reply of the call that caused them, and the points of a host
+// round are the synthetic truth.
+#include "CCommandDispatcher.h"
+#include "ScriptedCoreTest.h"
+
+#include "AppHost.h"
+#include "HandleTable.h"
+#include "ServerEvents.h"
+#include "SyntheticProbe.h"
+
+#include <QWidget>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using acqtest::Pose;
+
+class DispatcherTest : public ScriptedCoreTest {
+ protected:
+  void SetUp() override {
+    ScriptedCoreTest::SetUp();
+    platform::EnsureApplication();
+    m_window = std::make_unique<QWidget>();
+    m_dispatcher = std::make_unique<CCommandDispatcher>(m_window.get(), [this](FrameWriter& frame) {
+      m_sent.emplace_back(frame.Payload(), frame.Payload() + frame.PayloadSize());
+    });
+  }
+  void TearDown() override {
+    m_dispatcher.reset();
+    ScriptedCoreTest::TearDown();
+  }
+
+  // Executes the request and answers every frame it sent, in order.
+  std::vector<Bytes> Execute(FrameWriter& request) {
+    m_sent.clear();
+    m_dispatcher->ExecuteCommand(request.Payload(), request.PayloadSize());
+    return m_sent;
+  }
+  // The one reply of a request that pushes nothing.
+  Bytes ReplyOf(FrameWriter& request) {
+    const std::vector<Bytes> sent = Execute(request);
+    EXPECT_EQ(sent.size(), 1u);
+    return sent.empty() ? Bytes{} : sent.back();
+  }
+  Bytes InitXelto(std::uint8_t machineType, const char* calibration = "test.cal") {
+    FrameWriter request(QV_SOCKET_INITXELTO);
+    request.U8(machineType).U32(0).Text(calibration);
+    return ReplyOf(request);
+  }
+  // [46] for the probe; the reply echoes the position after [id][result][error].
+  Bytes ProbeCalibrationOf(std::uint8_t position) {
+    FrameWriter request(QV_SOCKET_PROBEGETCALIBRATION);
+    request.U8(position);
+    const Bytes reply = ReplyOf(request);
+    EXPECT_EQ(reply.size() > 3 ? reply[3] : 0xFF, position);
+    return reply;
+  }
+  static double DoubleAt(const Bytes& payload, std::size_t offset) {
+    double value;
+    std::memcpy(&value, payload.data() + offset, 8);
+    return value;
+  }
+  static std::uint32_t U32At(const Bytes& payload, std::size_t offset) {
+    std::uint32_t value;
+    std::memcpy(&value, payload.data() + offset, 4);
+    return value;
+  }
+
+  std::unique_ptr<QWidget> m_window;
+  std::unique_ptr<CCommandDispatcher> m_dispatcher;
+  std::vector<Bytes> m_sent;
+};
+
+TEST_F(DispatcherTest, InitXeltoTracesAndAnswersWithTheVersion) {
+  FrameWriter request(QV_SOCKET_INITXELTO);
+  request.U8(10).U32(0xDEADBEEF).Text("test.cal").Text("FR");
+  ::testing::internal::CaptureStdout();
+  const Bytes reply = ReplyOf(request);
+  const std::string trace = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(reply.size(), std::size_t{QV_REPLY_INITXELTO_SIZE});
+  EXPECT_EQ(reply[1], 1);
+  EXPECT_EQ(reply[2], 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(reply.data() + 3), "1.0.0.0") << "the core's version text";
+  EXPECT_EQ(m_script->installWindow, nullptr) << "the sensor starts on first use";
+  EXPECT_EQ(std::string(QV_GetLastErrorString(QV_ERR_NOT_INITIALIZED)).rfind("XELTO Toolkit non", 0), 0u)
+      << "the core speaks the language given";
+  EXPECT_NE(trace.find("-- QV_SOCKET_INITXELTO --\n\tMachineType  = 10\n\tCalibration  = 'test.cal'\n"
+                       "\tLanguage     = 'FR'\n"),
+            std::string::npos)
+      << trace;
+  EXPECT_NE(trace.find("\tReturn value = 1\n\tLastErrorCode= 0\n-------------------------\n"), std::string::npos)
+      << trace;
+
+  // Without a language and with a machine type the core does not know.
+  ::testing::internal::CaptureStdout();
+  const Bytes refused = InitXelto(3);
+  const std::string refusedTrace = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(refused.size(), std::size_t{QV_REPLY_INITXELTO_SIZE});
+  EXPECT_EQ(refused[1], 0);
+  EXPECT_EQ(refused[2], QV_ERR_UNKNOW_MACHINE_TYPE);
+  EXPECT_EQ(refusedTrace.find("Language"), std::string::npos);
+  EXPECT_NE(refusedTrace.find("\tReturn value = 0\n\tLastErrorCode= 6\n"), std::string::npos) << refusedTrace;
+
+  // "US" keeps the language in force; any other code but FR, DE and JPN is English.
+  FrameWriter english(QV_SOCKET_INITXELTO);
+  english.U8(10).U32(0).Text("test.cal").Text("EN");
+  EXPECT_EQ(ReplyOf(english)[1], 1);
+}
+
+TEST_F(DispatcherTest, HostRoundOfMachineType10ThroughFramesAgainstTruth) {
+  ASSERT_EQ(InitXelto(10)[1], 1);
+  const Pose positioning = Pose::RotX(0.4, 3.0, -2.0, 1.0);
+  FrameWriter init(QV_SOCKET_INITACQUISITION);
+  init.U8(0).U8(30).F32(0.2f).Doubles(positioning.m, 16).U32(2);
+  EXPECT_EQ(ReplyOf(init), (Bytes{QV_SOCKET_INITACQUISITION, 1, 0}));
+  FrameWriter centre(QV_SOCKET_SETSPHERECENTER);
+  centre.F64(10.0).F64(20.0).F64(30.0);
+  EXPECT_EQ(ReplyOf(centre), (Bytes{QV_SOCKET_SETSPHERECENTER, 1, 0}));
+  FrameWriter begin(QV_SOCKET_BEGINACQUISITION);
+  EXPECT_EQ(ReplyOf(begin), (Bytes{QV_SOCKET_BEGINACQUISITION, 1, 0}));
+  EXPECT_EQ(m_script->CallsOf("BeginAcquisition(").back(), "BeginAcquisition(1,3,2)")
+      << "method 0 at 30 Hz (code 3), decimation 2";
+
+  // The line asks for its pose: pushed as [37][31].
+  const std::vector<std::pair<int, int>> image = {{200, 4000}, {201, 4032}};
+  const std::vector<std::uint16_t> words = acqtest::LineWords(image);
+  m_sent.clear();
+  m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
+  EXPECT_EQ(m_sent, (std::vector<Bytes>{{QV_SOCKET_CALLBACK, QV_MSG_POSE_NEEDED}}));
+
+  // The pose arrives later: the line is ready ([37][30]) before the reply.
+  const Pose pose = Pose::RotZ(0.2, 100, 0, 0);
+  FrameWriter position(QV_SOCKET_SETMACHINEPOSITION);
+  position.Doubles(pose.m, 16);
+  EXPECT_EQ(Execute(position),
+            (std::vector<Bytes>{{QV_SOCKET_CALLBACK, QV_MSG_LINE_READY}, {QV_SOCKET_SETMACHINEPOSITION, 1, 0}}));
+
+  FrameWriter fetch(QV_SOCKET_GETXYZLASERLINE);
+  const Bytes line = ReplyOf(fetch);
+  ASSERT_EQ(line.size(), 139u + 24u * image.size());
+  EXPECT_EQ(line[1], 1);
+  EXPECT_EQ(U32At(line, 3), 1u) << "one line queued before the call";
+  EXPECT_EQ(U32At(line, 7), image.size());
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    const acqtest::Point3 truth = acqtest::Truth(pose, positioning, float(image[i].first),
+                                                 float(image[i].second) / 32.0f, {10.0, 20.0, 30.0});
+    EXPECT_NEAR(DoubleAt(line, 11 + 24 * i), truth.x, 1e-9);
+    EXPECT_NEAR(DoubleAt(line, 19 + 24 * i), truth.y, 1e-9);
+    EXPECT_NEAR(DoubleAt(line, 27 + 24 * i), truth.z, 1e-9);
+  }
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(DoubleAt(line, 11 + 24 * image.size() + 8 * k), pose.m[k]);
+
+  // Nothing left: [33][0][7].
+  EXPECT_EQ(ReplyOf(fetch), (Bytes{QV_SOCKET_GETXYZLASERLINE, 0, QV_ERR_SCANLINE_BUFFER_EMPTY}));
+  // A line without a pose is dropped.
+  m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
+  FrameWriter none(QV_SOCKET_SETNOMACHINEPOSITIONAVAILABLE);
+  EXPECT_EQ(ReplyOf(none), (Bytes{QV_SOCKET_SETNOMACHINEPOSITIONAVAILABLE, 1, 0}));
+  EXPECT_EQ(ReplyOf(fetch), (Bytes{QV_SOCKET_GETXYZLASERLINE, 0, QV_ERR_SCANLINE_BUFFER_EMPTY}));
+
+  FrameWriter end(QV_SOCKET_PAUSESCAN);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ReplyOf(end), (Bytes{QV_SOCKET_PAUSESCAN, 1, 0}));
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find(
+                "Warning: QV_SOCKET_PAUSESCAN command is obsolete, please use QV_SOCKET_ENDACQUISITION\n"),
+            std::string::npos);
+  EXPECT_FALSE(m_script->CallsOf("EndAcquisition").empty());
+  QV_SetSphereCenter(0, 0, 0);
+}
+
+TEST_F(DispatcherTest, CalibrationMatrixOfAPositionWithoutARecordIsZeros) {
+  ASSERT_EQ(InitXelto(10)[1], 1);
+  const Pose positioning = Pose::RotZ(0.7, 1, 2, 3);
+  ASSERT_TRUE(QV_InitAcquisition(4, 0, 0.2f, positioning.m, 1));
+  QV_InitAcquisition(0, 7, 0.2f, positioning.m, 1);  // error 16, read as the reply's error byte
+  FrameWriter request(QV_SOCKET_GETCALIBRATIONMATRIX);
+  request.U8(0);
+  const Bytes first = ReplyOf(request);
+  ASSERT_EQ(first.size(), std::size_t{QV_REPLY_CALIBRATIONMATRIX_SIZE});
+  EXPECT_EQ(first[1], 1);
+  EXPECT_EQ(first[2], QV_ERR_FREQUENCY_OVER_RANGE) << "the error is read before the call";
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(DoubleAt(first, 3 + 8 * k), positioning.m[k]);
+  EXPECT_EQ(first.back(), 0);
+
+  FrameWriter missing(QV_SOCKET_GETCALIBRATIONMATRIX);
+  missing.U8(7);
+  const Bytes second = ReplyOf(missing);
+  ASSERT_EQ(second.size(), std::size_t{QV_REPLY_CALIBRATIONMATRIX_SIZE});
+  EXPECT_EQ(Bytes(second.begin() + 3, second.end() - 1), Bytes(QV_REPLY_CALIBRATIONMATRIX_SIZE - 4, 0));
+  EXPECT_EQ(second.back(), 7);
+}
+
+TEST_F(DispatcherTest, TouchProbeCalibrationThroughFramesFindsTheTip) {
+  ASSERT_EQ(InitXelto(10)[1], 1);
+  const CQV_Point centre(300.0, 120.0, -60.0);
+  const CQV_Point tip(-5.0, 9.0, 135.0);
+  QV_PROBE probes[2] = {};
+  std::strcpy(probes[0].szName, "Ball6");
+  probes[0].diameter = 6.0;
+  probes[0].flag = 0x2A;
+  std::strcpy(probes[1].szName, "Ball2");
+  probes[1].diameter = 2.0;
+  FrameWriter open(QV_SOCKET_PROBEOPENCALIBRATIONWINDOW);
+  open.U8(2).Bytes(probes, sizeof probes).U8(0).F64(25.0);
+  const Bytes opened = ReplyOf(open);
+  ASSERT_EQ(opened.size(), std::size_t{QV_REPLY_WINDOW_SIZE});
+  EXPECT_EQ(opened[1], 1);
+  const std::uint32_t handle = U32At(opened, 3);
+  EXPECT_NE(qobject_cast<QWidget*>(platform::HandleTable::Lookup(handle)), nullptr)
+      << "the handle names the window in the server's process";
+  EXPECT_EQ(ConfigValue(L"SphereDiameter"), L"25.000000");
+
+  FrameWriter begin(QV_SOCKET_BEGINPROBECALIBRATION);
+  begin.U8(QV_PROBE_CALIBRATION_BY_SPHERE);
+  EXPECT_EQ(Execute(begin), (std::vector<Bytes>{{QV_SOCKET_CALLBACK, QV_MSG_PROBE_SPHERE_STARTED, 0x2A},
+                                                {QV_SOCKET_BEGINPROBECALIBRATION, 1, 0}}));
+  for (const CQV_Matrix& touch : synthetic::ProbeTouchPoses(centre, (25.0 + 6.0) / 2.0, tip, 12)) {
+    FrameWriter add(QV_SOCKET_PROBEADDPOSITION);
+    add.Doubles(touch.GetElements(), 16).U8(0);
+    EXPECT_EQ(ReplyOf(add), (Bytes{QV_SOCKET_PROBEADDPOSITION, 1, 0}));
+  }
+  FrameWriter undo(QV_SOCKET_PROBEDELLASTPOSITION);
+  undo.U8(2);  // not 1: no sound
+  EXPECT_EQ(ReplyOf(undo), (Bytes{QV_SOCKET_PROBEDELLASTPOSITION, 1, 0}));
+  FrameWriter end(QV_SOCKET_PROBECALIBRATIONEND);
+  const std::vector<Bytes> ended = Execute(end);
+  ASSERT_EQ(ended.size(), 3u);
+  EXPECT_EQ(ended[0], (Bytes{QV_SOCKET_CALLBACK, QV_MSG_PROBE_SPHERE_STOPPED}));
+  EXPECT_EQ(ended[1], (Bytes{QV_SOCKET_CALLBACK, QV_MSG_PROBE_WINDOW_CLOSED, 2, 0, 0, 0}));
+  EXPECT_EQ(ended[2], (Bytes{QV_SOCKET_PROBECALIBRATIONEND, 1, 0}));
+
+  const Bytes result = ProbeCalibrationOf(0);
+  ASSERT_EQ(result.size(), std::size_t{QV_REPLY_PROBECALIBRATION_SIZE});
+  EXPECT_EQ(result[1], 1);
+  QV_PROBE calibrated;
+  std::memcpy(&calibrated, result.data() + 4, sizeof calibrated);
+  EXPECT_STREQ(calibrated.szName, "Ball6");
+  EXPECT_NEAR(calibrated.x, tip.x, 1e-3);
+  EXPECT_NEAR(calibrated.y, tip.y, 1e-3);
+  EXPECT_NEAR(calibrated.z, tip.z, 1e-3);
+  EXPECT_EQ(calibrated.flag, 0x2A);
+
+  // A probe that does not exist: zeros, never what was in memory.
+  const Bytes none = ProbeCalibrationOf(5);
+  ASSERT_EQ(none.size(), std::size_t{QV_REPLY_PROBECALIBRATION_SIZE});
+  EXPECT_EQ(none[1], 0);
+  EXPECT_EQ(Bytes(none.begin() + 4, none.end()), Bytes(QV_WIRE_PROBE_SIZE, 0));
+}
+
+TEST_F(DispatcherTest, WindowHandlesOfTheWireNameOnlyWindowsOfThisServer) {
+  ASSERT_EQ(InitXelto(10)[1], 1);
+  ASSERT_TRUE(QV_InitAcquisition(1, 0, 0.2f, kIdentity, 1)) << "binds and installs the driver";
+  QWidget window;
+  const std::uint32_t handle = platform::HandleTable::Register(&window);
+  FrameWriter known(QV_SOCKET_SETAPPLICATIONHWND);
+  known.U32(handle);
+  EXPECT_EQ(ReplyOf(known), (Bytes{QV_SOCKET_SETAPPLICATIONHWND, 1, 0}));
+  EXPECT_EQ(m_script->clientWindow, &window);
+  FrameWriter foreign(QV_SOCKET_SETAPPLICATIONHWND);
+  foreign.U32(handle + 1000);
+  EXPECT_EQ(ReplyOf(foreign), (Bytes{QV_SOCKET_SETAPPLICATIONHWND, 1, 0}));
+  EXPECT_EQ(m_script->clientWindow, nullptr) << "a window of another process is none here";
+}
+
+TEST_F(DispatcherTest, EndXeltoAndLastErrorString) {
+  ASSERT_EQ(InitXelto(10)[1], 1);
+  ASSERT_TRUE(QV_InitAcquisition(1, 0, 0.2f, kIdentity, 1));
+  FrameWriter end(QV_SOCKET_ENDXELTO);
+  end.U8(2);  // any state but 0 switches the sensor off
+  EXPECT_EQ(ReplyOf(end), (Bytes{QV_SOCKET_ENDXELTO, 1, 0}));
+  EXPECT_FALSE(m_script->CallsOf("SetSensorStateWhenClose(1)").empty());
+
+  FrameWriter text(QV_SOCKET_GETLASTERRORSTRING);
+  text.U8(QV_ERR_NOT_INITIALIZED);
+  Bytes expected = {QV_SOCKET_GETLASTERRORSTRING, 1, 0};
+  for (char c : std::string("XELTO Toolkit not initialized")) expected.push_back(std::uint8_t(c));
+  expected.push_back(0);
+  EXPECT_EQ(ReplyOf(text), expected);
+}
+
+TEST_F(DispatcherTest, ABadSizeIsTracedAndUnservedIdsAreSilent) {
+  ::testing::internal::CaptureStdout();
+  FrameWriter bad(QV_SOCKET_INITACQUISITION);
+  bad.U8(0);
+  EXPECT_TRUE(Execute(bad).empty());
+  FrameWriter unserved(QV_SOCKET_GETPRESETAXIS);
+  EXPECT_TRUE(Execute(unserved).empty());
+  const std::string trace = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(trace, "Error! Bad command size: 2 (QV_SOCKET_INITACQUISITION)\n");
+  EXPECT_FALSE(CCommandDispatcher::IsServed(QV_SOCKET_GETPRESETAXIS));
+  EXPECT_TRUE(CCommandDispatcher::IsServed(QV_SOCKET_GETXYZLASERLINE));
+}
+
+TEST_F(DispatcherTest, CoreMessagesArePushedWithTheirDataAndNeverBeyondAClientsRing) {
+  std::vector<std::uint8_t> data = {1, 2, 3, 4};
+  OnCoreEvent(QV_MSG_ERROR, data.data(), 4);
+  OnCoreEvent(QV_MSG_LINE_READY, nullptr, 0);
+  EXPECT_EQ(m_sent, (std::vector<Bytes>{{QV_SOCKET_CALLBACK, QV_MSG_ERROR, 1, 2, 3, 4},
+                                        {QV_SOCKET_CALLBACK, QV_MSG_LINE_READY}}));
+  m_sent.clear();
+  std::vector<std::uint8_t> fits(QV_FRAME_MAX_PAYLOAD - 2);
+  OnCoreEvent(QV_MSG_POSITIONING_RESULT, fits.data(), static_cast<std::uint32_t>(fits.size()));
+  ASSERT_EQ(m_sent.size(), 1u);
+  EXPECT_EQ(m_sent[0].size(), std::size_t{QV_FRAME_MAX_PAYLOAD});
+  m_sent.clear();
+  std::vector<std::uint8_t> tooLong(QV_FRAME_MAX_PAYLOAD - 1);
+  ::testing::internal::CaptureStdout();
+  OnCoreEvent(QV_MSG_POSITIONING_RESULT, tooLong.data(), static_cast<std::uint32_t>(tooLong.size()));
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("Error! Frame too long for the client: 19996 bytes"),
+            std::string::npos);
+  EXPECT_TRUE(m_sent.empty());
+  m_dispatcher.reset();
+  OnCoreEvent(QV_MSG_LINE_READY, nullptr, 0);
+  EXPECT_TRUE(m_sent.empty()) << "no dispatcher, no frame";
+}
+
+TEST_F(DispatcherTest, CounterDescriptionAndStripesOfTheScanningWindow) {
+  ASSERT_EQ(InitXelto(1)[1], 1);
+  QV_COUNTER_DESCRIPTION counters{};
+  counters.plug[0] = 1;
+  counters.plug[1] = 7;  // no such plug
+  FrameWriter refused(QV_SOCKET_INITMACHINE);
+  refused.Bytes(&counters, sizeof counters);
+  EXPECT_EQ(ReplyOf(refused), (Bytes{QV_SOCKET_INITMACHINE, 0, QV_ERR_PLUG_NUMBER_OVER_RANGE}));
+  counters.plug[1] = 2;
+  FrameWriter accepted(QV_SOCKET_INITMACHINE);
+  accepted.Bytes(&counters, sizeof counters);
+  EXPECT_EQ(ReplyOf(accepted), (Bytes{QV_SOCKET_INITMACHINE, 1, 0}));
+
+  // No scanning window: no stripe, a count of 0 and a zero matrix.
+  FrameWriter stripe(QV_SOCKET_GETLASERLINE);
+  stripe.U32(0);
+  Bytes expected = {QV_SOCKET_GETLASERLINE, 0, 0};
+  expected.resize(135, 0);
+  EXPECT_EQ(ReplyOf(stripe), expected);
+}
+
+}  // namespace
