@@ -113,6 +113,11 @@ class CQVTDVApp {
   bool CalibrationIsDone();
   bool GetSensorParameters(QV_SENSOR_PARAMETERS* parameters);
 
+  // --- Properties window (CQVTDVAppProperties.cpp) --------------------------------
+  // Shows the scanner's properties modally over the parent and stores the
+  // settings the user changed.
+  void PropertiesWindow(QWidget* parent);
+
   // --- Video window and video settings ------------------------------------------
   bool CloseVideoSetup();
   bool IsVideoSetupVisible() const;

@@ -337,7 +337,9 @@ QV_DRIVER_EXPORT void SetLaserPermanent(uint8_t on) {
   CallVoid("SetLaserPermanent", [&](CQVTDVApp& app) { app.SetLaserPermanent(on != 0); });
 }
 
-QV_DRIVER_EXPORT void PropertiesWindow(QV_HWND) { Unavailable("PropertiesWindow"); }
+QV_DRIVER_EXPORT void PropertiesWindow(QV_HWND parent) {
+  CallVoid("PropertiesWindow", [&](CQVTDVApp& app) { app.PropertiesWindow(static_cast<QWidget*>(parent)); });
+}
 
 }  // extern "C"
 

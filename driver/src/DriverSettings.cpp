@@ -46,12 +46,32 @@ AutomaticVideoSetup GetAutomaticVideoSetup() {
   setup.laserPower = static_cast<std::uint8_t>(ConfigDword(L"AutomaticVideoSetupLaserPower", 6));
   setup.integrationTime = static_cast<std::uint8_t>(ConfigDword(L"AutomaticVideoSetupIntegrationTime", 4));
   setup.lut = static_cast<std::uint8_t>(ConfigDword(L"AutomaticVideoSetupLut", 4));
-  setup.delta = TextNumber(L"AutomaticVideoSetupDelta", platform::FormatDoubleW(1.0, 6, 'f'));
+  setup.delta = GetAutomaticVideoSetupDelta();
   return setup;
 }
 
+std::uint8_t GetAutomaticVideoSetupAvailable() { return ConfigByte(L"AutomaticVideoSetupAvailable", 0); }
+
+bool SetAutomaticVideoSetupAvailable(std::uint8_t available) {
+  return SetConfigByte(L"AutomaticVideoSetupAvailable", available);
+}
+
+double GetAutomaticVideoSetupDelta() {
+  return TextNumber(L"AutomaticVideoSetupDelta", platform::FormatDoubleW(1.0, 6, 'f'));
+}
+
+bool SetAutomaticVideoSetupDelta(double delta) {
+  return SetConfigString(L"AutomaticVideoSetupDelta", platform::FormatDoubleW(delta, 6, 'f'));
+}
+
+std::uint8_t GetProduction() { return ConfigByte(L"Production", 0); }
+
 std::uint8_t GetBlueLed() { return ConfigByte(L"BlueLed", 1); }
+
+bool SetBlueLed(std::uint8_t on) { return SetConfigByte(L"BlueLed", on); }
 
 std::uint32_t GetIdleLaserPower() { return ConfigDword(L"IdleLaserPower", 0); }
 
 std::uint8_t GetTavrelContinuousMode() { return ConfigByte(L"TavrelContinuousMode", 0); }
+
+bool SetTavrelContinuousMode(std::uint8_t on) { return SetConfigByte(L"TavrelContinuousMode", on); }

@@ -34,7 +34,18 @@ AutomaticVideoSetup GetAutomaticVideoSetup();
 
 // Blue LED on at start (default 1).
 std::uint8_t GetBlueLed();
+bool SetBlueLed(std::uint8_t on);
+// The automatic video set-up may be used (default 0), and its tolerance
+// (a number stored as text, default 1).
+std::uint8_t GetAutomaticVideoSetupAvailable();
+bool SetAutomaticVideoSetupAvailable(std::uint8_t available);
+double GetAutomaticVideoSetupDelta();
+// Stored with six decimals whatever the locale.
+bool SetAutomaticVideoSetupDelta(double delta);
+// Factory mode: the production tools and texts (default 0).
+std::uint8_t GetProduction();
 // Idle laser power sent at start (default 0).
 std::uint32_t GetIdleLaserPower();
 // The driver offers asynchronous (continuous) acquisition (default 0).
 std::uint8_t GetTavrelContinuousMode();
+bool SetTavrelContinuousMode(std::uint8_t on);

@@ -8,6 +8,13 @@ constexpr unsigned IDS_NO_SCANNER_HEAD = 3;
 // "Error! A newer version of the E.C.U. firmware (at least %04d) than the one
 // you have (%04d) is needed."
 constexpr unsigned IDS_FIRMWARE_TOO_OLD = 5;
+// The properties window: "Available", "Not available", "%s is not a valid
+// number", the recalibration warning, and the factory tools not offered yet.
+constexpr unsigned IDS_AVAILABLE = 11;
+constexpr unsigned IDS_NOT_AVAILABLE = 12;
+constexpr unsigned IDS_NOT_A_NUMBER = 14;
+constexpr unsigned IDS_RECALIBRATION_WARNING = 15;
+constexpr unsigned IDS_FACTORY_TOOLS_UNAVAILABLE = 9001;  // the kit's own text
 // "E.C.U Message": the caption of the driver's message boxes.
 constexpr unsigned IDS_MESSAGE_CAPTION = 510;
 // "Can not connect the ECU.\nCheck the connection and press Retry."

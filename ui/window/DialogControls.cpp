@@ -16,6 +16,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSlider>
 
 #include <algorithm>
 
@@ -97,7 +98,8 @@ QWidget* ControlBuilder::Make(const ControlTemplate& control) {
       bar->setTextVisible(false);
       return bar;
     }
-    case ControlKind::ScrollBar: return new QScrollBar(OrientationOf(control), m_window);
+    case ControlKind::ScrollBar:
+    case ControlKind::Slider: return MakeSlider(control);
     case ControlKind::Placeholder: return MakeFrame(m_window, QFrame::NoFrame);
   }
   return new QWidget(m_window);
@@ -146,12 +148,33 @@ void ControlBuilder::JoinRadioGroup(QWidget* radio, bool startsGroup) {
   m_radioGroup->addButton(static_cast<QAbstractButton*>(radio));
 }
 
+QWidget* ControlBuilder::MakeSlider(const ControlTemplate& control) {
+  QAbstractSlider* slider = nullptr;
+  if (control.kind == ControlKind::Slider) {
+    auto* track = new QSlider(OrientationOf(control), m_window);
+    track->setTickPosition(QSlider::TicksBothSides);
+    // A vertical track bar has its minimum at the top.
+    track->setInvertedAppearance(control.style & kVertical);
+    track->setInvertedControls(control.style & kVertical);
+    slider = track;
+  } else {
+    slider = new QScrollBar(OrientationOf(control), m_window);
+  }
+  QObject::connect(slider, &QAbstractSlider::valueChanged, m_window, Notifier(control.id, kPositionChange));
+  return slider;
+}
+
 QWidget* ControlBuilder::MakeList(const ControlTemplate& control) {
   const int id = control.id;
   QWidget* list = nullptr;
   if (control.kind == ControlKind::ComboBox) {
     auto* combo = new QComboBox(m_window);
     QObject::connect(combo, &QComboBox::activated, m_window, Notifier(id, kSelectionChange));
+    if (control.style & kEditable) {
+      combo->setEditable(true);
+      combo->setInsertPolicy(QComboBox::NoInsert);
+      QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, m_window, Notifier(id, kEditChange));
+    }
     list = combo;
   } else {
     auto* box = new QListWidget(m_window);
@@ -181,6 +204,8 @@ void SetControlText(QWidget* control, const QString& text) {
     const int index = combo->findText(text, Qt::MatchFixedString);
     const QSignalBlocker quiet(combo);
     combo->setCurrentIndex(index);
+    // An editable combo box shows the text itself, in the list or not.
+    if (combo->isEditable()) combo->setEditText(text);
   } else if (control != nullptr) {
     control->setWindowTitle(text);
   }
@@ -237,6 +262,14 @@ void ListClearAll(QWidget* list) {
   if (auto* combo = qobject_cast<QComboBox*>(list)) combo->clear();
 }
 
+bool ListDeleteEntry(QWidget* list, int index) {
+  if (index < 0 || index >= ListEntryCount(list)) return false;
+  const QSignalBlocker quiet(list);
+  if (auto* box = qobject_cast<QListWidget*>(list)) delete box->takeItem(index);
+  if (auto* combo = qobject_cast<QComboBox*>(list)) combo->removeItem(index);
+  return true;
+}
+
 int ListEntryCount(const QWidget* list) {
   if (auto* box = qobject_cast<const QListWidget*>(list)) return box->count();
   if (auto* combo = qobject_cast<const QComboBox*>(list)) return combo->count();
@@ -265,6 +298,27 @@ bool ListSelectIndex(QWidget* list, int index) {
     return true;
   }
   return false;
+}
+
+void SetSliderRange(QWidget* control, int minimum, int maximum, int tickInterval) {
+  auto* slider = qobject_cast<QAbstractSlider*>(control);
+  if (slider == nullptr) return;
+  const QSignalBlocker quiet(slider);
+  slider->setRange(minimum, maximum);
+  if (auto* track = qobject_cast<QSlider*>(slider); track != nullptr && tickInterval > 0)
+    track->setTickInterval(tickInterval);
+}
+
+void SetSliderPosition(QWidget* control, int position) {
+  auto* slider = qobject_cast<QAbstractSlider*>(control);
+  if (slider == nullptr) return;
+  const QSignalBlocker quiet(slider);
+  slider->setValue(position);
+}
+
+int SliderPosition(const QWidget* control) {
+  auto* slider = qobject_cast<const QAbstractSlider*>(control);
+  return slider != nullptr ? slider->value() : 0;
 }
 
 QString ListEntryText(const QWidget* list, int index) {

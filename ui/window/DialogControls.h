@@ -29,6 +29,7 @@ class ControlBuilder {
   QWidget* MakeEdit(const ControlTemplate& control);
   QWidget* MakeButton(const ControlTemplate& control);
   QWidget* MakeList(const ControlTemplate& control);
+  QWidget* MakeSlider(const ControlTemplate& control);
   void JoinRadioGroup(QWidget* radio, bool startsGroup);
   // The slot that reports a notification of a control.
   std::function<void()> Notifier(int id, unsigned code) const;
@@ -52,9 +53,17 @@ bool IsControlChecked(const QWidget* control);
 // notification.
 int ListAddText(QWidget* list, const QString& text);
 void ListClearAll(QWidget* list);
+// Removes entry `index`; false when there is none.
+bool ListDeleteEntry(QWidget* list, int index);
 int ListEntryCount(const QWidget* list);
 int ListSelectedIndex(const QWidget* list);
 bool ListSelectIndex(QWidget* list, int index);
 QString ListEntryText(const QWidget* list, int index);
+
+// Sliders and scroll bars (QAbstractSlider). Programmatic changes send no
+// notification; a tick interval of 0 keeps the ticks.
+void SetSliderRange(QWidget* control, int minimum, int maximum, int tickInterval = 0);
+void SetSliderPosition(QWidget* control, int position);
+int SliderPosition(const QWidget* control);
 
 }  // namespace ui

@@ -32,6 +32,7 @@ enum class ControlKind {
   ComboBox,     // a drop-down list (QComboBox)
   ProgressBar,
   ScrollBar,
+  Slider,       // a track bar (QSlider); a vertical one has its minimum at the top
   Placeholder,  // an empty area that a view takes over (QFrame)
 };
 
@@ -42,7 +43,8 @@ enum NotifyCode : unsigned {
   kClicked = 0,          // a button was clicked
   kSelectionChange = 1,  // the user changed a list's selection
   kDoubleClick = 2,      // the user double-clicked a list entry
-  kEditChange = 0x300,   // an edit's text changed
+  kEditChange = 0x300,   // an edit's text changed (an editable combo box's: typed by the user)
+  kPositionChange = 0xF00,  // the user moved a slider or scroll bar (WM_HSCROLL, WM_VSCROLL)
 };
 
 // Control styles; combine with |.
@@ -59,7 +61,8 @@ enum ControlStyle : std::uint32_t {
   kGroup = 1u << 8,       // radio button: starts a new group
   kAlignRight = 1u << 9,  // static: text on the right
   kCenter = 1u << 10,     // static: centred text
-  kVertical = 1u << 11,   // scroll bar and progress bar: vertical
+  kVertical = 1u << 11,   // scroll bar, slider and progress bar: vertical
+  kEditable = 1u << 12,   // combo box: the user may type a text
 };
 
 struct ControlTemplate {

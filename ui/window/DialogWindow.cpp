@@ -1,11 +1,17 @@
 #include "DialogWindow.h"
 
 #include "MessageBox.h"
+#include "KeyCodes.h"
 #include "TemplateDialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 namespace ui {
 
-DialogWindow::DialogWindow(TemplateDialog* owner, QWidget* parent) : QDialog(parent), m_pOwner(owner) {}
+DialogWindow::DialogWindow(TemplateDialog* owner, QWidget* parent) : QDialog(parent), m_pOwner(owner) {
+  qApp->installEventFilter(this);
+}
 
 DialogWindow::~DialogWindow() {
   if (m_pOwner != nullptr) m_pOwner->Detach();
@@ -23,6 +29,19 @@ void DialogWindow::accept() {
     m_pOwner->Dispatch(platform::IDOK, kClicked);
   else
     QDialog::accept();
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A press travels up the parents as one event until one accepts it; the
+  // release that follows ends it.
+  if (event->type() == QEvent::KeyRelease) m_lastKey = nullptr;
+  if (event->type() != QEvent::KeyPress || m_pOwner == nullptr || event == m_lastKey) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this) return false;
+  m_lastKey = event;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  const std::uint32_t code = VirtualKeyFromQt(key->key(), key->modifiers());
+  return code != 0 && m_pOwner->PreTranslateKeyDown(code);
 }
 
 }  // namespace ui

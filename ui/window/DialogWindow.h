@@ -1,5 +1,5 @@
 // The window of a TemplateDialog: a QDialog that reports its end, its close
-// box, Escape and its destruction to the dialog object. Internal to the
+// box, Escape, its key presses and its destruction to the dialog object. Internal to the
 // window layer.
 #pragma once
 
@@ -24,8 +24,14 @@ class DialogWindow : public QDialog {
   void reject() override;
   void accept() override;
 
+ protected:
+  // Key presses meant for this window or one of its controls go to the
+  // owner's PreTranslateKeyDown first, once each.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   TemplateDialog* m_pOwner;
+  const QEvent* m_lastKey = nullptr;  // the key press offered last, until its release
 };
 
 }  // namespace ui

@@ -32,6 +32,7 @@ constexpr std::uint32_t VK_ADD = 0x6B;
 constexpr std::uint32_t VK_SUBTRACT = 0x6D;
 constexpr std::uint32_t VK_F1 = 0x70;
 constexpr std::uint32_t VK_F4 = 0x73;
+constexpr std::uint32_t VK_F12 = 0x7B;
 // Letters and digits are their upper-case ASCII codes ('A' 0x41, '0' 0x30).
 
 // The virtual-key code of a Qt key; keys of the number pad (KeypadModifier)

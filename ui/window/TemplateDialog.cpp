@@ -108,6 +108,8 @@ void TemplateDialog::Detach() {
 
 void TemplateDialog::Dispatch(int id, unsigned code) { OnCommand(id, code); }
 
+bool TemplateDialog::PreTranslateKeyDown(std::uint32_t) { return false; }
+
 platform::LParam TemplateDialog::OnTargetMessage(const platform::Message& message) {
   if (message.id == platform::kTimerMessage) {
     OnTimer(message.wParam);

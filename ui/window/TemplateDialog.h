@@ -86,6 +86,8 @@ class TemplateDialog : public QObject {
   // -1 without a list.
   int ListAdd(int id, std::wstring_view text);
   void ListClear(int id);
+  // Removes entry `index`; false when there is none.
+  bool ListDelete(int id, int index);
   int ListCount(int id) const;
   // The selected index, -1 for none.
   int ListSelection(int id) const;
@@ -94,6 +96,11 @@ class TemplateDialog : public QObject {
   std::wstring ListText(int id, int index) const;
   // The index of the entry equal to the text without regard to case, or -1.
   int ListFind(int id, std::wstring_view text) const;
+
+  // --- Sliders and scroll bars (no notification for these changes) ---------
+  void SetSliderRange(int id, int minimum, int maximum, int tickInterval = 0);
+  void SetSliderPosition(int id, int position);
+  int GetSliderPosition(int id) const;
 
   // --- Timers and posted messages on the window's message target -------------
   // Timer `number` posts to OnTimer every `intervalMs` clock milliseconds.
@@ -116,6 +123,9 @@ class TemplateDialog : public QObject {
   // OnCancel. Answers whether it was handled.
   virtual bool OnCommand(int id, unsigned code);
   virtual void OnTimer(platform::WParam number);
+  // A key pressed in the window or one of its controls (virtual-key code),
+  // before the control sees it; true consumes it. The base: false.
+  virtual bool PreTranslateKeyDown(std::uint32_t virtualKey);
   // Messages posted to the window other than commands and timers.
   virtual platform::LParam OnMessage(const platform::Message& message);
   // The window is going: OnDestroy while its controls still exist, then

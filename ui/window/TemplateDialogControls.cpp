@@ -59,6 +59,8 @@ void TemplateDialog::ListClear(int id) {
   if (QWidget* list = GetItem(id)) ListClearAll(list);
 }
 
+bool TemplateDialog::ListDelete(int id, int index) { return ListDeleteEntry(GetItem(id), index); }
+
 int TemplateDialog::ListCount(int id) const { return ListEntryCount(GetItem(id)); }
 
 int TemplateDialog::ListSelection(int id) const { return ListSelectedIndex(GetItem(id)); }
@@ -80,5 +82,13 @@ int TemplateDialog::ListFind(int id, std::wstring_view text) const {
   }
   return -1;
 }
+
+void TemplateDialog::SetSliderRange(int id, int minimum, int maximum, int tickInterval) {
+  ui::SetSliderRange(GetItem(id), minimum, maximum, tickInterval);
+}
+
+void TemplateDialog::SetSliderPosition(int id, int position) { ui::SetSliderPosition(GetItem(id), position); }
+
+int TemplateDialog::GetSliderPosition(int id) const { return SliderPosition(GetItem(id)); }
 
 }  // namespace ui

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,8 +40,19 @@ void Click(const ui::TemplateDialog& dialog, int id) {
 void Type(const ui::TemplateDialog& dialog, int id, const QString& text) {
   QWidget* control = Control(dialog, id);
   if (control == nullptr) return;
+  // An editable combo box is typed into through its edit.
+  if (auto* combo = qobject_cast<QComboBox*>(control); combo != nullptr && combo->isEditable())
+    control = combo->lineEdit();
   if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->clear();
   QTest::keyClicks(control, text);
+}
+
+void MoveSlider(const ui::TemplateDialog& dialog, int id, int position) {
+  auto* slider = qobject_cast<QAbstractSlider*>(Control(dialog, id));
+  if (slider == nullptr) return;
+  slider->setSliderDown(true);
+  slider->setSliderPosition(position);
+  slider->setSliderDown(false);
 }
 
 void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {

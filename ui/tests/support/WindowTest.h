@@ -27,8 +27,11 @@ QWidget* Control(const ui::TemplateDialog& dialog, int id);
 // A left click on the control, as the user makes it (nothing happens on a
 // disabled control).
 void Click(const ui::TemplateDialog& dialog, int id);
-// Replaces an edit's text by typing `text` key by key.
+// Replaces an edit's (or an editable combo box's) text by typing `text` key
+// by key.
 void Type(const ui::TemplateDialog& dialog, int id, const QString& text);
+// Drags a slider or scroll bar's thumb to `position`, as the user does.
+void MoveSlider(const ui::TemplateDialog& dialog, int id, int position);
 // A key press and release on a widget (the dialog's window when null).
 void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A double click on entry `index` of a list box.

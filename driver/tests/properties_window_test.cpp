@@ -1,0 +1,195 @@
+// The scanner properties window: what it shows of the calibration and the
+// unit, the recalibration warning, the settings it stores, and its keys.
+#include "CQV_DialogTavrelProperties.h"
+#include "CQV_Ecu.h"
+#include "CalibrationAge.h"
+#include "DriverSettings.h"
+#include "DriverStrings.h"
+#include "DriverTestSupport.h"
+#include "NamedSettings.h"
+#include "RegistrySettings.h"
+#include "StringTable.h"
+#include "WindowTest.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <chrono>
+
+namespace {
+
+using drivertest::DriverTest;
+using drivertest::FullFieldCalibration;
+using Dlg = CQV_DialogTavrelProperties;
+
+// What a scripted step saw of the window.
+struct Seen {
+  std::map<int, std::wstring> texts;
+  bool dateRed = false;
+  bool deltaEnabled = false;
+  bool productionShown = false;
+};
+
+std::chrono::year_month_day DaysAgo(int days) {
+  return std::chrono::year_month_day{std::chrono::sys_days(LocalToday()) - std::chrono::days(days)};
+}
+
+class PropertiesWindowTest : public DriverTest {
+ protected:
+  void InstallCalibrationFrom(std::chrono::year_month_day date) {
+    InstallCalibration(FullFieldCalibration(static_cast<int>(static_cast<unsigned>(date.day())),
+                                            static_cast<int>(static_cast<unsigned>(date.month())),
+                                            static_cast<int>(date.year())));
+  }
+
+  // Runs the window, looks at it, then ends it with the step.
+  Seen Show(const std::function<void(ui::TemplateDialog&)>& end = [](ui::TemplateDialog& d) {
+    d.EndDialog(platform::IDCANCEL);
+  }) {
+    Seen seen;
+    uitest::ModalScript script({[&](ui::TemplateDialog& dialog) {
+      for (int id : {Dlg::kModel, Dlg::kSerialNumber, Dlg::kCalibrationDate, Dlg::kRelease, Dlg::kReleaseDate,
+                     Dlg::kFirmwareVersion, Dlg::kWParameter, Dlg::kWarning, Dlg::kDelta})
+        seen.texts[id] = dialog.GetItemText(id);
+      const auto* date = dialog.Item<QLineEdit>(Dlg::kCalibrationDate);
+      seen.dateRed = date->palette().color(QPalette::Text) == QColor(Qt::red);
+      seen.deltaEnabled = dialog.IsItemEnabled(Dlg::kDelta);
+      seen.productionShown = dialog.IsItemShown(Dlg::kProduction);
+      end(dialog);
+    }});
+    m_app->PropertiesWindow(m_host.get());
+    EXPECT_EQ(script.Answered(), 1u);
+    return seen;
+  }
+};
+
+TEST_F(PropertiesWindowTest, ACalibrationOfAYearAndADayIsDueAgainAndItsDateTurnsRed) {
+  struct Case {
+    int age;
+    bool warned;
+  };
+  for (const Case c : {Case{365, false}, Case{366, true}, Case{-3, false}}) {
+    SCOPED_TRACE(c.age);
+    InstallCalibrationFrom(DaysAgo(c.age));
+    MakeApp();
+    StartUnit();
+    const Seen seen = Show();
+    const std::chrono::year_month_day date = DaysAgo(c.age);
+    const std::wstring dateText =
+        platform::FormatMessage(L"%02d/%02d/%04d", static_cast<unsigned>(date.day()),
+                                static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
+    EXPECT_EQ(seen.texts.at(Dlg::kCalibrationDate), dateText);
+    EXPECT_EQ(seen.texts.at(Dlg::kWarning), c.warned ? platform::LoadString(IDS_RECALIBRATION_WARNING) : L"");
+    EXPECT_EQ(seen.dateRed, c.warned);
+    EXPECT_TRUE(EndSensorAndWaitForClose());
+    m_sim.Stop();
+  }
+}
+
+TEST_F(PropertiesWindowTest, ShowsTheCalibrationAndTheUnitsVersions) {
+  InstallCalibrationFrom(DaysAgo(10));
+  MakeApp();
+  StartUnit();
+  m_sim.ModifyState([](ecusim::UnitState& s) { s.scannerFirmware = 9; });
+  const Seen seen = Show([](ui::TemplateDialog& dialog) {
+    uitest::Screenshot(dialog, "scanner_properties");
+    dialog.EndDialog(platform::IDCANCEL);
+  });
+  EXPECT_EQ(seen.texts.at(Dlg::kModel), L"Tavrel RQA");
+  EXPECT_EQ(seen.texts.at(Dlg::kSerialNumber), L"4711");
+  EXPECT_EQ(seen.texts.at(Dlg::kRelease), L"45");
+  ASSERT_NE(m_app->GetEcu(), nullptr);
+  EXPECT_EQ(seen.texts.at(Dlg::kReleaseDate), m_app->GetEcu()->GetDate());
+  EXPECT_FALSE(seen.texts.at(Dlg::kReleaseDate).empty());
+  EXPECT_EQ(seen.texts.at(Dlg::kFirmwareVersion), L"9");
+  EXPECT_EQ(seen.texts.at(Dlg::kWParameter), L"Available") << "a binary calibration carries the height terms";
+  EXPECT_EQ(seen.texts.at(Dlg::kDelta), L"1.000000");
+  EXPECT_FALSE(seen.deltaEnabled);
+  EXPECT_FALSE(seen.productionShown);
+}
+
+TEST_F(PropertiesWindowTest, AUnitBelowRelease36ReportsNeitherItsDateNorTheFirmware) {
+  InstallCalibrationFrom(DaysAgo(10));
+  MakeApp();
+  StartUnit();
+  m_sim.ModifyState([](ecusim::UnitState& s) { s.release = 35; });
+  m_boxes.QueueAnswer(platform::IDOK);  // the release is too old for the driver
+  const Seen seen = Show();
+  EXPECT_EQ(seen.texts.at(Dlg::kRelease), L"35");
+  EXPECT_EQ(seen.texts.at(Dlg::kReleaseDate), L"Not available");
+  EXPECT_EQ(seen.texts.at(Dlg::kFirmwareVersion), L"Not available");
+}
+
+TEST_F(PropertiesWindowTest, AnImpossibleCalibrationDateIsNotAvailableAndWarnsOfNothing) {
+  InstallCalibration(FullFieldCalibration(31, 2, 2001));
+  MakeApp();
+  StartUnit();
+  const Seen seen = Show();
+  EXPECT_EQ(seen.texts.at(Dlg::kCalibrationDate), L"Not available");
+  EXPECT_EQ(seen.texts.at(Dlg::kWarning), L"");
+  EXPECT_FALSE(seen.dateRed);
+}
+
+TEST_F(PropertiesWindowTest, WithoutACalibrationNoWindowOpens) {
+  MakeApp();
+  StartUnit();
+  uitest::ModalScript none({});
+  m_app->PropertiesWindow(m_host.get());
+}
+
+TEST_F(PropertiesWindowTest, OkStoresTheFourSettingsAndRefusesADeltaThatIsNoNumber) {
+  InstallCalibrationFrom(DaysAgo(10));
+  MakeApp();
+  StartUnit();
+  SetConfigByte(L"BlueLed", 1);
+  Show([this](ui::TemplateDialog& dialog) {
+    uitest::Click(dialog, Dlg::kHalo);
+    uitest::Click(dialog, Dlg::kAutomaticVideo);
+    EXPECT_TRUE(dialog.IsItemEnabled(Dlg::kDelta));
+    uitest::Click(dialog, Dlg::kContinuousMode);
+    uitest::Type(dialog, Dlg::kDelta, QStringLiteral("abc"));
+    uitest::Click(dialog, platform::IDOK);
+    ASSERT_FALSE(m_boxes.Shown().empty());
+    EXPECT_EQ(m_boxes.Shown().back().text, L"abc is not a valid number");
+    EXPECT_TRUE(dialog.GetWindow()->isVisible()) << "the dialog stays";
+    uitest::Type(dialog, Dlg::kDelta, QStringLiteral("2.5"));
+    uitest::Click(dialog, platform::IDOK);
+  });
+  EXPECT_EQ(GetBlueLed(), 0);
+  EXPECT_EQ(GetAutomaticVideoSetupAvailable(), 1);
+  EXPECT_EQ(GetTavrelContinuousMode(), 1);
+  EXPECT_EQ(ConfigString(L"AutomaticVideoSetupDelta", L""), L"2.500000");
+
+  // Cancel keeps what is stored.
+  Show([](ui::TemplateDialog& dialog) {
+    uitest::Click(dialog, Dlg::kContinuousMode);
+    uitest::Click(dialog, platform::IDCANCEL);
+  });
+  EXPECT_EQ(GetTavrelContinuousMode(), 1);
+}
+
+TEST_F(PropertiesWindowTest, F12RevealsProductionAndUncheckingAutomaticDisablesDelta) {
+  InstallCalibrationFrom(DaysAgo(10));
+  MakeApp();
+  StartUnit();
+  SetConfigByte(L"AutomaticVideoSetupAvailable", 1);
+  const Seen seen = Show([this](ui::TemplateDialog& dialog) {
+    EXPECT_TRUE(dialog.IsItemEnabled(Dlg::kDelta));
+    uitest::Click(dialog, Dlg::kAutomaticVideo);
+    EXPECT_FALSE(dialog.IsItemEnabled(Dlg::kDelta));
+    uitest::PressKey(dialog.GetItem(Dlg::kDelta), Qt::Key_F12);
+    EXPECT_TRUE(dialog.IsItemShown(Dlg::kProduction));
+    const std::size_t boxes = m_boxes.Shown().size();
+    uitest::Click(dialog, Dlg::kProduction);
+    ASSERT_EQ(m_boxes.Shown().size(), boxes + 1);
+    EXPECT_EQ(m_boxes.Shown().back().text, platform::LoadString(IDS_FACTORY_TOOLS_UNAVAILABLE));
+    dialog.EndDialog(platform::IDCANCEL);
+  });
+  EXPECT_TRUE(seen.deltaEnabled);
+
+  SetConfigByte(L"Production", 1);
+  EXPECT_TRUE(Show().productionShown);
+}
+
+}  // namespace
