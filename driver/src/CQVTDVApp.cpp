@@ -3,6 +3,7 @@
 #include "CQVTDVApp.h"
 
 #include "CQV_Cmd.h"
+#include "CQV_CmdVideoSetup.h"
 #include "CQV_Ecu.h"
 #include "CalibStrings.h"
 #include "CoreStrings.h"
@@ -66,7 +67,8 @@ bool CQVTDVApp::InitInstance() {
   QVTDV::InstallTerminationHandler();
   platform::InstallQtMessageBoxPresenter();
   OnLanguageChange();
-  m_pVideoCmd = m_CmdManager.AddCommand(new CQV_Cmd(L"ScannerVideoSetup"));
+  m_pVideoCmd = new CQV_CmdVideoSetup(*this);
+  m_CmdManager.AddCommand(m_pVideoCmd);
   m_CmdManager.AddCommand(new CQV_Cmd(L"ScannerSelectCalibration"));
   m_CmdManager.AddCommand(new CQV_Cmd(L"ScannerDriver"));
   m_CmdSetup.LoadSaveSettings(1);

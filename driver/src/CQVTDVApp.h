@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+class CQV_CmdVideoSetup;
 class CQV_Ecu;
 
 class CQVTDVApp {
@@ -119,6 +120,9 @@ class CQVTDVApp {
   void PropertiesWindow(QWidget* parent);
 
   // --- Video window and video settings ------------------------------------------
+  // Keeps the callbacks, opens the video-settings window (shown when `show`)
+  // and hands out its window; false when it did not open.
+  bool VideoSetup(bool show, QV_HWND* window, QV_VIDEO_KEY_CALLBACK onKey, QV_VIDEO_CLOSED_CALLBACK onClosed);
   bool CloseVideoSetup();
   bool IsVideoSetupVisible() const;
   // Applies a named setting of "REGLAGE.INI" (or "<Default>"), keeps the name
@@ -145,6 +149,13 @@ class CQVTDVApp {
   bool IsTriggeredModeRunning() const { return m_bTriggeredMode != 0; }
   bool HasSubscribers() const { return !m_Subscribers.IsEmpty(); }
   bool IsAcquisitionBegun() const { return m_bAcquisitionBegun != 0; }
+  // The sensor was last started for the product application.
+  bool IsVaristaneStart() const { return m_bVaristane != 0; }
+  QWidget* GetMainWindow() const { return m_pMainWnd.data(); }
+  CQV_CmdVideoSetup* GetVideoCommand() const { return m_pVideoCmd; }
+  QV_NEW_FREQUENCIES_CALLBACK GetNewFrequenciesCallback() const { return m_pNewFrequencies; }
+  QV_VIDEO_KEY_CALLBACK GetVideoKeyCallback() const { return m_pVideoKey; }
+  QV_VIDEO_CLOSED_CALLBACK GetVideoClosedCallback() const { return m_pVideoClosed; }
   const CQV_QcntSubscribers& Subscribers() const { return m_Subscribers; }
   const std::wstring& GetMessageCaption() const { return m_strMessageCaption; }
   std::uint16_t GetRelease() const { return m_nRelease; }
@@ -162,6 +173,9 @@ class CQVTDVApp {
   bool CheckEcuConnection();
   void SendDeadPixelTable();
   bool StopContinuousAcquisition(bool videoSettingStop, bool restartVideo);
+  // The video window's stream of lines, while it is visible and the host
+  // has no acquisition.
+  void RestartVideoStream();
 
  private:
   void DestroyFrame();
@@ -196,7 +210,6 @@ class CQVTDVApp {
   bool RequestModeRenvoiPositionsMachine();
   void StopRunningMode();
   void ClearModeFlags();
-  void RestartVideoStream();
   void RestartCounterStream();
   QWidget* VideoWindow() const;
 
@@ -218,7 +231,7 @@ class CQVTDVApp {
   std::uint16_t m_nRelease = 0;
   std::int32_t m_nOffset = 0;
   CQV_CmdManager m_CmdManager;
-  CQV_Cmd* m_pVideoCmd = nullptr;
+  CQV_CmdVideoSetup* m_pVideoCmd = nullptr;  // owned by the command manager
   QPointer<CMainFrame> m_pMainFrame;  // a child of the host window, which may go first
   QV_HWND m_hClientWnd = nullptr;
   QPointer<QWidget> m_pMainWnd;  // the host window given to Install

@@ -2,6 +2,7 @@
 // counter-acquisition subscribers, the encoder counters and the touch probe.
 #include "CQVTDVApp.h"
 
+#include "CQV_CmdVideoSetup.h"
 #include "CQV_Ecu.h"
 #include "CounterMachineRecord.h"
 #include "EcuMessages.h"
@@ -40,7 +41,8 @@ void CQVTDVApp::OnEcuAcquisitionMessage(std::uint32_t type, const platform::Mess
       // The video-settings window shows the unit's new values while it is
       // open; the block is freed in every case.
       const std::unique_ptr<EcuVideoSettingsBlock> block = TakeVideoSettingsBlock(message);
-      if (block && IsVideoSetupVisible()) m_CmdManager.ForwardAcquisition(block.get(), static_cast<int>(type));
+      if (block && m_pVideoCmd != nullptr)
+        m_pVideoCmd->SettingsChanged(block->threshold, block->laserPower, block->integrationTime);
       break;
     }
     default: break;

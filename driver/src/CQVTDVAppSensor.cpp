@@ -4,6 +4,7 @@
 #include "CQVTDVApp.h"
 
 #include "CQV_CalibQD.h"
+#include "CQV_CmdVideoSetup.h"
 #include "CQV_Ecu.h"
 #include "CQV_VideoSettingFile.h"
 #include "CalibrationAge.h"
@@ -267,7 +268,7 @@ bool CQVTDVApp::SetSensorState(bool on) {
     m_bSwitchedOff = 0;
   } else {
     if (videoVisible) StopContinuousAcquisition(true, true);
-    if (QWidget* window = VideoWindow()) window->setEnabled(false);
+    m_pVideoCmd->EnableDialog(false);
     m_bSwitchedOff = 1;
   }
   if (!IsConnected() && !InitEcu(true)) return false;
@@ -276,7 +277,7 @@ bool CQVTDVApp::SetSensorState(bool on) {
   if (on) {
     if (videoVisible) {
       RestartVideoStream();
-      if (QWidget* window = VideoWindow()) window->setEnabled(true);
+      m_pVideoCmd->EnableDialog(true);
     }
     SendDeadPixelTable();
   }

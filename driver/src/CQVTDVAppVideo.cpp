@@ -2,7 +2,8 @@
 // "REGLAGE.INI" and their exports.
 #include "CQVTDVApp.h"
 
-#include "CQV_Cmd.h"
+#include "CQV_CmdVideoSetup.h"
+#include "CQV_DialogVideoSetup.h"
 #include "CQV_Ecu.h"
 #include "CQV_VideoSettingFile.h"
 #include "EcuTrace.h"
@@ -31,11 +32,25 @@ bool CQVTDVApp::CloseVideoSetup() {
   return true;
 }
 
+bool CQVTDVApp::VideoSetup(bool show, QV_HWND* window, QV_VIDEO_KEY_CALLBACK onKey,
+                           QV_VIDEO_CLOSED_CALLBACK onClosed) {
+  m_pVideoKey = onKey;
+  m_pVideoClosed = onClosed;
+  m_pVideoCmd->SetShowOnCreate(show);
+  m_pVideoCmd->Execute(0);
+  QWidget* dialog = m_pVideoCmd->GetDialogHwnd();
+  if (window != nullptr) *window = dialog;
+  return dialog != nullptr;
+}
+
 std::uint8_t CQVTDVApp::SetVideoSetting(const char* name) {
   std::wstring wide = platform::Utf8ToWide(name != nullptr ? std::string_view(name) : std::string_view());
   if (wide.size() > kMaxNameLength) wide.resize(kMaxNameLength);
   SetLastVideoSetup(wide);
-  if (wide != CQV_VideoSettingFile::kCustomName) {
+  // The visible window selects and applies the name itself.
+  if (IsVideoSetupVisible()) {
+    if (CQV_DialogVideoSetup* dialog = m_pVideoCmd->GetVideoDialog()) dialog->OnShowWindow(true, 0);
+  } else if (wide != CQV_VideoSettingFile::kCustomName) {
     const VideoSetting setting = CQV_VideoSettingFile().Read(wide, VideoSettingReader::SetVideoSetting);
     if (m_pEcu)
       m_pEcu->WriteVideoSettings(setting.laserPower, setting.integrationTime, CQV_SensorState::VideoRecord{},

@@ -164,8 +164,10 @@ QV_DRIVER_EXPORT int32_t GetNumberOfFrequencies(void) { return 8; }
 
 // --- Video settings -------------------------------------------------------------------------
 
-QV_DRIVER_EXPORT QV_BOOL VideoSetup(QV_BOOL, QV_HWND*, QV_VIDEO_KEY_CALLBACK, QV_VIDEO_CLOSED_CALLBACK) {
-  return Unavailable("VideoSetup");
+QV_DRIVER_EXPORT QV_BOOL VideoSetup(QV_BOOL mode, QV_HWND* window, QV_VIDEO_KEY_CALLBACK onKey,
+                                    QV_VIDEO_CLOSED_CALLBACK onClosed) {
+  return Call("VideoSetup", QV_BOOL{0},
+              [&](CQVTDVApp& app) { return Bool(app.VideoSetup(mode != 0, window, onKey, onClosed)); });
 }
 
 QV_DRIVER_EXPORT QV_BOOL CloseVideoSetup(void) {

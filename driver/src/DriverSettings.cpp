@@ -50,6 +50,15 @@ AutomaticVideoSetup GetAutomaticVideoSetup() {
   return setup;
 }
 
+bool StoreAutomaticVideoSetup(const AutomaticVideoSetup& setup) {
+  bool stored = SetConfigByte(L"AutomaticVideoSetupEnable", setup.enable ? 1 : 0);
+  stored &= SetConfigString(L"AutomaticVideoSetupLaserWidth", platform::FormatDoubleW(setup.laserWidth, 6, 'f'));
+  stored &= SetConfigDword(L"AutomaticVideoSetupLaserPower", setup.laserPower);
+  stored &= SetConfigDword(L"AutomaticVideoSetupIntegrationTime", setup.integrationTime);
+  stored &= SetConfigDword(L"AutomaticVideoSetupLut", setup.lut);
+  return stored;
+}
+
 std::uint8_t GetAutomaticVideoSetupAvailable() { return ConfigByte(L"AutomaticVideoSetupAvailable", 0); }
 
 bool SetAutomaticVideoSetupAvailable(std::uint8_t available) {

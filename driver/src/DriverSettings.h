@@ -31,6 +31,10 @@ struct AutomaticVideoSetup {
   double delta = 1.0;
 };
 AutomaticVideoSetup GetAutomaticVideoSetup();
+// Stores the five values (AutomaticVideoSetupEnable, ...LaserWidth as text
+// with six decimals whatever the locale, ...LaserPower, ...IntegrationTime,
+// ...Lut).
+bool StoreAutomaticVideoSetup(const AutomaticVideoSetup& setup);
 
 // Blue LED on at start (default 1).
 std::uint8_t GetBlueLed();

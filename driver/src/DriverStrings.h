@@ -8,6 +8,14 @@ constexpr unsigned IDS_NO_SCANNER_HEAD = 3;
 // "Error! A newer version of the E.C.U. firmware (at least %04d) than the one
 // you have (%04d) is needed."
 constexpr unsigned IDS_FIRMWARE_TOO_OLD = 5;
+// The video-settings window: "Error! You must switch on the sensor to use
+// it.", the delete question and its caption, no laser line, the laser-width
+// format.
+constexpr unsigned IDS_SENSOR_SWITCHED_OFF = 6;
+constexpr unsigned IDS_DELETE_SETTING = 505;
+constexpr unsigned IDS_DELETE_SETTING_CAPTION = 506;
+constexpr unsigned IDS_NO_LASER_TRACE = 507;
+constexpr unsigned IDS_LASER_WIDTH_FORMAT = 1001;
 // The properties window: "Available", "Not available", "%s is not a valid
 // number", the recalibration warning, and the factory tools not offered yet.
 constexpr unsigned IDS_AVAILABLE = 11;

@@ -93,7 +93,8 @@ TEST_F(DriverPluginTest, AnswersWithoutAUnit) {
   EXPECT_EQ(Export<QV_PFN_COUNTER_READ>("COUNTER_READ")(0), 1);
   EXPECT_EQ(Export<QV_PFN_BeginCalibration>("BeginCalibration")(), 1);
   EXPECT_EQ(Export<QV_PFN_Calibration>("Calibration")(), 0);
-  // The work of later windows answers failure for now.
+  // Without a unit (nor a frame to reach one) the video window does not open;
+  // the machine-driver commands answer failure for now.
   EXPECT_EQ(Export<QV_PFN_VideoSetup>("VideoSetup")(0, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(Export<QV_PFN_CN_POSITION_COURANTE>("CN_POSITION_COURANTE")(), nullptr);
 }
