@@ -80,6 +80,11 @@ class TemplateDialog : public QObject {
   bool IsItemEnabled(int id) const;
   void ShowItem(int id, bool show);
   bool IsItemShown(int id) const;
+  // Puts `replacement` in the place of control `id` (its geometry, id,
+  // visibility and enabled state), deletes the control and answers true;
+  // the replacement becomes a child of the window. False (nothing changed)
+  // without such a control.
+  bool SubclassItem(int id, QWidget* replacement);
 
   // --- List and combo boxes ---------------------------------------------------
   // Adds a text (at its sorted place in a sorted list) and answers its index,

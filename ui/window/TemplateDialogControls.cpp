@@ -50,6 +50,20 @@ bool TemplateDialog::IsItemShown(int id) const {
   return control != nullptr && !control->isHidden();
 }
 
+bool TemplateDialog::SubclassItem(int id, QWidget* replacement) {
+  QWidget* control = GetItem(id);
+  if (control == nullptr || replacement == nullptr) return false;
+  replacement->setParent(control->parentWidget());
+  replacement->setObjectName(control->objectName());
+  replacement->setGeometry(control->geometry());
+  replacement->setEnabled(control->isEnabled());
+  replacement->stackUnder(control);
+  replacement->setVisible(!control->isHidden());
+  m_controls[id] = replacement;
+  delete control;
+  return true;
+}
+
 int TemplateDialog::ListAdd(int id, std::wstring_view text) {
   QWidget* list = GetItem(id);
   return list != nullptr ? ListAddText(list, ToQString(text)) : -1;

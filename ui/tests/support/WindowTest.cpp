@@ -1,6 +1,7 @@
 #include "WindowTest.h"
 
 #include "AppHost.h"
+#include "Menu.h"
 #include "MessageBox.h"
 #include "TestOutput.h"
 
@@ -13,6 +14,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <algorithm>
@@ -87,6 +89,32 @@ void DoubleClickListEntry(const ui::TemplateDialog& dialog, int id, int index) {
   }
 }
 
+void MouseMove(QWidget* widget, QPoint point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(widget->mapToGlobal(point)), Qt::NoButton, buttons,
+                   modifiers);
+  QCoreApplication::sendEvent(widget, &move);
+}
+
+void ChooseMenuCommand(QMenu& menu, unsigned command) {
+  QAction* action = ui::FindMenuCommand(menu, command);
+  if (action == nullptr) {
+    ADD_FAILURE() << "no command " << command << " in the menu";
+    menu.close();
+    return;
+  }
+  // The sub-menu that holds the command is opened from its parent's entry.
+  QMenu* holder = &menu;
+  for (QAction* entry : menu.actions()) {
+    QMenu* popup = entry->menu();
+    if (popup == nullptr || !popup->actions().contains(action)) continue;
+    menu.setActiveAction(entry);
+    QTest::keyClick(&menu, Qt::Key_Right);
+    holder = popup;
+  }
+  holder->setActiveAction(action);
+  QTest::keyClick(holder, Qt::Key_Return);
+}
+
 std::filesystem::path Screenshot(const ui::TemplateDialog& dialog, const std::string& name) {
   QDialog* window = dialog.GetWindow();
   EXPECT_NE(window, nullptr) << name << ": the dialog has no window";
@@ -94,17 +122,15 @@ std::filesystem::path Screenshot(const ui::TemplateDialog& dialog, const std::st
   return SavePicture(window->grab().toImage(), name);
 }
 
-ModalScript::ModalScript(std::vector<Step> steps) : m_steps(steps.begin(), steps.end()) {
-  EnsureApplication();
-  m_timer.setInterval(1);
-  QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-  m_timer.start();
+void PopupScript::Poll() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  // A sub-menu opened by a step belongs to the menu answered.
+  if (menu == nullptr || menu == m_current || (m_current != nullptr && m_current->isVisible())) return;
+  m_current = menu;
+  Answer(*menu);
 }
 
-ModalScript::~ModalScript() {
-  m_timer.stop();
-  EXPECT_TRUE(m_steps.empty()) << m_steps.size() << " scripted dialog(s) never opened";
-}
+void PopupScript::Refuse(QMenu& menu) { menu.close(); }
 
 void ModalScript::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
@@ -113,15 +139,9 @@ void ModalScript::Poll() {
   const auto isModal = [modal](const QPointer<QWidget>& window) { return window == modal; };
   if (std::any_of(m_seen.begin(), m_seen.end(), isModal)) return;
   m_seen.emplace_back(modal);
-  if (m_steps.empty()) {
-    ADD_FAILURE() << "unexpected modal dialog " << dialog->GetTemplateId();
-    dialog->EndDialog(platform::IDCANCEL);
-    return;
-  }
-  const Step step = std::move(m_steps.front());
-  m_steps.pop_front();
-  ++m_answered;
-  step(*dialog);
+  Answer(*dialog);
 }
+
+void ModalScript::Refuse(ui::TemplateDialog& dialog) { dialog.EndDialog(platform::IDCANCEL); }
 
 }  // namespace uitest

@@ -6,6 +6,9 @@
 
 #include "TemplateDialog.h"
 
+#include <gtest/gtest.h>
+
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -39,32 +42,92 @@ void DoubleClickListEntry(const ui::TemplateDialog& dialog, int id, int index);
 // A user's click on entry `index` of a list box.
 void ClickListEntry(const ui::TemplateDialog& dialog, int id, int index);
 
+// A mouse move over a widget with buttons held, as the user drags.
+void MouseMove(QWidget* widget, QPoint point, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Chooses the command of a shown popup menu (or of one of its sub-menus) as
+// the user does with the keyboard.
+void ChooseMenuCommand(QMenu& menu, unsigned command);
+
 // Saves a picture of the dialog's window as <output folder>/<name>.png.
 std::filesystem::path Screenshot(const ui::TemplateDialog& dialog, const std::string& name);
 
-// Answers the modal dialogs of this layer that open while it is alive: each
-// new modal dialog is handed to the next step, in order, once its loop runs.
-// A dialog that opens after the last step is cancelled and fails the test,
-// so that a test never hangs on a dialog nobody answers.
-class ModalScript {
+// Answers the windows of one kind that open while it is alive: every new one
+// is handed to the next step, in order, from a timer that runs inside their
+// loops. One that opens after the last step is given to Refuse (which
+// closes it) and fails the test, so that a test never hangs on a window
+// nobody answers; steps left over fail the test too.
+template <typename Target>
+class AnswerScript {
  public:
-  using Step = std::function<void(ui::TemplateDialog&)>;
+  using Step = std::function<void(Target&)>;
 
-  explicit ModalScript(std::vector<Step> steps);
-  ~ModalScript();
-  ModalScript(const ModalScript&) = delete;
-  ModalScript& operator=(const ModalScript&) = delete;
+  AnswerScript(const AnswerScript&) = delete;
+  AnswerScript& operator=(const AnswerScript&) = delete;
 
   // Steps that ran.
   std::size_t Answered() const { return m_answered; }
 
+ protected:
+  explicit AnswerScript(std::vector<Step> steps) : m_steps(steps.begin(), steps.end()) {
+    EnsureApplication();
+    m_timer.setInterval(1);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start();
+  }
+  virtual ~AnswerScript() {
+    m_timer.stop();
+    EXPECT_TRUE(m_steps.empty()) << m_steps.size() << " scripted window(s) never opened";
+  }
+
+  // Hands a new window to the next step.
+  void Answer(Target& target) {
+    if (m_steps.empty()) {
+      ADD_FAILURE() << "a window opened that the script does not answer";
+      Refuse(target);
+      return;
+    }
+    const Step step = std::move(m_steps.front());
+    m_steps.pop_front();
+    ++m_answered;
+    step(target);
+  }
+
  private:
-  void Poll();
+  // Looks for a new window (and answers it).
+  virtual void Poll() = 0;
+  virtual void Refuse(Target& target) = 0;
 
   std::deque<Step> m_steps;
-  std::vector<QPointer<QWidget>> m_seen;
   std::size_t m_answered = 0;
   QTimer m_timer;
+};
+
+// Answers the modal dialogs of this layer, once their loop runs; one that
+// is not expected is cancelled.
+class ModalScript : public AnswerScript<ui::TemplateDialog> {
+ public:
+  explicit ModalScript(std::vector<Step> steps) : AnswerScript(std::move(steps)) {}
+
+ private:
+  void Poll() override;
+  void Refuse(ui::TemplateDialog& dialog) override;
+
+  std::vector<QPointer<QWidget>> m_seen;
+};
+
+// Answers popup menus: a step chooses a command (ChooseMenuCommand) or
+// closes the menu; a menu that is not expected is closed.
+class PopupScript : public AnswerScript<QMenu> {
+ public:
+  explicit PopupScript(std::vector<Step> steps) : AnswerScript(std::move(steps)) {}
+
+ private:
+  void Poll() override;
+  void Refuse(QMenu& menu) override;
+
+  QPointer<QMenu> m_current;  // the menu answered last, while it is shown
 };
 
 }  // namespace uitest

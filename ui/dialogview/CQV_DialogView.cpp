@@ -1,0 +1,184 @@
+#include "CQV_DialogView.h"
+
+#include "KeyCodes.h"
+#include "TemplateDialog.h"
+#include "ViewInput.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+namespace {
+
+// The trackball's orientation of the standard 3D view.
+constexpr CQV_TrackBall::Quaternion kInitialOrientation = {0.165155, 0.436452, 0.828071, 0.310697};
+
+unsigned FlagsOf(const QInputEvent* event, Qt::MouseButtons buttons) {
+  return view_input::KeyFlags(buttons, event->modifiers());
+}
+
+unsigned FlagsOf(const QMouseEvent* event) { return FlagsOf(event, event->buttons()); }
+
+QPoint PointOf(const QMouseEvent* event) { return event->position().toPoint(); }
+
+}  // namespace
+
+CQV_DialogView::CQV_DialogView(bool is3D, QWidget* parent) : QWidget(parent), m_b3D(is3D ? 1 : 0) {
+  // The lasso follows the mouse between clicks; the context menu comes from
+  // the right button's release (OnRightButtonUp) and the menu key.
+  setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
+  setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+CQV_DialogView::~CQV_DialogView() = default;
+
+bool CQV_DialogView::SubclassDlgItem(int id, ui::TemplateDialog& dialog) {
+  if (!dialog.SubclassItem(id, this)) return false;
+  InitView();
+  return true;
+}
+
+void CQV_DialogView::InitView() {
+  m_pGL = CQV_GL::Create(this, CQV_GL::targetOffscreen, Is3D());
+  if (m_pGL == nullptr) return;
+  if (Is3D()) {
+    m_pTrackBall = std::make_unique<CQV_TrackBall>();
+#ifndef XELTO_DRIVER_BUILD
+    m_pGL->SetStandardView(CQV_GL::view3D);
+#endif
+  } else {
+    m_pGL->m_renderMode = CQV_GL::renderWireframe;
+  }
+  m_pGL->m_waitCursor = false;
+  m_pGL->InitScene(width(), height(), kInitialHalfSize, false);
+  if (m_pTrackBall != nullptr) m_pTrackBall->SetWindowSize(width(), height());
+  ResetTrackBallOrientation();
+}
+
+void CQV_DialogView::ResetTrackBallOrientation() {
+  if (m_pTrackBall == nullptr) return;
+  m_pTrackBall->SetQuaternion(kInitialOrientation.x, kInitialOrientation.y, kInitialOrientation.z,
+                              kInitialOrientation.w);
+}
+
+bool CQV_DialogView::Pick(CQV_SelectionArea&) { return false; }
+void CQV_DialogView::SelectNextPoint(bool) {}
+void CQV_DialogView::SelectPreviousPoint(bool) {}
+void CQV_DialogView::SelectPrevious(bool) {}
+void CQV_DialogView::SelectNext(bool) {}
+
+void CQV_DialogView::FitAll() {
+  if (m_pGL != nullptr && m_pBoundingBox != nullptr) m_pGL->ZoomToBox(m_pBoundingBox.get());
+}
+
+void CQV_DialogView::OnPaint() {}
+
+void CQV_DialogView::OnContextMenu(QPoint) {}
+
+void CQV_DialogView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (m_pGL != nullptr) m_pGL->PaintHost(painter, [this] { OnPaint(); });
+}
+
+void CQV_DialogView::mousePressEvent(QMouseEvent* event) {
+  const unsigned flags = FlagsOf(event);
+  const QPoint point = PointOf(event);
+  switch (event->button()) {
+    case Qt::LeftButton:
+      setFocus();
+      if (m_pGL != nullptr) m_pGL->OnLButtonDown(flags, point);
+      break;
+    case Qt::RightButton:
+      setFocus();
+      if (!(event->buttons() & Qt::LeftButton) && m_pTrackBall != nullptr)
+        m_pTrackBall->SetLastPoint(point.x(), point.y());
+      if (m_pGL != nullptr) m_pGL->BeginRotate(flags, point);
+      break;
+    case Qt::MiddleButton:
+      setFocus();
+      if (m_pGL != nullptr) m_pGL->BeginPan(flags, point);
+      break;
+    default: break;
+  }
+}
+
+void CQV_DialogView::mouseReleaseEvent(QMouseEvent* event) {
+  const unsigned flags = FlagsOf(event);
+  const QPoint point = PointOf(event);
+  switch (event->button()) {
+    case Qt::LeftButton:
+      if (m_pGL != nullptr) m_pGL->OnLButtonUp(flags, point);
+      if ((event->buttons() & Qt::RightButton) && m_pTrackBall != nullptr)
+        m_pTrackBall->SetLastPoint(point.x(), point.y());
+      break;
+    case Qt::RightButton: OnRightButtonUp(event); break;
+    case Qt::MiddleButton:
+      m_bRightDragStarted = 0;
+      if (m_pGL != nullptr) m_pGL->EndMotion(flags, point, false);
+      break;
+    default: break;
+  }
+}
+
+void CQV_DialogView::OnRightButtonUp(QMouseEvent* event) {
+  m_bRightDragStarted = 0;
+  if (m_pGL != nullptr) m_pGL->EndMotion(FlagsOf(event), PointOf(event), true);
+  // The release of the right button asks for the context menu.
+  OnContextMenu(event->globalPosition().toPoint());
+}
+
+void CQV_DialogView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    mousePressEvent(event);
+    return;
+  }
+  setFocus();
+  if (m_pGL == nullptr) return;
+  m_pGL->OnLButtonDblClk(FlagsOf(event), PointOf(event));
+  if (!(event->modifiers() & Qt::ShiftModifier)) FitAll();
+}
+
+void CQV_DialogView::mouseMoveEvent(QMouseEvent* event) {
+  const Qt::MouseButtons buttons = event->buttons();
+  const QPoint point = PointOf(event);
+  if ((buttons & Qt::RightButton) && !(buttons & Qt::LeftButton) && !(event->modifiers() & Qt::ShiftModifier) &&
+      m_pTrackBall != nullptr && m_pGL != nullptr && m_pGL->m_rotationMode == CQV_GL::rotateFree)
+    m_pTrackBall->OnMouseMove(point.x(), point.y(), &m_pGL->GetRotationMatrix()[0]);
+  if (buttons & Qt::RightButton) {
+    if (m_bRightDragStarted)
+      m_bMenuAllowed = 0;
+    else
+      m_bRightDragStarted = 1;
+  }
+  if (m_pGL != nullptr) m_pGL->OnMouseMove(FlagsOf(event), point);
+}
+
+void CQV_DialogView::wheelEvent(QWheelEvent* event) {
+  if (m_pGL != nullptr)
+    m_pGL->OnMouseWheel(FlagsOf(event, event->buttons()), event->angleDelta().y(), event->position().toPoint());
+  event->accept();
+}
+
+void CQV_DialogView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Menu ||
+      (event->key() == Qt::Key_F10 && event->modifiers().testFlag(Qt::ShiftModifier))) {
+    OnContextMenu(QPoint(-1, -1));
+    return;
+  }
+  const unsigned key = ui::VirtualKeyFromQt(event->key(), event->modifiers());
+  if (m_pGL != nullptr && key != 0) m_pGL->OnKeyDown(key, static_cast<unsigned>(event->count()), 0);
+}
+
+void CQV_DialogView::keyReleaseEvent(QKeyEvent* event) {
+  if (event->isAutoRepeat()) return;
+  const unsigned key = ui::VirtualKeyFromQt(event->key(), event->modifiers());
+  if (m_pGL != nullptr && key != 0) m_pGL->OnKeyUp(key, 1, 0);
+  if (key == ui::VK_SHIFT && m_pTrackBall != nullptr) {
+    // The cursor in the view's client area (its border being 2 pixels).
+    const QPoint cursor = mapFromGlobal(QCursor::pos()) - QPoint(2, 2);
+    m_pTrackBall->SetLastPoint(cursor.x(), cursor.y());
+  }
+}
