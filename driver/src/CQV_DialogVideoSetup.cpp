@@ -142,6 +142,11 @@ CQV_Ecu* CQV_DialogVideoSetup::Ecu() const { return App().GetEcu(); }
 bool CQV_DialogVideoSetup::OnInitDialog() {
   CQV_Dialog::OnInitDialog();
   if (!App().IsConnected()) App().BeginSensor(true);
+  auto* view = new CQV_DialogViewCamera;
+  if (view->SubclassDlgItem(kCameraView, *this))
+    m_pView = view;
+  else
+    delete view;
   SetSliderRange(kSlider, 0, 253, 10);
   if (auto* save = Item<QPushButton>(kSaveButton)) save->setIcon(StandardPixmap(save, QStyle::SP_DialogSaveButton));
   if (auto* remove = Item<QPushButton>(kDeleteButton))
@@ -205,8 +210,8 @@ void CQV_DialogVideoSetup::SetupCameraForCalibration() {
   QV_SENSOR_PARAMETERS parameters{};
   if (!m_bProduction && Ecu() != nullptr && App().GetSensorParameters(&parameters)) {
     model = platform::Utf8ToWide(std::string(parameters.szModel, strnlen(parameters.szModel, sizeof parameters.szModel)));
-    // The record's rows run across the view and its columns down it.
-    frame = {parameters.firstRow, parameters.lastRow, parameters.firstColumn, parameters.lastColumn};
+    // The view draws a point's column across and its row down.
+    frame = {parameters.firstColumn, parameters.lastColumn, parameters.firstRow, parameters.lastRow};
   }
   AdaptLayoutToModel(model);
   SetupCamera(frame.firstX, frame.lastX, frame.firstY, frame.lastY, model);
@@ -215,11 +220,11 @@ void CQV_DialogVideoSetup::SetupCameraForCalibration() {
 void CQV_DialogVideoSetup::SetupCamera(int firstX, int lastX, int firstY, int lastY, const std::wstring& model) {
   m_strModel = model;
   m_cameraFrame = {firstX, lastX, firstY, lastY};
+  if (m_pView) m_pView->Setup(firstX, lastX, firstY, lastY, model);
 }
 
 void CQV_DialogVideoSetup::ClearCamera() {
-  m_shownLine.clear();
-  if (QWidget* view = GetItem(kCameraView)) view->update();
+  if (m_pView) m_pView->SetLine(nullptr);
 }
 
 void CQV_DialogVideoSetup::ShowNoLine() {
@@ -241,8 +246,7 @@ void CQV_DialogVideoSetup::ShowStripe(const std::vector<ImagePoint>* points, dou
   if (window == nullptr || window->isMinimized()) return;
   SetItemText(kWidthText, platform::FormatMessage(m_strWidthFormat, width, static_cast<int>(count)));
   if (points != nullptr) {
-    m_shownLine = *points;
-    if (QWidget* view = GetItem(kCameraView)) view->update();
+    if (m_pView) m_pView->SetLine(points);
   } else {
     ShowNoLine();
   }

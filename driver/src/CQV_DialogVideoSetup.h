@@ -11,7 +11,10 @@
 #pragma once
 
 #include "CQV_Dialog.h"
+#include "CQV_DialogViewCamera.h"
 #include "CQV_VideoSettingFile.h"
+
+#include <QPointer>
 
 #include <cstdint>
 #include <string>
@@ -20,13 +23,6 @@
 class CQVTDVApp;
 class CQV_CmdVideoSetup;
 class CQV_Ecu;
-
-// An image point of a laser line: camera row and column (pixels).
-struct ImagePoint {
-  float row = 0.0f;
-  float column = 0.0f;
-  bool operator==(const ImagePoint&) const = default;
-};
 
 class CQV_DialogVideoSetup : public CQV_Dialog {
  public:
@@ -75,7 +71,7 @@ class CQV_DialogVideoSetup : public CQV_Dialog {
   std::uint8_t GetLaserPower() const { return m_nLaserPower; }
   std::uint8_t GetIntegrationTime() const { return m_nIntegrationTime; }
   bool IsWidened() const { return m_bWidened != 0; }
-  const std::vector<ImagePoint>& GetShownLine() const { return m_shownLine; }
+  CQV_DialogViewCamera* GetCameraView() const { return m_pView.data(); }
   const std::wstring& GetCameraModel() const { return m_strModel; }
   // The image frame the camera shows: columns across, rows down.
   struct CameraFrame {
@@ -137,5 +133,5 @@ class CQV_DialogVideoSetup : public CQV_Dialog {
   std::uint8_t m_bAutomatic = 0;
   std::uint8_t m_bTimerRunning = 0;
   CameraFrame m_cameraFrame;
-  std::vector<ImagePoint> m_shownLine;  // the image points (row, column) the camera shows
+  QPointer<CQV_DialogViewCamera> m_pView;  // the window owns it  // the image points (row, column) the camera shows
 };

@@ -30,6 +30,12 @@ int g_closed = 0;
 void OnKey(std::int32_t key) { g_keys.push_back(key); }
 void OnClosed() { ++g_closed; }
 
+// The image points the window's camera view shows.
+std::vector<ImagePoint> ShownLine(const Dlg& dialog) {
+  const CQV_DialogViewCamera* view = dialog.GetCameraView();
+  return view != nullptr && view->GetLine() != nullptr ? *view->GetLine() : std::vector<ImagePoint>{};
+}
+
 const std::uint8_t kVideoSettingsCode = VideoSettingsFrame(0, 0, 0)[1];
 constexpr std::uint8_t kLaserPowerCode = 40;
 constexpr std::uint8_t kIntegrationTimeCode = 42;
@@ -102,10 +108,10 @@ TEST_F(VideoWindowTest, OpensWithTheLastSettingAndShowsTheStreamedLine) {
   EXPECT_EQ(dialog->GetCameraModel(), L"Tavrel RQA");
   EXPECT_TRUE(dialog->IsWidened());
 
-  ASSERT_TRUE(PumpUntil([&] { return !dialog->GetShownLine().empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !ShownLine(*dialog).empty(); }));
   const std::wstring width = dialog->GetItemText(Dlg::kWidthText);
   EXPECT_EQ(width.rfind(L"Laser width: 4.0 / ", 0), 0u) << platform::WideToUtf8(width);
-  for (const ImagePoint& point : dialog->GetShownLine()) {
+  for (const ImagePoint& point : ShownLine(*dialog)) {
     EXPECT_GE(point.row, 1.0f);
     EXPECT_LE(point.row, 480.0f);
     EXPECT_GE(point.column, 0.0f);
@@ -249,11 +255,11 @@ TEST_F(VideoWindowTest, TheUnitsNewIntegrationTimeChecksItsRadioAndChangesTheFre
 TEST_F(VideoWindowTest, WithoutAStreamTheWindowSaysNoLaserTraceIsFound) {
   Dlg* dialog = Open();
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return !dialog->GetShownLine().empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !ShownLine(*dialog).empty(); }));
   m_app->StopContinuousAcquisition(true, false);
   const std::wstring noTrace = platform::LoadString(IDS_NO_LASER_TRACE);
   ASSERT_TRUE(PumpUntil([&] { return dialog->GetItemText(Dlg::kWidthText) == noTrace; }));
-  EXPECT_TRUE(dialog->GetShownLine().empty());
+  EXPECT_TRUE(ShownLine(*dialog).empty());
 }
 
 TEST_F(VideoWindowTest, ASwitchedOffSensorOpensNoWindow) {
