@@ -234,6 +234,48 @@ TEST_F(VideoWindowTest, SetVideoSettingOnTheOpenWindowSelectsTheName) {
   EXPECT_EQ(RequestsWithCode(kVideoSettingsCode).back(), VideoSettingsFrame(2, 0, 2));
 }
 
+TEST_F(VideoWindowTest, TheAutomaticSetupGoesToTheUnitWithTheMeasuredWidthAndIsStored) {
+  SetConfigByte(L"AutomaticVideoSetupAvailable", 1);
+  SetConfigString(L"AutomaticVideoSetupDelta", L"0.5");
+  Dlg* dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->IsItemShown(Dlg::kAutomaticCheck));
+  ASSERT_TRUE(PumpUntil([&] { return !ShownLine(*dialog).empty(); }));
+  uitest::Click(*dialog, Dlg::kAutomaticCheck);
+  const ecusim::AutomaticVideo sent = m_sim.State().automaticVideo;
+  EXPECT_TRUE(sent.enabled);
+  EXPECT_DOUBLE_EQ(sent.laserWidth, 4.0) << "the width of the last line shown";
+  EXPECT_EQ(sent.laserPower, 6);
+  EXPECT_EQ(sent.integrationTime, 4);
+  EXPECT_EQ(sent.lutThreshold, 15);
+  EXPECT_DOUBLE_EQ(sent.delta, 0.5);
+  EXPECT_FALSE(dialog->IsItemEnabled(1029));
+  EXPECT_FALSE(dialog->IsItemShown(Dlg::kNameCombo));
+  EXPECT_EQ(ConfigByte(L"AutomaticVideoSetupEnable", 0), 1);
+  EXPECT_EQ(ConfigString(L"AutomaticVideoSetupLaserWidth", L""), L"4.000000");
+  EXPECT_EQ(ConfigDword(L"AutomaticVideoSetupLut", 0), 15u);
+  EXPECT_EQ(GetLastVideoSetup(), L"<Custom>");
+
+  // Switching the sensor off and on disables and enables the controls; the
+  // time radios stay off while the set-up is automatic.
+  ASSERT_TRUE(m_app->SetSensorState(false));
+  EXPECT_FALSE(dialog->IsItemEnabled(Dlg::kSlider));
+  EXPECT_FALSE(dialog->IsItemEnabled(Dlg::kAutomaticCheck));
+  ASSERT_TRUE(m_app->SetSensorState(true));
+  EXPECT_TRUE(dialog->IsItemEnabled(Dlg::kSlider));
+  EXPECT_TRUE(dialog->IsItemEnabled(Dlg::kAutomaticCheck));
+  EXPECT_FALSE(dialog->IsItemEnabled(1029));
+}
+
+TEST_F(VideoWindowTest, InProductionTheWidthNamesTheFilterAndHasTwoDecimals) {
+  SetConfigByte(L"Production", 1);
+  SetConfigDword(L"HardwareFilter", 2);
+  Dlg* dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !ShownLine(*dialog).empty(); }));
+  EXPECT_EQ(dialog->GetItemText(Dlg::kWidthText), L"Medium 1 - Laser width : 4.00 / 0");
+}
+
 int g_frequencyChanges = 0;
 void OnNewFrequencies() { ++g_frequencyChanges; }
 
