@@ -47,10 +47,7 @@ int CQV_CmdVideoSetup::Execute(int mode) {
   if (!dialog->Create()) return 0;
   m_pDialog = dialog->GetWindow();
   m_bDialogCreated = 1;
-  if (m_bShowOnCreate) {
-    dialog->GetWindow()->show();
-    dialog->OnShowWindow(true, 0);
-  }
+  if (m_bShowOnCreate) dialog->GetWindow()->show();
   return 1;
 }
 

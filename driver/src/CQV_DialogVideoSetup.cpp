@@ -17,6 +17,7 @@
 #include "Text.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -154,7 +155,14 @@ bool CQV_DialogVideoSetup::OnInitDialog() {
   if (auto* picture = Item<QLabel>(kPicture)) picture->clear();
   SetItemText(kWidthText, platform::LoadString(IDS_NO_LASER_TRACE));
   SetItemText(kLutText, m_strLut);
+  GetWindow()->installEventFilter(this);
   return true;
+}
+
+bool CQV_DialogVideoSetup::eventFilter(QObject* watched, QEvent* event) {
+  // A show from the window system (a restored window) is not the program's.
+  if (event->type() == QEvent::Show && watched == GetWindow()) OnShowWindow(true, event->spontaneous() ? 1 : 0);
+  return false;
 }
 
 void CQV_DialogVideoSetup::PrepareWidthFormat() {

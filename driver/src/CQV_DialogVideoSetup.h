@@ -53,8 +53,9 @@ class CQV_DialogVideoSetup : public CQV_Dialog {
   CQV_DialogVideoSetup(QWidget* parent, CQV_CmdVideoSetup& command);
   ~CQV_DialogVideoSetup() override;
 
-  // The window's show handling (WM_SHOWWINDOW): status 0 for a show made by
-  // the program, which starts the sensor and looks at the calibration.
+  // The window's show handling (WM_SHOWWINDOW), run when the window is
+  // shown: status 0 for a show made by the program, which starts the sensor
+  // and looks at the calibration.
   void OnShowWindow(bool show, int status);
   // A line's image points (none: no line), its measured laser width and its
   // count of other words.
@@ -86,6 +87,8 @@ class CQV_DialogVideoSetup : public CQV_Dialog {
   void OnTimer(platform::WParam number) override;
   void OnCancel() override;
   bool PreTranslateKeyDown(std::uint32_t virtualKey) override;
+  // The window's show events run the show handling (however it was shown).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   CQV_Ecu* Ecu() const;

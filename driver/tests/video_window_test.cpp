@@ -304,6 +304,23 @@ TEST_F(VideoWindowTest, WithoutAStreamTheWindowSaysNoLaserTraceIsFound) {
   EXPECT_TRUE(ShownLine(*dialog).empty());
 }
 
+TEST_F(VideoWindowTest, AWindowMadeHiddenStartsItsStreamWhenTheHostShowsIt) {
+  MakeApp();
+  StartUnit();
+  StartSensor();
+  QV_HWND window = nullptr;
+  ASSERT_TRUE(m_app->VideoSetup(false, &window, OnKey, OnClosed));
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(m_app->IsVideoSetupVisible());
+  EXPECT_FALSE(m_app->IsVideoModeRunning());
+  static_cast<QWidget*>(window)->show();
+  EXPECT_TRUE(m_app->IsVideoModeRunning());
+  Dlg* dialog = m_app->GetVideoCommand()->GetVideoDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->GetItemText(Dlg::kNameCombo), L"<Default>");
+  EXPECT_TRUE(PumpUntil([&] { return !ShownLine(*dialog).empty(); }));
+}
+
 TEST_F(VideoWindowTest, ASwitchedOffSensorOpensNoWindow) {
   MakeApp();
   StartUnit();
