@@ -70,6 +70,8 @@ class CQVTDVApp {
 
   // --- Sensor start and unit values ------------------------------------------
   bool BeginSensor(bool bVaristane);
+  // BeginSensor with the argument of its last call.
+  bool BeginSensorAgain() { return BeginSensor(m_bVaristane != 0); }
   bool EndSensor();
   bool IsConnected() const;
   bool SetSensorState(bool on);
@@ -176,6 +178,10 @@ class CQVTDVApp {
   // The video window's stream of lines, while it is visible and the host
   // has no acquisition.
   void RestartVideoStream();
+  // Message 720; true for Retry.
+  bool ShowCannotConnect();
+  // The driver's commands.
+  CQV_CmdManager& GetCommandManager() { return m_CmdManager; }
 
  private:
   void DestroyFrame();
@@ -186,7 +192,6 @@ class CQVTDVApp {
   // Connects a new unit connection until one is connected or the user
   // cancels message 720; false when cancelled.
   bool ReconnectUntilCancelled();
-  bool ShowCannotConnect();
   void ConnectAndUpdateEcu();
   bool CompleteStart(bool bVaristane, bool& result);
   void ApplyStartSettings();

@@ -2,11 +2,6 @@
 
 #include "DriverStrings.h"
 
-#include <QDialog>
-#include <QLabel>
-#include <QProgressBar>
-#include <QStyle>
-
 namespace {
 
 using ui::ControlKind;
@@ -20,45 +15,12 @@ constexpr ui::ControlTemplate kControls[] = {
 constexpr ui::DialogTemplate kTemplate = {CQV_DialogInitEcu::kTemplateId, IDS_INIT_ECU_TITLE, 185, 52, kControls,
                                           ui::kDialogTopmost};
 
+constexpr CQV_DialogUnitProgress::Picture kPictures[] = {
+    {CQV_DialogInitEcu::kSendingBitmap, QStyle::SP_ArrowUp},
+    {CQV_DialogInitEcu::kSentBitmap, QStyle::SP_BrowserReload},
+};
+
 }  // namespace
 
-CQV_DialogInitEcu::CQV_DialogInitEcu(QWidget* parent) : CQV_Dialog(kTemplateId, parent, nullptr) {
-  ui::RegisterDialogTemplate(kTemplate);
-}
-
-QProgressBar* CQV_DialogInitEcu::ProgressBar() const { return Item<QProgressBar>(kProgressBarId); }
-
-bool CQV_DialogInitEcu::OnInitDialog() {
-  CQV_Dialog::OnInitDialog();
-  ShowBitmap(m_bitmap);
-  return true;
-}
-
-bool CQV_DialogInitEcu::Start(int maximum) {
-  if (!Create()) return false;
-  ProgressBar()->setRange(0, maximum);
-  ProgressBar()->setValue(0);
-  QDialog* window = GetWindow();
-  window->show();
-  window->raise();
-  window->activateWindow();
-  window->repaint();
-  return true;
-}
-
-void CQV_DialogInitEcu::SetPosition(int position) {
-  if (QProgressBar* bar = ProgressBar()) bar->setValue(position);
-}
-
-void CQV_DialogInitEcu::StepPosition() {
-  if (QProgressBar* bar = ProgressBar()) bar->setValue(bar->value() + 1);
-}
-
-void CQV_DialogInitEcu::ShowBitmap(int bitmap) {
-  m_bitmap = bitmap;
-  auto* picture = Item<QLabel>(kPictureId);
-  if (picture == nullptr) return;
-  const QStyle::StandardPixmap icon = bitmap == kSentBitmap ? QStyle::SP_BrowserReload : QStyle::SP_ArrowUp;
-  picture->setPixmap(picture->style()->standardIcon(icon).pixmap(32, 32));
-  picture->repaint();
-}
+CQV_DialogInitEcu::CQV_DialogInitEcu(QWidget* parent)
+    : CQV_DialogUnitProgress(kTemplate, kProgressBarId, kPictureId, kPictures, parent) {}

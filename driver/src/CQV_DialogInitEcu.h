@@ -3,16 +3,11 @@
 // (1258) that shows the upload under way (bitmap 254) and switches to the
 // unit restarting once the files are sent (bitmap 255). Shown on top of every
 // window while the driver uploads the firmware package.
-//
-// A command dialog run without a modal loop: made on the heap, it deletes
-// itself once its window is gone.
 #pragma once
 
-#include "CQV_Dialog.h"
+#include "CQV_DialogUnitProgress.h"
 
-class QProgressBar;
-
-class CQV_DialogInitEcu : public CQV_Dialog {
+class CQV_DialogInitEcu : public CQV_DialogUnitProgress {
  public:
   static constexpr unsigned kTemplateId = 248;
   static constexpr int kProgressBarId = 1226;
@@ -21,21 +16,4 @@ class CQV_DialogInitEcu : public CQV_Dialog {
   static constexpr int kSentBitmap = 255;
 
   explicit CQV_DialogInitEcu(QWidget* parent = nullptr);
-
-  // Creates the window and shows it on top, active and drawn, with the bar's
-  // range.
-  bool Start(int maximum);
-  void SetPosition(int position);
-  void StepPosition();
-  // Switches the picture to the bitmap (kSendingBitmap or kSentBitmap).
-  void ShowBitmap(int bitmap);
-
-  QProgressBar* ProgressBar() const;
-  int Bitmap() const { return m_bitmap; }
-
- protected:
-  bool OnInitDialog() override;
-
- private:
-  int m_bitmap = kSendingBitmap;
 };

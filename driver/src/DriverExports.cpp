@@ -4,6 +4,7 @@
 // and started when the library loads.
 #include "CQVTDVApp.h"
 #include "EcuTrace.h"
+#include "MachineDriverFunctions.h"
 #include "VersionInfo.h"
 
 #include <cstdio>
@@ -234,24 +235,37 @@ QV_DRIVER_EXPORT QV_BOOL GetSensorParameters(QV_SENSOR_PARAMETERS* parameters) {
 
 // --- Machine-driver commands ----------------------------------------------------------------
 
-QV_DRIVER_EXPORT QV_BOOL CN_INITIALISE(const CounterMachineRecord*, QV_PRESET_FUNCTION) {
-  return Unavailable("CN_INITIALISE");
+QV_DRIVER_EXPORT QV_BOOL CN_INITIALISE(const CounterMachineRecord* machine, QV_PRESET_FUNCTION preset) {
+  return Call("CN_INITIALISE", QV_BOOL{0},
+              [&](CQVTDVApp& app) { return Bool(machinedriver::Initialise(app, machine, preset)); });
 }
 
-QV_DRIVER_EXPORT QV_BOOL CN_MODE(int32_t) { return Unavailable("CN_MODE"); }
+QV_DRIVER_EXPORT QV_BOOL CN_MODE(int32_t motorMode) {
+  return Call("CN_MODE", QV_BOOL{0}, [&](CQVTDVApp& app) { return Bool(machinedriver::SetMode(app, motorMode)); });
+}
 
-QV_DRIVER_EXPORT QV_BOOL CN_VITESSE(int32_t, double) { return Unavailable("CN_VITESSE"); }
+QV_DRIVER_EXPORT QV_BOOL CN_VITESSE(int32_t axis, double speed) {
+  return Call("CN_VITESSE", QV_BOOL{0},
+              [&](CQVTDVApp& app) { return Bool(machinedriver::SetSpeed(app, axis, speed)); });
+}
 
-QV_DRIVER_EXPORT QV_BOOL CN_DEPLACEMENT(const double*, int32_t) { return Unavailable("CN_DEPLACEMENT"); }
+QV_DRIVER_EXPORT QV_BOOL CN_DEPLACEMENT(const double* targets, int32_t moveFlag) {
+  return Call("CN_DEPLACEMENT", QV_BOOL{0},
+              [&](CQVTDVApp& app) { return Bool(machinedriver::Move(app, targets, moveFlag)); });
+}
 
-QV_DRIVER_EXPORT QV_BOOL CN_POSITION(void) { return Unavailable("CN_POSITION"); }
+QV_DRIVER_EXPORT QV_BOOL CN_POSITION(void) {
+  return Call("CN_POSITION", QV_BOOL{0}, [](CQVTDVApp& app) { return Bool(machinedriver::HasPosition(app)); });
+}
 
 QV_DRIVER_EXPORT const double* CN_POSITION_COURANTE(void) {
-  Unavailable("CN_POSITION_COURANTE");
-  return nullptr;
+  return Call("CN_POSITION_COURANTE", static_cast<const double*>(nullptr),
+              [](CQVTDVApp& app) { return machinedriver::CurrentPosition(app); });
 }
 
-QV_DRIVER_EXPORT QV_BOOL CN_REFERENCE(int32_t) { return Unavailable("CN_REFERENCE"); }
+QV_DRIVER_EXPORT QV_BOOL CN_REFERENCE(int32_t) {
+  return Call("CN_REFERENCE", QV_BOOL{0}, [](CQVTDVApp& app) { return Bool(machinedriver::Reference(app)); });
+}
 
 // --- Counters and touch probe ---------------------------------------------------------------
 

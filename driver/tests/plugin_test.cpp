@@ -96,6 +96,9 @@ TEST_F(DriverPluginTest, AnswersWithoutAUnit) {
   // Without a unit (nor a frame to reach one) the video window does not open;
   // the machine-driver commands answer failure for now.
   EXPECT_EQ(Export<QV_PFN_VideoSetup>("VideoSetup")(0, nullptr, nullptr, nullptr), 0);
+  // The machine-driver command exists from the start; without a unit it
+  // hands out no positions.
+  EXPECT_EQ(Export<QV_PFN_CN_POSITION>("CN_POSITION")(), 1);
   EXPECT_EQ(Export<QV_PFN_CN_POSITION_COURANTE>("CN_POSITION_COURANTE")(), nullptr);
 }
 

@@ -62,6 +62,7 @@ struct MachineDriverState {
   std::array<double, kMachineAxes> speeds{};
   std::uint8_t motorMode = 0;
   std::array<std::uint8_t, 2> modes{};
+  bool positionsKept = false;  // the detection's second flag: the axes kept their positions
 };
 
 struct UnitState {

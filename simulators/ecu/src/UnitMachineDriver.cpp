@@ -29,7 +29,7 @@ bool ControlUnit::HandleMachineDriver(std::uint8_t code, platform::Archive& in, 
     case DRIVER_IDENTIFIE: {
       const std::string name = running ? d.name : std::string();
       reply << running;
-      if (code == DRIVER_DETECTDRIVER) reply << false;
+      if (code == DRIVER_DETECTDRIVER) reply << (running && d.positionsKept);
       reply << std::uint8_t(name.size());
       reply.Write(name.data(), name.size());
       if (code == DRIVER_DETECTDRIVER) reply << status;
