@@ -72,6 +72,9 @@ class CQVToolkitApp {
   bool ProbeAddPosition(const double pose[16], bool sound);
   bool ProbeDelLastPosition(bool sound);
   bool ProbeGetCalibration(std::uint8_t index, QV_PROBE* probe) const;
+  // The driver's list of calibration files; a driver bound for this call
+  // only when none is (its library stays loaded).
+  bool GetCalibrationFileList(QV_CALIBRATION_LIST* list);
 
   // Fields in declaration order.
   std::uint8_t m_nProbeCalibrationMode = 0;   // 0 none, 1 or 2 while a probe calibration runs

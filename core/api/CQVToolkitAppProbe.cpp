@@ -1,5 +1,6 @@
 // The touch-probe calibration through the core's API: the host's probe table,
-// the calibration window, the collection and the results.
+// the calibration window, the collection and the results; the driver's list
+// of calibration files.
 #include "CQVToolkitApp.h"
 
 #include <cstdio>
@@ -122,4 +123,20 @@ bool CQVToolkitApp::ProbeGetCalibration(std::uint8_t index, QV_PROBE* probe) con
   }
   found->ToRecord(*probe);
   return true;
+}
+
+bool CQVToolkitApp::GetCalibrationFileList(QV_CALIBRATION_LIST* list) {
+  std::unique_ptr<CQV_GenericSensor> temporary;
+  if (!m_VS) {
+    temporary = CQV_GenericSensor::BindConfiguredDriver();  // error 34 when it does not bind
+    if (!temporary) return false;
+    // Unloading a driver that made windows is not safe: it stays loaded, as
+    // after QV_EndXELTO.
+    temporary->KeepLibraryLoaded();
+  }
+  const CQV_GenericSensor& sensor = temporary ? *temporary : *m_VS;
+  const bool filled = sensor.IsSupported("HasCalibrationSetup") && sensor.Driver().GetCalibrationFileList &&
+                      sensor.Driver().GetCalibrationFileList(list) != 0;
+  if (!filled) SetLastErrorCode(QV_ERR_NO_CALIBRATION_LIST);
+  return filled;
 }

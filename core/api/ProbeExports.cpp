@@ -1,4 +1,4 @@
-// The exports of the touch-probe calibration.
+// The exports of the touch-probe calibration and the calibration list.
 #include "ExportFrame.h"
 
 extern "C" {
@@ -33,6 +33,11 @@ QV_API QV_BOOL QV_ProbeDelLastPosition(int32_t sound) {
 QV_API QV_BOOL QV_ProbeGetCalibration(uint8_t index, QV_PROBE* probe) {
   return ExportFrame("QV_ProbeGetCalibration", QV_BOOL{0},
                      [&](CQVToolkitApp& app) { return QV_BOOL(app.ProbeGetCalibration(index, probe) ? 1 : 0); });
+}
+
+QV_API QV_BOOL QV_GetCalibrationFileList(QV_CALIBRATION_LIST* list) {
+  return ExportFrame("QV_GetCalibrationFileList", QV_BOOL{0},
+                     [&](CQVToolkitApp& app) { return QV_BOOL(app.GetCalibrationFileList(list) ? 1 : 0); });
 }
 
 }  // extern "C"

@@ -474,6 +474,14 @@ QV_API QV_BOOL QV_ProbeDelLastPosition(int32_t sound);
  * when there is no such probe or `probe` is null. */
 QV_API QV_BOOL QV_ProbeGetCalibration(uint8_t index, QV_PROBE* probe);
 
+/* The calibration files of the scanner's calibration folder, filled by the
+ * scanner driver into `list` (the whole record of 2016 bytes). Before
+ * QV_InitXELTO the driver named by the Sensor setting is bound for this call
+ * only (QV_ERR_SENSOR_LOAD when it does not bind). False with
+ * QV_ERR_NO_CALIBRATION_LIST when the driver offers no list, `list` is null
+ * or the names did not all fit (the record holds those that did). */
+QV_API QV_BOOL QV_GetCalibrationFileList(QV_CALIBRATION_LIST* list);
+
 /* ------------------------------------------------------------------------ */
 /* High-level calls: QVHL_InitializeXeltoToolkit, QVHL_VideoSetup,           */
 /* QVHL_Positioning, QVHL_Scan, QVHL_Options.                                */

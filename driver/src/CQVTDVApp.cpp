@@ -4,6 +4,7 @@
 
 #include "CQV_Cmd.h"
 #include "CQV_CmdDriver.h"
+#include "CQV_CmdSelectCalibration.h"
 #include "CQV_CmdVideoSetup.h"
 #include "CQV_Ecu.h"
 #include "CalibStrings.h"
@@ -70,7 +71,7 @@ bool CQVTDVApp::InitInstance() {
   OnLanguageChange();
   m_pVideoCmd = new CQV_CmdVideoSetup(*this);
   m_CmdManager.AddCommand(m_pVideoCmd);
-  m_CmdManager.AddCommand(new CQV_Cmd(L"ScannerSelectCalibration"));
+  m_CmdManager.AddCommand(new CQV_CmdSelectCalibration(*this));
   m_CmdManager.AddCommand(new CQV_CmdDriver(*this));
   m_CmdSetup.LoadSaveSettings(1);
   return true;

@@ -112,9 +112,23 @@ class CQVTDVApp {
   bool EndTouchProbe();
 
   // --- Calibration and sensor parameters ---------------------------------------
+  // The command that opens the calibration selection window.
+  static constexpr const wchar_t* kSelectCalibrationCommand = L"ScannerSelectCalibration";
   double GetWidthStripe();
   bool CalibrationIsDone();
   bool GetSensorParameters(QV_SENSOR_PARAMETERS* parameters);
+  // Runs the selection command; true when its window was created.
+  bool CalibrationSetup();
+  // The calibration files ("*.CAL*") of the calibration folder; false for a
+  // null record or when a name did not fit (the names before it stay).
+  bool GetCalibrationFileList(QV_CALIBRATION_LIST* list) const;
+  // Hands the current calibration to a raw scan file: the calibration file,
+  // or the current target's coefficients (with the constants of its kind per
+  // camera when the offset option is on) and grid.
+  bool StoreCalibration(CQV_HOVFile* file);
+  // Writes the file's fusion grid into the current calibration target; true
+  // at once with calibration files. No exception leaves it.
+  bool UpdateCalibration(CQV_HOVFile* file);
 
   // --- Properties window (CQVTDVAppProperties.cpp) --------------------------------
   // Shows the scanner's properties modally over the parent and stores the

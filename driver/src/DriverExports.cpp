@@ -3,7 +3,6 @@
 // object; no exception ever reaches the core. The application object is made
 // and started when the library loads.
 #include "CQVTDVApp.h"
-#include "EcuTrace.h"
 #include "MachineDriverFunctions.h"
 #include "VersionInfo.h"
 
@@ -42,13 +41,6 @@ void CallVoid(const char* exportName, Work&& work) noexcept {
 }
 
 QV_BOOL Bool(bool value) { return value ? 1 : 0; }
-
-// The exports whose windows and files come with later work of the driver:
-// bound, traced, and answering failure.
-QV_BOOL Unavailable(const char* exportName) {
-  EcuTrace(L"QVTDV : %s n'est pas disponible dans ce pilote\n", exportName);
-  return 0;
-}
 
 }  // namespace
 
@@ -212,9 +204,13 @@ QV_DRIVER_EXPORT QV_BOOL CalibrationIsDone(void) {
   return Call("CalibrationIsDone", QV_BOOL{0}, [](CQVTDVApp& app) { return Bool(app.CalibrationIsDone()); });
 }
 
-QV_DRIVER_EXPORT QV_BOOL StoreCalibration(CQV_HOVFile*) { return Unavailable("StoreCalibration"); }
+QV_DRIVER_EXPORT QV_BOOL StoreCalibration(CQV_HOVFile* file) {
+  return Call("StoreCalibration", QV_BOOL{0}, [&](CQVTDVApp& app) { return Bool(app.StoreCalibration(file)); });
+}
 
-QV_DRIVER_EXPORT QV_BOOL UpdateCalibration(CQV_HOVFile*) { return Unavailable("UpdateCalibration"); }
+QV_DRIVER_EXPORT QV_BOOL UpdateCalibration(CQV_HOVFile* file) {
+  return Call("UpdateCalibration", QV_BOOL{0}, [&](CQVTDVApp& app) { return Bool(app.UpdateCalibration(file)); });
+}
 
 QV_DRIVER_EXPORT QV_BOOL BeginCalibration(void) { return 1; }
 
@@ -224,9 +220,14 @@ QV_DRIVER_EXPORT QV_BOOL EndCalibration(void) { return 0; }
 
 QV_DRIVER_EXPORT QV_BOOL IsCalibrationVisible(void) { return 0; }
 
-QV_DRIVER_EXPORT QV_BOOL CalibrationSetup(void) { return Unavailable("CalibrationSetup"); }
+QV_DRIVER_EXPORT QV_BOOL CalibrationSetup(void) {
+  return Call("CalibrationSetup", QV_BOOL{0}, [](CQVTDVApp& app) { return Bool(app.CalibrationSetup()); });
+}
 
-QV_DRIVER_EXPORT QV_BOOL GetCalibrationFileList(QV_CALIBRATION_LIST*) { return Unavailable("GetCalibrationFileList"); }
+QV_DRIVER_EXPORT QV_BOOL GetCalibrationFileList(QV_CALIBRATION_LIST* list) {
+  return Call("GetCalibrationFileList", QV_BOOL{0},
+              [&](CQVTDVApp& app) { return Bool(app.GetCalibrationFileList(list)); });
+}
 
 QV_DRIVER_EXPORT QV_BOOL GetSensorParameters(QV_SENSOR_PARAMETERS* parameters) {
   return Call("GetSensorParameters", QV_BOOL{0},

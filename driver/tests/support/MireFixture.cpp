@@ -41,6 +41,13 @@ MireSpec FullSpec(std::uint16_t version) {
   return spec;
 }
 
+MireSpec GridSpec(std::uint16_t U, std::uint16_t V) {
+  MireSpec spec = FullSpec(3);
+  spec.gridU = U;
+  spec.gridV = V;
+  return spec;
+}
+
 Bytes MireFile(const MireSpec& spec) {
   Bytes out(reinterpret_cast<const std::uint8_t*>("MIRE____________"),
             reinterpret_cast<const std::uint8_t*>("MIRE____________") + 16);

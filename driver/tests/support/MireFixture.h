@@ -39,6 +39,8 @@ struct MireSpec {
 std::array<double, 16> HeadCoefficients();
 // A spec with distinct values in every field and the head's coefficients.
 MireSpec FullSpec(std::uint16_t version = 3);
+// FullSpec(3) with a grid block of U x V cells.
+MireSpec GridSpec(std::uint16_t U, std::uint16_t V);
 Bytes MireFile(const MireSpec& spec);
 
 }  // namespace miretest
