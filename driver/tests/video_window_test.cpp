@@ -73,9 +73,22 @@ class VideoWindowTest : public DriverTest {
     return dialog;
   }
 
-  std::vector<Bytes> SentSince(std::size_t mark, std::uint8_t code) const {
+  // The unit reads frames on its own thread: wait until `expected` frames of the code arrived after
+  // the mark (or the deadline passed), then answer all that arrived.
+  std::vector<Bytes> SentSince(std::size_t mark, std::uint8_t code, std::size_t expected = 1) const {
+    PumpUntil([&] { return RequestsWithCode(code).size() >= mark + expected; });
     const std::vector<Bytes> all = RequestsWithCode(code);
     return std::vector<Bytes>(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
+  }
+
+  // The last frame of the code the unit received, once it is `expected` or the deadline passed.
+  Bytes LastSent(std::uint8_t code, const Bytes& expected) const {
+    PumpUntil([&] {
+      const std::vector<Bytes> all = RequestsWithCode(code);
+      return !all.empty() && all.back() == expected;
+    });
+    const std::vector<Bytes> all = RequestsWithCode(code);
+    return all.empty() ? Bytes{} : all.back();
   }
 
   std::vector<std::wstring> Entries(const Dlg& dialog) const {
@@ -101,8 +114,8 @@ TEST_F(VideoWindowTest, OpensWithTheLastSettingAndShowsTheStreamedLine) {
   EXPECT_EQ(dialog->GetItemText(Dlg::kLutText), L"15");
   EXPECT_FALSE(dialog->IsItemShown(Dlg::kSaveButton));
   EXPECT_FALSE(dialog->IsItemShown(1017)) << "1.0 mW is never offered";
-  ASSERT_FALSE(RequestsWithCode(kVideoSettingsCode).empty());
-  EXPECT_EQ(RequestsWithCode(kVideoSettingsCode).back(), VideoSettingsFrame(6, 4, 15));
+  const Bytes expected = VideoSettingsFrame(6, 4, 15);
+  EXPECT_EQ(LastSent(kVideoSettingsCode, expected), expected);
   EXPECT_TRUE(m_app->IsVideoModeRunning());
   // The calibration's model widens the layout once.
   EXPECT_EQ(dialog->GetCameraModel(), L"Tavrel RQA");
@@ -153,7 +166,8 @@ TEST_F(VideoWindowTest, RadiosAndTheSliderGoToTheUnitAndMakeTheSettingCustom) {
   EXPECT_EQ(SentSince(mark, kLaserPowerCode)[0], Frame(kLaserPowerCode, {3}));
   EXPECT_EQ(dialog->GetItemText(Dlg::kNameCombo), L"<Custom>");
   EXPECT_EQ(GetLastVideoSetup(), L"<Custom>");
-  EXPECT_EQ(RequestsWithCode(kVideoSettingsCode).back(), VideoSettingsFrame(3, 4, 15));
+  const Bytes custom = VideoSettingsFrame(3, 4, 15);
+  EXPECT_EQ(LastSent(kVideoSettingsCode, custom), custom);
 
   mark = RequestsWithCode(kIntegrationTimeCode).size();
   uitest::Click(*dialog, 1031);
@@ -168,7 +182,8 @@ TEST_F(VideoWindowTest, RadiosAndTheSliderGoToTheUnitAndMakeTheSettingCustom) {
     uitest::MoveSlider(*dialog, Dlg::kSlider, c.position);
     EXPECT_EQ(dialog->GetLut(), c.lut);
     EXPECT_EQ(dialog->GetItemText(Dlg::kLutText), platform::FormatIntW(c.lut));
-    EXPECT_EQ(RequestsWithCode(kVideoSettingsCode).back(), VideoSettingsFrame(3, 6, static_cast<std::uint8_t>(c.lut)));
+    const Bytes expected = VideoSettingsFrame(3, 6, static_cast<std::uint8_t>(c.lut));
+    EXPECT_EQ(LastSent(kVideoSettingsCode, expected), expected);
   }
 }
 
@@ -231,7 +246,8 @@ TEST_F(VideoWindowTest, SetVideoSettingOnTheOpenWindowSelectsTheName) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(m_app->SetVideoSetting("S"), 0) << "the unit's integration time once the window applied S";
   EXPECT_EQ(dialog->GetItemText(Dlg::kNameCombo), L"S");
-  EXPECT_EQ(RequestsWithCode(kVideoSettingsCode).back(), VideoSettingsFrame(2, 0, 2));
+  const Bytes expected = VideoSettingsFrame(2, 0, 2);
+  EXPECT_EQ(LastSent(kVideoSettingsCode, expected), expected);
 }
 
 TEST_F(VideoWindowTest, TheAutomaticSetupGoesToTheUnitWithTheMeasuredWidthAndIsStored) {
