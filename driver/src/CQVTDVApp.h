@@ -119,6 +119,9 @@ class CQVTDVApp {
   bool GetSensorParameters(QV_SENSOR_PARAMETERS* parameters);
   // Runs the selection command; true when its window was created.
   bool CalibrationSetup();
+  // After another calibration was chosen: a visible video-settings window is
+  // closed and opened again, shown, with the host's callbacks.
+  void RestartVideoSetup();
   // The calibration files ("*.CAL*") of the calibration folder; false for a
   // null record or when a name did not fit (the names before it stay).
   bool GetCalibrationFileList(QV_CALIBRATION_LIST* list) const;

@@ -71,6 +71,12 @@ bool CQVTDVApp::GetSensorParameters(QV_SENSOR_PARAMETERS* parameters) {
   return m_SensorParameters.Fill(*parameters);
 }
 
+void CQVTDVApp::RestartVideoSetup() {
+  if (!IsVideoSetupVisible()) return;
+  CloseVideoSetup();
+  VideoSetup(true, nullptr, m_pVideoKey, m_pVideoClosed);
+}
+
 bool CQVTDVApp::CalibrationSetup() { return m_CmdManager.RunCommandLine(kSelectCalibrationCommand) == 1; }
 
 bool CQVTDVApp::GetCalibrationFileList(QV_CALIBRATION_LIST* list) const {

@@ -78,7 +78,10 @@ bool CQV_DialogSelectCalibration::SelectFile(const std::wstring& name) {
                        platform::MB_OK | platform::MB_ICONERROR);
     return false;
   }
-  // The unit takes the dead pixels of a newly chosen calibration file.
-  if (files && name != m_strCurrent) m_app.SendDeadPixelTable();
+  if (name == m_strCurrent) return true;
+  // The unit takes the dead pixels of a newly chosen calibration file, and
+  // the video window starts again with the new calibration.
+  if (files) m_app.SendDeadPixelTable();
+  m_app.RestartVideoSetup();
   return true;
 }

@@ -1,6 +1,7 @@
 // The calibration selection window (dialog 235) driven through its controls:
 // opened by CalibrationSetup, it lists the calibration folder, selects the
-// current calibration and makes the chosen one current.
+// current calibration and makes the chosen one current; a change sends the
+// dead pixels and opens the video window again.
 #include "DriverTestSupport.h"
 
 #include "CQV_DialogSelectCalibration.h"
@@ -136,9 +137,17 @@ TEST_F(SelectCalibrationWindow, ACalibrationFileChosenSendsItsDeadPixelsToTheUni
   EXPECT_NE(m_boxes.Shown()[0].text.find(L"is not valid"), std::wstring::npos);
   EXPECT_EQ(Current(), L"first.cal");
 
+  QV_HWND video = nullptr;
+  ASSERT_TRUE(m_app->VideoSetup(true, &video, nullptr, nullptr));
+  const QPointer<QWidget> oldVideo = static_cast<QWidget*>(video);
   uitest::ClickListEntry(*dialog, CQV_DialogSelectCalibration::kListId, 2);
   uitest::Click(*dialog, platform::IDOK);
   EXPECT_EQ(Current(), L"second.cal");
+  // The video window was opened again for the new calibration.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(oldVideo.isNull());
+  EXPECT_TRUE(m_app->IsVideoSetupVisible());
+  m_app->CloseVideoSetup();
   ASSERT_TRUE(WaitForRequests(1));
   Bytes deadPixels = Frame(7);
   PutU32(deadPixels, 2);
