@@ -5,6 +5,7 @@
 #include "LineRecorder.h"
 
 #include "CQV_Ecu.h"
+#include "Clock.h"
 #include "CQV_SensorState.h"
 #include "CounterMachineRecord.h"
 #include "DemoModels.h"
@@ -18,8 +19,14 @@ using namespace drivertest;
 
 namespace {
 
+// The clock runs in real time: the unit renders each line from the scene,
+// which takes long in a sanitizer build on a loaded machine, and a command
+// sent while it streams (a stop, a new mode) waits for its answer behind the
+// line being rendered. Tests that wait for a time-out shorten the clock.
 class AcquisitionTest : public DriverTest {
  protected:
+  AcquisitionTest() : DriverTest(1.0) {}
+
   void SetUp() override {
     Recorder::Clear();
     InstallCalibration(FullFieldCalibration());
@@ -29,12 +36,12 @@ class AcquisitionTest : public DriverTest {
     ASSERT_TRUE(m_app->BeginDigitization(&Recorder::OnEvent, 0, 0));
   }
 
-  // The simulator renders each line from the scene, which takes its time in
-  // a sanitizer build: the wait is long in clock time.
   bool WaitForLines(std::size_t count) {
     return PumpUntil([&] { return Recorder::lines.size() >= count; }, kLineWaitMs);
   }
-  static constexpr std::uint32_t kLineWaitMs = 300000;
+  static constexpr std::uint32_t kLineWaitMs = 30000;
+  // Time-outs run ten times faster.
+  static void ShortenTimeOuts() { platform::SetTimeScale(0.1); }
 };
 
 // The words the driver must hand over for the k-th line (from 0) of the demo
@@ -89,7 +96,7 @@ TEST_F(AcquisitionTest, ContinuousModeRelaysEveryStreamedLineUntilTheStop) {
   EXPECT_EQ(Requests().back(), Frame(131, {1}));
   EXPECT_FALSE(m_app->SensorScanning());
   const std::size_t relayed = Recorder::lines.size();
-  PumpFor(1000);
+  PumpFor(100);
   EXPECT_EQ(Recorder::lines.size(), relayed) << "no callback after EndAcquisition";
 }
 
@@ -107,7 +114,7 @@ TEST_F(AcquisitionTest, OneShotWithExternalTriggerYieldsOneLinePerRequest) {
     ASSERT_TRUE(WaitForLines(shot));
     // A trigger without a request gives nothing.
     m_sim.Trigger();
-    PumpFor(3000);
+    PumpFor(300);
     EXPECT_EQ(Recorder::lines.size(), shot);
     EXPECT_FALSE(Recorder::lines.back().counters.has_value()) << "triggered: no record";
   }
@@ -151,6 +158,7 @@ TEST_F(AcquisitionTest, NothingIsSentBeforeDigitizationOrForUnknownCodes) {
 
 TEST_F(AcquisitionTest, StartThatTheUnitDoesNotAcknowledgeFails) {
   m_sim.SetFault(ecusim::Fault::Silence, true);
+  ShortenTimeOuts();
   EXPECT_FALSE(m_app->BeginAcquisition(&Recorder::OnLine, 0, 3, 1));
   EXPECT_FALSE(m_app->IsContinuousModeRunning());
 }
@@ -242,6 +250,7 @@ TEST_F(AcquisitionTest, CounterInitialisationAndReading) {
 
   // No reply: no stale values handed out as current.
   m_sim.SetFault(ecusim::Fault::Silence, true);
+  ShortenTimeOuts();
   EXPECT_FALSE(m_app->COUNTER_CURRENT_READ(values));
 }
 
@@ -292,6 +301,8 @@ TEST_F(AcquisitionTest, HostEndingTheSensorFromAnEventInsideACommandLeavesTheCom
        false},
       {"BeginAcquisition", [](CQVTDVApp& app) { return !app.BeginAcquisition(&Recorder::OnLine, 5, 5, 1); }, true},
   };
+  // Each call waits for its time-out.
+  ShortenTimeOuts();
   g_endingApp = m_app.get();
   for (const Case& c : cases) {
     if (m_app->GetEcu() == nullptr) StartSensor();

@@ -5,7 +5,6 @@
 #include "Clock.h"
 #include "NamedSyncModule.h"
 
-#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -219,23 +218,27 @@ struct TimeOutCase {
   std::uint32_t timeoutMs;
 };
 
-// Waits of seconds run in a fraction of a second here: at most 200 ms each.
+// Waits of seconds run in 400 ms of real time each.
 class SilentUnit : public SimTest, public ::testing::WithParamInterface<TimeOutCase> {
  protected:
   SilentUnit() : SimTest(0.02) {}
+  static constexpr double kRealWaitMs = 400;
 };
 
 TEST_P(SilentUnit, TimesOut) {
   const TimeOutCase& c = GetParam();
   m_sim.SetFault(ecusim::Fault::Silence, true);
-  platform::SetTimeScale(std::min(0.02, 200.0 / c.timeoutMs));
+  platform::SetTimeScale(kRealWaitMs / c.timeoutMs);
   const std::uint64_t start = platform::ClockMilliseconds();
   EXPECT_FALSE(c.send(*m_ecu));
   const std::uint64_t elapsed = platform::ClockMilliseconds() - start;
   EXPECT_TRUE(m_ecu->IsBroken());
   EXPECT_TRUE(m_ecu->IsIdle());
   EXPECT_GE(elapsed, c.timeoutMs);
-  EXPECT_LT(elapsed, 2 * c.timeoutMs + 2000);
+  // It ends by its own time-out, not by a longer one; the allowance of three
+  // more (1.2 s of real time) covers a thread that runs late on a loaded
+  // machine, where the clock runs 50 times faster than real time or more.
+  EXPECT_LT(elapsed, 4 * c.timeoutMs);
 }
 
 // Senders that answer nothing, or only whether the link is connected, went

@@ -101,10 +101,12 @@ TEST_F(Events, FrameStalledHalfwayEndsInAReconnection) {
   ASSERT_TRUE(PumpUntil([&] { return m_frame->HasEvent(kEcuEventUnit, 1); }));
   EXPECT_TRUE(m_ecu->IsConnected());
   EXPECT_FALSE(m_ecu->Link().HasError());
-  EXPECT_EQ(Requests().back(), (Bytes{0xFD, 140}));
-  // The unit takes the new connection on its own thread.
-  for (int i = 0; i < 500 && m_sim.ConnectionCount() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The unit reads the close request and takes the new connection on its own
+  // thread, which may not have run yet.
+  ASSERT_TRUE(WaitForUnit([&] { return m_sim.ConnectionCount() >= 2; }));
   EXPECT_EQ(m_sim.ConnectionCount(), 2);
+  EXPECT_TRUE(m_sim.IsClientConnected());
+  EXPECT_EQ(Requests().back(), (Bytes{0xFD, 140}));
 }
 
 class OutOfStep : public PeerTest {

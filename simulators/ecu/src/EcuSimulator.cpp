@@ -141,17 +141,23 @@ void EcuSimulator::Impl::CloseClient() {
   unit.OnDisconnect();
 }
 
+// Reads until nothing is left, so that a host's last request and its close
+// are both seen before a new connection (the host's reconnection) is taken,
+// however late this thread runs.
 void EcuSimulator::Impl::ReadClient() {
   std::uint8_t buffer[kReceiveChunk];
-  const ssize_t n = ::recv(clientFd, buffer, sizeof buffer, 0);
-  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-    CloseClient();
-    return;
+  while (clientFd >= 0) {
+    const ssize_t n = ::recv(clientFd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      CloseClient();
+      return;
+    }
+    input.insert(input.end(), buffer, buffer + n);
+    std::lock_guard lock(mutex);
+    unit.Receive(input, Clock::now(), output);
   }
-  if (n < 0) return;
-  input.insert(input.end(), buffer, buffer + n);
-  std::lock_guard lock(mutex);
-  unit.Receive(input, Clock::now(), output);
 }
 
 void EcuSimulator::Impl::WriteClient() {
@@ -175,9 +181,11 @@ void EcuSimulator::Impl::Run() {
     char drain[64];
     while (::read(wakeRead, drain, sizeof drain) > 0) {
     }
-    // The host's close is seen before a new connection is taken.
-    if (clientFd >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) ReadClient();
-    if (fds[1].revents & POLLIN) Accept();
+    // The host's close is seen before a new connection is taken: a host
+    // that reconnects closed its old connection first.
+    const bool incoming = fds[1].revents & POLLIN;
+    if (clientFd >= 0 && (incoming || (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))) ReadClient();
+    if (incoming) Accept();
     if (clientFd < 0) continue;
     bool close;
     {

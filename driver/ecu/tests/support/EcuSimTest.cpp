@@ -3,6 +3,12 @@
 #include <chrono>
 #include <thread>
 
+namespace {
+
+constexpr std::chrono::seconds kUnitWait{30};
+
+}  // namespace
+
 SimTest::SimTest(double timeScale, double simScale) : EcuTest(timeScale), m_sim(ecusim::Options{0, simScale, {}}) {}
 
 void SimTest::SetUp() {
@@ -11,8 +17,7 @@ void SimTest::SetUp() {
   SetUnitPort(m_sim.Port());
   ASSERT_TRUE(MakeEcu().Connect());
   // What the unit sends on its own must not go before it took the connection.
-  for (int i = 0; i < 500 && !m_sim.IsClientConnected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(m_sim.IsClientConnected());
+  ASSERT_TRUE(WaitForUnit([&] { return m_sim.IsClientConnected(); }));
 }
 
 void SimTest::TearDown() {
@@ -27,6 +32,15 @@ std::vector<Bytes> SimTest::Requests() const {
 }
 
 Bytes SimTest::RequestNumber(std::size_t count) const {
-  if (!m_sim.Requests().WaitForSize(count, std::chrono::seconds(5))) return {};
+  if (!m_sim.Requests().WaitForSize(count, kUnitWait)) return {};
   return Requests().at(count - 1);
+}
+
+bool SimTest::WaitForUnit(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + kUnitWait;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }

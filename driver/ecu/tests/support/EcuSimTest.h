@@ -4,6 +4,8 @@
 #include "EcuSimulator.h"
 #include "EcuTestSupport.h"
 
+#include <functional>
+
 class SimTest : public EcuTest {
  protected:
   // timeScale: the kit's clock; simScale: the simulator's streaming periods.
@@ -15,6 +17,9 @@ class SimTest : public EcuTest {
   std::vector<Bytes> Requests() const;
   // The last request, once the unit has received `count` requests in all.
   Bytes RequestNumber(std::size_t count) const;
+  // Waits (without pumping) until the unit's thread made the condition true;
+  // the deadline is generous: that thread may run late on a loaded machine.
+  static bool WaitForUnit(const std::function<bool()>& condition);
 
   ecusim::EcuSimulator m_sim;
 };
