@@ -16,6 +16,8 @@
 #include <string>
 
 class CQV_CmdArmTouchProbe;
+class CQV_IdentStripeSource;
+class CQV_Matrix;
 class CQV_TouchProbes;
 
 class CQVToolkitApp {
@@ -75,6 +77,17 @@ class CQVToolkitApp {
   // The driver's list of calibration files; a driver bound for this call
   // only when none is (its library stays loaded).
   bool GetCalibrationFileList(QV_CALIBRATION_LIST* list);
+
+  // Sphere calibration, scan export and positioning toolpaths (CQVToolkitAppSphere.cpp).
+  bool SphereCalibration(const QV_LINE_NODE* lines, double centre[3], double* residual, double mounting[16],
+                         bool orientation, std::int32_t capSide, double diameter);
+  // Writes the lines as a TAZ scan "ScanFromSDK": one stripe per line with
+  // points (pose = line pose x matrix; the points as they are, flag 1), the
+  // matrix as the info block. Without any point the file is deleted. A file
+  // that cannot be written is traced and left as it was. A scratch copy: put
+  // in place whole, without waiting for the disk.
+  static void SaveAsTAZ(const std::string& path, const CQV_IdentStripeSource& lines, const CQV_Matrix& matrix);
+  bool GetPositioningToolpath(double diameter, std::int32_t* rowCount, double* rows);
 
   // Fields in declaration order.
   std::uint8_t m_nProbeCalibrationMode = 0;   // 0 none, 1 or 2 while a probe calibration runs

@@ -133,11 +133,15 @@ enum {
   QV_ERR_SCANNER_SWITCHED_OFF = 50,
   /* Codes without a text: */
   QV_ERR_NO_CALIBRATION_LIST = 51,          /* the driver gave no calibration list */
+  QV_ERR_SPHERE_RESIDUAL = 53,              /* sphere calibration: residual above 0.2 mm, or no convergence */
+  QV_ERR_SPHERE_DIAMETER = 54,              /* sphere calibration: no circle of the sphere's diameter */
+  QV_ERR_SPHERE_NOT_ENOUGH_POINTS = 55,     /* sphere calibration: too few lines, points or positions */
+  QV_ERR_SPHERE_POSITIONS_TOO_CLOSE = 56,   /* sphere calibration: no well-spread lines to start from */
   QV_ERR_PROBE_CALIBRATION_RUNNING = 57,    /* a touch-probe calibration runs already */
   QV_ERR_PROBE_CALIBRATION_NOT_RUNNING = 58,/* no touch-probe calibration runs */
   QV_ERR_PROBE_CALIBRATION_TYPE = 59,       /* calibration type other than 1 or 2 */
   QV_ERR_PROBE_CALIBRATION_FAILED = 60      /* too few or unusable touch-probe positions */
-  /* 53 to 56 sphere calibration; 27, 32, 33, 44 are not used. */
+  /* 27, 32, 33, 44 are not used. */
 };
 
 /* ------------------------------------------------------------------------ */
@@ -419,6 +423,70 @@ QV_API void QV_GetCalibrationMatrix(uint8_t index, double matrix[16], double* va
 /* Sphere calibration and positioning toolpaths: QV_SphereCalibration,       */
 /* QV_GetPositioningToolpath.                                                */
 /* ------------------------------------------------------------------------ */
+
+/* One laser line of a sphere scan, a node of the host's singly linked list. */
+typedef struct QV_LINE_NODE {
+  uint32_t pointCount;             /* points of the line */
+  uint8_t pad0[4];
+  const double* points;            /* pointCount points of x, y, z in the carrier's frame,
+                                      as QV_GetXYZLaserLine gives them */
+  double pose[16];                 /* the line's pose, column-major */
+  uint8_t tag;                     /* the host's own, not read */
+  uint8_t pad1[7];
+  const struct QV_LINE_NODE* next; /* null at the end of the list */
+} QV_LINE_NODE;
+
+QV_STATIC_ASSERT(offsetof(QV_LINE_NODE, points) == 8, "line points at 8");
+QV_STATIC_ASSERT(offsetof(QV_LINE_NODE, pose) == 16, "line pose at 16");
+QV_STATIC_ASSERT(offsetof(QV_LINE_NODE, tag) == 144, "line tag at 144");
+QV_STATIC_ASSERT(offsetof(QV_LINE_NODE, next) == 152 && sizeof(QV_LINE_NODE) == 160, "line node: 160 bytes");
+
+/* Finds where the scanner sits on its carrier from lines scanned on a sphere
+ * of known diameter. `mounting` (16 doubles, column-major) is the current
+ * estimate on entry and the identified mounting on exit; `centre` receives
+ * the sphere centre (3 doubles); `residual` (may be null) is set to -1 first
+ * and receives the RMS distance of the points to the sphere in millimetres.
+ * `orientation` 0: the poses carry no orientation (a machine with translation
+ * axes only); the mounting's translation is then the negated sphere centre,
+ * so that the centre becomes the machine's origin. `capSide` 0 to 6: the cap
+ * of 2 mm removed on the side +x, -x, +y, -y, +z, -z of the centre (the
+ * stem's side), 0 none (QV_ERR_INDEX_OVER_RANGE for another value).
+ *
+ * Tuning: "QV_Ident.ini" in the hardware folder (HardWarePath), in the
+ * section of the current calibration's scanner model. With m lines of more
+ * than 50 points, every (m / MAXLASERLINE + 1)-th line of the list is used
+ * (MAXLASERLINE below 1: every line). Written to the hardware folder:
+ * "sphere_cal.taz", the lines as a TAZ scan (stripe pose = line pose x the
+ * mounting given, points as given, the mounting given as the info block),
+ * and "sphere_cal.zeb", the points the identification received, 14 bytes a
+ * point with no header: the line's position in the list (from 0, 16 bits)
+ * and x, y, z as 32-bit floats in the scanner's frame (the line's points
+ * taken through the inverse of pose x the mounting given), little-endian.
+ *
+ * Errors: QV_ERR_SPHERE_NOT_ENOUGH_POINTS (no list, fewer than 4 lines,
+ * fewer than 50 points in the lines used, positions not varied enough),
+ * QV_ERR_SPHERE_DIAMETER (no circle of the diameter) and
+ * QV_ERR_SPHERE_POSITIONS_TOO_CLOSE, the first of these in a run being kept;
+ * QV_ERR_SPHERE_RESIDUAL when the refinement did not converge (nothing
+ * returned) or the residual is above 0.2 mm (false, but the centre, the
+ * mounting and the residual are returned). Needs no QV_InitXELTO. */
+QV_API QV_BOOL QV_SphereCalibration(const QV_LINE_NODE* lines, double centre[3], double* residual,
+                                    double mounting[16], QV_BOOL orientation, int32_t capSide, double diameter);
+
+/* The positioning toolpath of the scanner model that the driver reports:
+ * "<model>.txt" in the hardware folder, one row of four doubles per line of
+ * eight values "x y z a b c d n" (values 1, 2, 3 and 7 kept); empty lines and
+ * lines starting with '#', ';' or '$' are comments. Where a row whose fourth
+ * value is 0 is followed by one whose fourth value is not 0, their third
+ * values become -1.3 x diameter / 2 and +1.3 x diameter / 2 (diameter -1:
+ * the SphereDiameter setting). With `rows` null, `rowCount` receives the
+ * number of rows; otherwise `rowCount` holds on entry the number of rows
+ * that `rows` has room for (4 doubles each) and receives the number of rows.
+ * Errors: QV_ERR_NOT_INITIALIZED, QV_ERR_NOT_IMPLEMENTED (no sensor
+ * parameters), QV_ERR_SENSOR_PARAMETERS, QV_ERR_BAD_INSTALLATION (no such
+ * file, or a line that is not eight values), QV_ERR_NOT_ENOUGH_MEMORY (more
+ * rows than `rows` has room for; nothing written). */
+QV_API QV_BOOL QV_GetPositioningToolpath(double diameter, int32_t* rowCount, double* rows);
 
 /* ------------------------------------------------------------------------ */
 /* Touch probes, counter presets and the calibration list: QV_Probe...,      */

@@ -30,8 +30,10 @@ class CQV_LMSIdent : public CQV_LMSIdentTP {
   // Called between stages and every fifth iteration, so that the host can
   // pump its messages and advance a progress display. May be empty.
   using Progress = std::function<void()>;
-  // Receives the texts for the operator. May be empty.
-  using Message = std::function<void(const std::wstring&)>;
+  // Receives the texts for the operator: the string id (IdentTexts.h), by
+  // which a caller tells the messages apart, and the text in the current
+  // language. May be empty.
+  using Message = std::function<void(unsigned id, const std::wstring& text)>;
 
   // σ of a mounting solver that failed.
   static constexpr double kMountingFailureSigma = -1.0;

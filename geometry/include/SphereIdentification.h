@@ -43,14 +43,27 @@ bool IdentifyScannerMounting(CQV_Matrix& mounting, CQV_Point& sphereCenter, doub
                              const CQV_LMSIdent::Progress& progress, const CQV_LMSIdent::Message& message,
                              const IdentSettingsFile& settings);
 
-// Builds the tables from the stripes of a display and runs the
-// identification with tolerance 0.00001. With m stripes of more than 50
-// points, every e-th stripe is kept, e = m / MAXLASERLINE + 1 (integer
-// division; a MAXLASERLINE below 1 keeps every stripe), and text 661 reports
-// the thinning. The stripes' points are carried back into the scanner's frame
-// through the inverse of pose x mounting; the positions get the poses' angles
-// with orientation, 0 without. The tuning file is read before the thinning.
-// points and positions receive the run's output tables.
+// The identification's input tables from stripes (the stripes of a display,
+// the lines of a host). Every step-th stripe is kept, 0, step, 2 step ...:
+// with m stripes of more than 50 points, step = m / MAXLASERLINE + 1 (integer
+// division, the MAXLASERLINE of the tuning in force; below 1 every stripe is
+// kept). The points of a kept stripe are carried back into the scanner's
+// frame through the inverse of pose x mounting and numbered by the stripe's
+// rank among the kept ones, from 1; its position row has the pose's angles
+// with orientation, 0 without.
+struct IdentStripeTables {
+  CMatrix points;     // 5 columns: rank (from 1), 1.0, x, y, z in the scanner's frame
+  CMatrix positions;  // 6 columns: X, Y, Z, A, B, C (radians); one row per kept stripe
+  int step = 1;
+  int kept = 0;       // the number of kept stripes
+};
+IdentStripeTables BuildIdentStripeTables(const CQV_Matrix& mounting, bool orientation,
+                                         const CQV_IdentStripeSource& stripes);
+
+// Reads the tuning file, builds the tables from the stripes of a display
+// (BuildIdentStripeTables; text 661 reports a thinning) and runs the
+// identification with tolerance 0.00001. points and positions receive the
+// run's output tables.
 bool IdentifyFromPositioningStripes(CQV_Matrix& mounting, CQV_Point& sphereCenter, double diameter, bool orientation,
                                     int capSide, CMatrix& points, CMatrix& positions,
                                     const CQV_LMSIdent::Progress& progress, const CQV_LMSIdent::Message& message,

@@ -55,7 +55,7 @@ constexpr Variant kFourCentres{
 void Send(const CQV_LMSIdent::Message& message, unsigned id) {
   if (!message) return;
   RegisterIdentStrings();  // also for a caller that has run no identification yet
-  message(platform::LoadString(id));
+  message(id, platform::LoadString(id));
 }
 
 // Sorts the trace table by radius, ascending (stable), and reads it from the

@@ -174,6 +174,7 @@ bool CQV_LMSIdent::BestData(const CMatrix& traces, const CMatrix& points, const 
 
   const IdentTuning& tuning = IdentTuningValues();
   std::vector<double> traceRows, pointRows, positionRows;
+  pointRows.reserve(static_cast<std::size_t>(points.GetRowCount()) * 3);
   int kept = 0;
   int appended = 0;
   for (int k : order) {
@@ -212,6 +213,7 @@ bool CQV_LMSIdent::CleanTraces(const CMatrix& solution, const CMatrix& traces, c
   const IdentTuning& tuning = IdentTuningValues();
 
   std::vector<double> inputRows, positionRows;
+  inputRows.reserve(static_cast<std::size_t>(points.GetRowCount()) * kInputColumns);
   int traceNumber = 0;
   for (int k = 0; k < traces.GetRowCount(); ++k) {
     ident_detail::TraceRef ref;

@@ -149,14 +149,59 @@ CMatrix TableFromRows(const std::vector<double>& values, int columns) {
 NormalEquations::NormalEquations(int n)
     : m_n(n), m_JtJ(static_cast<std::size_t>(n) * n, 0.0), m_Jtr(static_cast<std::size_t>(n), 0.0) {}
 
+namespace {
+
+// Adds row·rowᵀ to the upper triangle of the n x n JᵀJ and row·ρ to Jᵀρ. The
+// row never lies in the sums. With n known when compiling (the sizes of the
+// solvers), the loops unroll: at these sizes, looping and vectorising cost
+// more than the sums themselves.
+template <int N>
+void Accumulate(int n, double* __restrict JtJ, double* __restrict Jtr, const double* __restrict row, double rho) {
+  if constexpr (N > 0) n = N;
+  for (int i = 0; i < n; ++i) {
+    const double ri = row[i];
+    double* __restrict line = JtJ + static_cast<std::size_t>(i) * n;
+    for (int j = i; j < n; ++j) line[j] += ri * row[j];
+    Jtr[i] += ri * rho;
+  }
+}
+
+}  // namespace
+
 void NormalEquations::Add(const double* row, double rho) {
-  for (int i = 0; i < m_n; ++i) {
-    double* line = m_JtJ.data() + static_cast<std::size_t>(i) * m_n;
-    for (int j = 0; j < m_n; ++j) line[j] += row[i] * row[j];
-    m_Jtr[static_cast<std::size_t>(i)] += row[i] * rho;
+  // The upper triangle only: the lower one is its mirror, filled when read.
+  double* JtJ = m_JtJ.data();
+  double* Jtr = m_Jtr.data();
+  switch (m_n) {
+    case 3:
+      Accumulate<3>(m_n, JtJ, Jtr, row, rho);
+      break;
+    case 6:
+      Accumulate<6>(m_n, JtJ, Jtr, row, rho);
+      break;
+    case 9:
+      Accumulate<9>(m_n, JtJ, Jtr, row, rho);
+      break;
+    default:
+      Accumulate<0>(m_n, JtJ, Jtr, row, rho);
   }
   m_sumOfSquares += rho * rho;
   ++m_count;
+  m_mirrored = false;
+}
+
+const double* NormalEquations::Row(int i) const {
+  Mirror();
+  return m_JtJ.data() + static_cast<std::size_t>(i) * m_n;
+}
+
+void NormalEquations::Mirror() const {
+  if (m_mirrored) return;
+  const std::size_t n = static_cast<std::size_t>(m_n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < i; ++j) m_JtJ[i * n + j] = m_JtJ[j * n + i];
+  }
+  m_mirrored = true;
 }
 
 double NormalEquations::Convergence() const {
@@ -228,6 +273,7 @@ void SymmetricEigen(std::vector<double>& a, std::vector<double>& v, int n) {
 
 NormalEquations::Spectrum NormalEquations::Decompose() const {
   // N = D^-1/2·JᵀJ·D^-1/2, D the diagonal of JᵀJ.
+  Mirror();
   const std::size_t n = static_cast<std::size_t>(m_n);
   Spectrum spectrum;
   spectrum.weights.assign(n, 0.0);
@@ -248,6 +294,7 @@ bool NormalEquations::Significant(double value, double largest) { return value >
 
 bool NormalEquations::Step(double scale, std::vector<double>& delta) const {
   // δ = −scale·D^-1/2·Σₖ vₖ·(vₖᵀ·D^-1/2·Jᵀρ)/λₖ over the significant λₖ.
+  Mirror();
   if (!AllFinite(m_JtJ.data(), m_n * m_n)) return false;
   const Spectrum spectrum = Decompose();
   const std::size_t n = static_cast<std::size_t>(m_n);

@@ -135,7 +135,7 @@ class NormalEquations {
 
   int Size() const { return m_n; }
   // Row i of JᵀJ (n values) and component i of Jᵀρ.
-  const double* Row(int i) const { return m_JtJ.data() + static_cast<std::size_t>(i) * m_n; }
+  const double* Row(int i) const;
   double Gradient(int i) const { return m_Jtr[static_cast<std::size_t>(i)]; }
   // The convergence value g: the largest |(Jᵀρ)ₖ|. The first component
   // alone can vanish by symmetry while other unknowns are still far off.
@@ -170,8 +170,12 @@ class NormalEquations {
   // True when the eigenvalue takes part in the step.
   static bool Significant(double value, double largest);
 
+  // Fills the lower triangle of JᵀJ from the upper one that Add accumulates.
+  void Mirror() const;
+
   int m_n;
-  std::vector<double> m_JtJ;
+  mutable std::vector<double> m_JtJ;
+  mutable bool m_mirrored = true;
   std::vector<double> m_Jtr;
   double m_sumOfSquares = 0.0;
   std::size_t m_count = 0;

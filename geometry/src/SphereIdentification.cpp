@@ -20,7 +20,7 @@ void CallProgress(const CQV_LMSIdent::Progress& progress) {
 
 template <typename... Args>
 void Send(const CQV_LMSIdent::Message& message, unsigned id, const Args&... args) {
-  if (message) message(platform::FormatMessage(platform::LoadString(id), args...));
+  if (message) message(id, platform::FormatMessage(platform::LoadString(id), args...));
 }
 
 // Writes the trace line, sends the text and answers false.
@@ -45,6 +45,7 @@ CQV_MachinePosition Decompose(const CQV_Matrix& matrix) {
 // trace's row (from 0), with weight 1.
 CMatrix OutputPoints(const CMatrix& traces, const CMatrix& points) {
   std::vector<double> rows;
+  rows.reserve(static_cast<std::size_t>(points.GetRowCount()) * 5);
   for (int k = 0; k < traces.GetRowCount(); ++k) {
     const int first = static_cast<int>(traces.GetAt(1, k));
     const int count = static_cast<int>(traces.GetAt(2, k));
@@ -132,32 +133,30 @@ bool IdentifyScannerMounting(CQV_Matrix& mounting, CQV_Point& sphereCenter, doub
   return true;
 }
 
-bool IdentifyFromPositioningStripes(CQV_Matrix& mounting, CQV_Point& sphereCenter, double diameter, bool orientation,
-                                    int capSide, CMatrix& points, CMatrix& positions,
-                                    const CQV_LMSIdent::Progress& progress, const CQV_LMSIdent::Message& message,
-                                    const CQV_IdentStripeSource& stripes, const IdentSettingsFile& settings) {
-  RegisterIdentStrings();
-  CallProgress(progress);
-  LoadIdentTuning(settings);
+IdentStripeTables BuildIdentStripeTables(const CQV_Matrix& mounting, bool orientation,
+                                         const CQV_IdentStripeSource& stripes) {
   const int n = stripes.GetStripeCount();
   int large = 0;
   for (int s = 0; s < n; ++s) {
     if (stripes.GetStripePointCount(s) > kThinningPoints) ++large;
   }
-  const int step = ThinningStep(large, IdentTuningValues().MAXLASERLINE);
+  IdentStripeTables tables;
+  tables.step = ThinningStep(large, IdentTuningValues().MAXLASERLINE);
 
+  std::size_t keptPoints = 0;
+  for (int s = 0; s < n; s += tables.step) keptPoints += static_cast<std::size_t>(stripes.GetStripePointCount(s));
   std::vector<double> pointRows, positionRows;
+  pointRows.reserve(keptPoints * 5);
   std::vector<CQV_Point> stripePoints;
   CQV_Matrix pose;
-  int kept = 0;
-  for (int s = 0; s < n; s += step) {
-    ++kept;
+  for (int s = 0; s < n; s += tables.step) {
+    ++tables.kept;
     stripes.GetStripe(s, stripePoints, pose);
     CQV_Matrix toScanner;
     (pose * mounting).GetRigidInverse(toScanner);
     for (const CQV_Point& p : stripePoints) {
       const CQV_Point q = toScanner * p;
-      const double row[5] = {static_cast<double>(kept), 1.0, q.x, q.y, q.z};
+      const double row[5] = {static_cast<double>(tables.kept), 1.0, q.x, q.y, q.z};
       pointRows.insert(pointRows.end(), row, row + 5);
     }
     const CQV_MachinePosition position = Decompose(pose);
@@ -169,10 +168,22 @@ bool IdentifyFromPositioningStripes(CQV_Matrix& mounting, CQV_Point& sphereCente
                            orientation ? position.C : 0.0};
     positionRows.insert(positionRows.end(), row, row + 6);
   }
-  if (step > 1) Send(message, IDS_IDENT_FILTERING, kept, n);
+  tables.points = ident_detail::TableFromRows(pointRows, 5);
+  tables.positions = ident_detail::TableFromRows(positionRows, 6);
+  return tables;
+}
 
-  points = ident_detail::TableFromRows(pointRows, 5);
-  positions = ident_detail::TableFromRows(positionRows, 6);
+bool IdentifyFromPositioningStripes(CQV_Matrix& mounting, CQV_Point& sphereCenter, double diameter, bool orientation,
+                                    int capSide, CMatrix& points, CMatrix& positions,
+                                    const CQV_LMSIdent::Progress& progress, const CQV_LMSIdent::Message& message,
+                                    const CQV_IdentStripeSource& stripes, const IdentSettingsFile& settings) {
+  RegisterIdentStrings();
+  CallProgress(progress);
+  LoadIdentTuning(settings);
+  IdentStripeTables tables = BuildIdentStripeTables(mounting, orientation, stripes);
+  if (tables.step > 1) Send(message, IDS_IDENT_FILTERING, tables.kept, stripes.GetStripeCount());
+  points = std::move(tables.points);
+  positions = std::move(tables.positions);
   double sigma = 0.0;
   return IdentifyScannerMounting(mounting, sphereCenter, sigma, points, positions, diameter, orientation, capSide,
                                  kStripeTolerance, progress, message, settings);

@@ -358,7 +358,11 @@ TEST_F(IdentTest, InitialSolutionNeedsEnoughTracesOfTheRightSize) {
   ScanTables t = Prepared(m_ident, true);
   CMatrix solution, chosen;
   std::vector<std::wstring> texts;
-  const auto collect = [&](const std::wstring& text) { texts.push_back(text); };
+  std::vector<unsigned> ids;
+  const auto collect = [&](unsigned id, const std::wstring& text) {
+    ids.push_back(id);
+    texts.push_back(text);
+  };
   CMatrix three = t.traces.GetSubMatrix(0, 0, 7, 3);
   EXPECT_FALSE(m_ident.InitialSolutionFourCentres(three, t.positions, kSphere.radius, collect, solution, chosen));
   // The solver's texts reach a caller that has run no identification before.
@@ -367,6 +371,7 @@ TEST_F(IdentTest, InitialSolutionNeedsEnoughTracesOfTheRightSize) {
   EXPECT_FALSE(
       m_ident.InitialSolutionFourCentres(t.traces, t.positions, kSphere.radius * 1.15, collect, solution, chosen));
   EXPECT_EQ(texts, std::vector<std::wstring>{L"Warning: incorrect diameter"});
+  EXPECT_EQ(ids, (std::vector<unsigned>{677, 674}));
 }
 
 TEST_F(IdentTest, RefinementsConvergeToTheTruth) {

@@ -40,6 +40,7 @@ struct RunResult {
   CMatrix points;
   CMatrix positions;
   std::vector<std::wstring> texts;
+  std::vector<unsigned> ids;
 };
 
 class IdentificationRunTest : public testing::Test {
@@ -69,7 +70,11 @@ class IdentificationRunTest : public testing::Test {
     run.mounting = CQV_Matrix();  // a current mounting far from the truth
     run.ok = IdentifyScannerMounting(
         run.mounting, run.centre, run.sigma, run.points, run.positions, diameter, orientation, capSide, 0.0001, nullptr,
-        [&](const std::wstring& text) { run.texts.push_back(text); }, m_settings);
+        [&](unsigned id, const std::wstring& text) {
+          run.ids.push_back(id);
+          run.texts.push_back(text);
+        },
+        m_settings);
     return run;
   }
 
@@ -263,10 +268,16 @@ TEST_F(IdentificationRunTest, FailuresSendTheirTextsAndLeaveTheOutputsAlone) {
     run.sigma = 42.0;
     EXPECT_FALSE(IdentifyScannerMounting(
         run.mounting, run.centre, run.sigma, run.points, run.positions, c.diameter, true, 0, 0.0001, nullptr,
-        [&](const std::wstring& text) { run.texts.push_back(text); }, m_settings));
+        [&](unsigned id, const std::wstring& text) {
+          run.ids.push_back(id);
+          run.texts.push_back(text);
+        },
+        m_settings));
+    // Each text comes with its string id.
     std::vector<std::wstring> expected;
     for (unsigned id : c.texts) expected.push_back(platform::LoadString(id));
     EXPECT_EQ(run.texts, expected);
+    EXPECT_EQ(run.ids, c.texts);
     EXPECT_TRUE(run.mounting.IsEqual(before));
     EXPECT_EQ(run.centre, CQV_Point(7, 8, 9));
     EXPECT_EQ(run.sigma, 42.0);
@@ -344,7 +355,7 @@ TEST_F(IdentificationRunTest, StripesAreThinnedToMaxLaserLine) {
   int progressCalls = 0;
   ASSERT_TRUE(IdentifyFromPositioningStripes(
       mounting, centre, 12.7, true, 0, points, positions, [&] { ++progressCalls; },
-      [&](const std::wstring& text) { texts.push_back(text); }, stripes, m_settings));
+      [&](unsigned, const std::wstring& text) { texts.push_back(text); }, stripes, m_settings));
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.front(), L"Filtering: 300/900 laser lines kept");
   EXPECT_GE(progressCalls, 3);
@@ -379,7 +390,7 @@ TEST_F(IdentificationRunTest, MaxLaserLineBelowOneKeepsEveryStripe) {
   std::vector<std::wstring> texts;
   ASSERT_TRUE(IdentifyFromPositioningStripes(
       mounting, centre, 12.7, true, 0, points, positions, nullptr,
-      [&](const std::wstring& text) { texts.push_back(text); }, stripes, m_settings));
+      [&](unsigned, const std::wstring& text) { texts.push_back(text); }, stripes, m_settings));
   for (const std::wstring& text : texts) EXPECT_EQ(text.find(L"Filtering"), std::wstring::npos);
   ExpectMounting(mounting, kTruth, 1e-4, 1e-4);
 }

@@ -78,6 +78,10 @@ class AtomicFileWriter {
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
   bool Commit();
   void Abort();
+  // Commit waits until the data and the rename are on the disk, unless told
+  // otherwise: a scratch file, rewritten at each use and worth nothing after
+  // the machine stops, is still put in place whole but without that wait.
+  void SetFlushToDisk(bool flush) { m_flushToDisk = flush; }
 
   bool IsOpen() const { return m_fd >= 0; }
   std::uint64_t Size() const { return m_size; }
@@ -91,6 +95,7 @@ class AtomicFileWriter {
   std::string m_temporary;
   int m_fd = -1;
   bool m_failed = false;
+  bool m_flushToDisk = true;
   std::uint64_t m_size = 0;
   std::uint64_t m_flushed = 0;
   std::vector<std::uint8_t> m_buffer;

@@ -317,7 +317,7 @@ bool AtomicFileWriter::Commit() {
     m_error = reason;
     return false;
   }
-  if (::fsync(m_fd) != 0) {
+  if (m_flushToDisk && ::fsync(m_fd) != 0) {
     const std::string reason = ErrnoText("cannot flush", m_temporary, errno);
     Abort();
     return Fail(reason);
@@ -331,7 +331,7 @@ bool AtomicFileWriter::Commit() {
     return Fail(reason);
   }
   m_temporary.clear();
-  SyncDirectoryOf(m_target);
+  if (m_flushToDisk) SyncDirectoryOf(m_target);
   return true;
 }
 

@@ -202,6 +202,20 @@ TEST(Files, WriterAbortedBeforeCommitChangesNothing) {
   EXPECT_EQ(folder.EntryCount(), 1u);
 }
 
+TEST(Files, ScratchFilesAreReplacedWholeWithoutWaitingForTheDisk) {
+  TempFolder folder;
+  const std::string path = folder.Put("sphere_cal.zeb", "old");
+  AtomicFileWriter writer;
+  writer.SetFlushToDisk(false);
+  ASSERT_TRUE(writer.Open(path));
+  ASSERT_TRUE(writer.Write("half", 4));
+  EXPECT_EQ(TempFolder::Contents(path), "old");
+  ASSERT_TRUE(writer.Write(" and half", 9));
+  ASSERT_TRUE(writer.Commit());
+  EXPECT_EQ(TempFolder::Contents(path), "half and half");
+  EXPECT_EQ(folder.EntryCount(), 1u);
+}
+
 TEST(Files, WriterStreamsLargeFilesAndPatchesHeaders) {
   TempFolder folder;
   const std::string path = folder / "large.bin";

@@ -172,6 +172,9 @@ class CQV_File : public platform::Serializable {
   int& GetAttribute1Ref() { return m_attribute1; }
   int& GetAttribute2Ref() { return m_attribute2; }
   void SetCommitFlag(bool flag) { m_commitFlag = flag; }
+  // A file written as a scratch copy is put in place without waiting for
+  // the disk (platform::AtomicFileWriter::SetFlushToDisk); set before opening.
+  void SetFlushToDisk(bool flush) { m_flushToDisk = flush; }
   bool GetCommitFlag() const { return m_commitFlag; }
   void ClearNotifyWindow() { m_notifyWindow = nullptr; }
   CQV_ProgressSink*& GetNotifyWindowRef() { return m_notifyWindow; }
@@ -251,5 +254,6 @@ class CQV_File : public platform::Serializable {
 
   int m_fd = -1;  // the file read without a view
   std::unique_ptr<platform::AtomicFileWriter> m_writer;
+  bool m_flushToDisk = true;
   std::string m_lastError;
 };

@@ -57,6 +57,7 @@ bool CQV_File::OpenFile(unsigned flags, int callerValue) {
   BeginOpen(callerValue);
   if (flags & modeCreate) {
     auto writer = std::make_unique<platform::AtomicFileWriter>();
+    writer->SetFlushToDisk(m_flushToDisk);
     if (!writer->Open(GetWritePath())) return ReportOpenFailure(writer->Error());
     m_writer = std::move(writer);
     return true;

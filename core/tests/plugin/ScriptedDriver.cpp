@@ -131,7 +131,11 @@ QV_DRIVER_EXPORT QV_BOOL COUNTER_DUMMY(const char*, int32_t, int32_t* result) {
 }
 QV_DRIVER_EXPORT QV_BOOL BeginTouchProbe(QV_LINE_CALLBACK) { return 1; }
 QV_DRIVER_EXPORT QV_BOOL EndTouchProbe() { return 1; }
-QV_DRIVER_EXPORT QV_BOOL GetSensorParameters(QV_SENSOR_PARAMETERS*) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL GetSensorParameters(QV_SENSOR_PARAMETERS* parameters) {
+  *parameters = QV_SENSOR_PARAMETERS{};
+  Script().modelName.copy(parameters->szModel, sizeof parameters->szModel - 1);
+  return Answer("GetSensorParameters", Script().sensorParametersResult);
+}
 QV_DRIVER_EXPORT void SetHardwareFilter(int32_t) {}
 QV_DRIVER_EXPORT QV_BOOL RequestAcquisition() { return Answer("RequestAcquisition", true); }
 QV_DRIVER_EXPORT QV_BOOL SetExternalTriggerDuration(int32_t) { return 1; }

@@ -31,6 +31,8 @@ struct ScriptedDriverScript {
   bool filterConsumes = false;     // FilterDllMsg
   // The recorded video settings (NumberOfVideoSetting, FillTitleOfVideoSetting).
   std::vector<std::string> videoSettingNames;
+  bool sensorParametersResult = true;  // GetSensorParameters
+  std::string modelName = "Tavrel RQA";  // the sensor parameters' model name
   // What the core handed over.
   std::vector<std::string> calls;  // "Name" or "Name(arguments)", in order
   QV_LINE_CALLBACK lineCallback = nullptr;
