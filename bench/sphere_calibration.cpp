@@ -67,7 +67,7 @@ void BM_BareIdentification(benchmark::State& state) {
   const std::vector<synthetic::ScanLine> lines = Lines();
   const synthetic::ScanLineStripes stripes(lines, kEstimate);
   IdentTuningValues() = IdentTuning{};
-  const IdentStripeTables tables = BuildIdentStripeTables(kEstimate, true, stripes);
+  const IdentStripeTables tables = BuildIdentStripeTables(kEstimate, true, IdentTuningValues().MAXLASERLINE, stripes);
   bool ok = true;
   {
     synthetic::QuietStdout quiet;

@@ -113,9 +113,10 @@ bool CQVToolkitApp::SphereCalibration(const QV_LINE_NODE* lines, double centre[3
   const LineListStripes stripes(lines);
   CQV_Matrix estimate(mounting);
   SaveAsTAZ(HardwareFile(kScanFile), stripes, estimate);
+  // The lines are thinned by the MAXLASERLINE of the model's section; the
+  // identification then reads the whole tuning.
   const IdentSettingsFile settings = CurrentIdentSettings();
-  LoadIdentTuning(settings);
-  IdentStripeTables tables = BuildIdentStripeTables(estimate, orientation, stripes);
+  IdentStripeTables tables = BuildIdentStripeTables(estimate, orientation, ReadIdentMaxLaserLine(settings), stripes);
   if (stripes.GetStripeCount() < kMinLines || tables.points.GetRowCount() < kMinPoints)
     return Fail(QV_ERR_SPHERE_NOT_ENOUGH_POINTS, "Pas assez de points\n");
   WriteIdentificationDump(HardwareFile(kDumpFile), tables);

@@ -455,9 +455,10 @@ QV_STATIC_ASSERT(offsetof(QV_LINE_NODE, next) == 152 && sizeof(QV_LINE_NODE) == 
  * Tuning: "QV_Ident.ini" in the hardware folder (HardWarePath), in the
  * section of the current calibration's scanner model. With m lines of more
  * than 50 points, every (m / MAXLASERLINE + 1)-th line of the list is used
- * (MAXLASERLINE below 1: every line). Written to the hardware folder:
- * "sphere_cal.taz", the lines as a TAZ scan (stripe pose = line pose x the
- * mounting given, points as given, the mounting given as the info block),
+ * (MAXLASERLINE of that section, 400 when it gives none; below 1: every
+ * line). Written to the hardware folder: "sphere_cal.taz", the lines as a
+ * TAZ scan (stripe pose = line pose x the mounting given, points as given,
+ * the mounting given as the info block),
  * and "sphere_cal.zeb", the points the identification received, 14 bytes a
  * point with no header: the line's position in the list (from 0, 16 bits)
  * and x, y, z as 32-bit floats in the scanner's frame (the line's points

@@ -13,6 +13,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Serializable.h"
 
@@ -29,6 +30,9 @@ class CMatrix : public platform::Serializable {
   // std::length_error.
   CMatrix(int columns, int rows);
   CMatrix(int n, bool identity);  // n x n, zero, with ones on the diagonal when asked
+  // Takes over the values, row after row, `columns` to a row (no copy); a
+  // count that is not a whole number of rows throws std::length_error.
+  CMatrix(int columns, std::vector<double>&& rows);
   CMatrix(const CMatrix& other);  // shares the buffer
   CMatrix& operator=(const CMatrix& other);
   ~CMatrix() override;

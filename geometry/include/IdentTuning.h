@@ -54,5 +54,10 @@ std::wstring IdentSectionOf(const std::wstring& calibrationModel);
 // in the folder without regard to case. True when the values were read.
 bool LoadIdentTuning(const IdentSettingsFile& settings);
 
+// The MAXLASERLINE of the model's section read on its own (the sphere
+// calibration of a host's lines thins them by it before any run): 400 when
+// the model has no section or the key is absent or empty.
+double ReadIdentMaxLaserLine(const IdentSettingsFile& settings);
+
 // The mounting given to the last run: X, Y, Z and the Z-X-Z angles in radians.
 CQV_MachinePosition& IdentCurrentMounting();

@@ -45,9 +45,8 @@ bool IdentifyScannerMounting(CQV_Matrix& mounting, CQV_Point& sphereCenter, doub
 
 // The identification's input tables from stripes (the stripes of a display,
 // the lines of a host). Every step-th stripe is kept, 0, step, 2 step ...:
-// with m stripes of more than 50 points, step = m / MAXLASERLINE + 1 (integer
-// division, the MAXLASERLINE of the tuning in force; below 1 every stripe is
-// kept). The points of a kept stripe are carried back into the scanner's
+// with m stripes of more than 50 points, step = m / maxLaserLine + 1 (integer
+// division; below 1 every stripe is kept). The points of a kept stripe are carried back into the scanner's
 // frame through the inverse of pose x mounting and numbered by the stripe's
 // rank among the kept ones, from 1; its position row has the pose's angles
 // with orientation, 0 without.
@@ -57,11 +56,12 @@ struct IdentStripeTables {
   int step = 1;
   int kept = 0;       // the number of kept stripes
 };
-IdentStripeTables BuildIdentStripeTables(const CQV_Matrix& mounting, bool orientation,
+IdentStripeTables BuildIdentStripeTables(const CQV_Matrix& mounting, bool orientation, double maxLaserLine,
                                          const CQV_IdentStripeSource& stripes);
 
 // Reads the tuning file, builds the tables from the stripes of a display
-// (BuildIdentStripeTables; text 661 reports a thinning) and runs the
+// (BuildIdentStripeTables by the MAXLASERLINE of the tuning in force; text
+// 661 reports a thinning) and runs the
 // identification with tolerance 0.00001. points and positions receive the
 // run's output tables.
 bool IdentifyFromPositioningStripes(CQV_Matrix& mounting, CQV_Point& sphereCenter, double diameter, bool orientation,

@@ -46,6 +46,7 @@ bool Contains(int start, int size, int total) {
 // matrices that point to it.
 struct CMatrix::Buffer {
   explicit Buffer(std::size_t count) : values(count, 0.0) {}
+  explicit Buffer(std::vector<double>&& taken) : values(std::move(taken)) {}
   int refCount = 1;
   std::vector<double> values;
 };
@@ -53,6 +54,15 @@ struct CMatrix::Buffer {
 CMatrix::CMatrix() : CMatrix(1, 1) {}
 
 CMatrix::CMatrix(int columns, int rows) { Adopt(new Buffer(ElementCount(columns, rows)), columns, rows); }
+
+CMatrix::CMatrix(int columns, std::vector<double>&& rows) {
+  const std::size_t count = rows.size();
+  const std::size_t rowCount = columns > 0 ? count / static_cast<std::size_t>(columns) : 0;
+  if (columns < 0 || rowCount > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+      ElementCount(columns, static_cast<int>(rowCount)) != count)
+    throw std::length_error("CMatrix: values do not fill whole rows");
+  Adopt(new Buffer(std::move(rows)), columns, static_cast<int>(rowCount));
+}
 
 CMatrix::CMatrix(int n, bool identity) : CMatrix(n, n) {
   if (!identity) return;
@@ -178,11 +188,14 @@ CMatrix CMatrix::Transposed() const {
 
 CMatrix CMatrix::GetSubMatrix(int column0, int row0, int columns, int rows) const {
   if (!Contains(column0, columns, m_columns) || !Contains(row0, rows, m_rows)) throw CMatrixException(kNotContained);
-  CMatrix block(columns, rows);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) block.At(c, r) = At(column0 + c, row0 + r);
+  std::vector<double> block;
+  block.reserve(ElementCount(columns, rows));
+  const double* data = Data();
+  for (int r = row0; r < row0 + rows; ++r) {
+    const double* first = data + column0 + static_cast<std::size_t>(r) * m_columns;
+    block.insert(block.end(), first, first + columns);
   }
-  return block;
+  return CMatrix(columns, std::move(block));
 }
 
 void CMatrix::SetSubMatrix(int column0, int row0, const CMatrix& block) {

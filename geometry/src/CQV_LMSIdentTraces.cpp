@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "CQV_LMSIdent.h"
@@ -103,7 +104,7 @@ bool CQV_LMSIdent::PrepareData(const CMatrix& input, const CMatrix& positions, C
   }
   ident_detail::Trace(L"nb traces apr\u00e8s d\u00e9coupe=%d (i=%d, j=%d)\n",
                       static_cast<int>(rows.size() / kTraceColumns), n, positionCount);
-  traces = ident_detail::TableFromRows(rows, kTraceColumns);
+  traces = ident_detail::TableFromRows(std::move(rows), kTraceColumns);
   points = xyz;
   return true;
 }
@@ -193,9 +194,9 @@ bool CQV_LMSIdent::BestData(const CMatrix& traces, const CMatrix& points, const 
     ++kept;
   }
   if (kept == 0) return false;
-  keptTraces = ident_detail::TableFromRows(traceRows, kTraceColumns);
-  keptPoints = ident_detail::TableFromRows(pointRows, 3);
-  keptPositions = ident_detail::TableFromRows(positionRows, 6);
+  keptTraces = ident_detail::TableFromRows(std::move(traceRows), kTraceColumns);
+  keptPoints = ident_detail::TableFromRows(std::move(pointRows), 3);
+  keptPositions = ident_detail::TableFromRows(std::move(positionRows), 6);
   return true;
 }
 
@@ -236,7 +237,7 @@ bool CQV_LMSIdent::CleanTraces(const CMatrix& solution, const CMatrix& traces, c
   }
   ident_detail::Trace(L"Nombre de traces apr\u00e8s nettoyage = %d\n", traceNumber);
   if (traceNumber <= 4) return false;
-  cleanedInput = ident_detail::TableFromRows(inputRows, kInputColumns);
-  cleanedPositions = ident_detail::TableFromRows(positionRows, 6);
+  cleanedInput = ident_detail::TableFromRows(std::move(inputRows), kInputColumns);
+  cleanedPositions = ident_detail::TableFromRows(std::move(positionRows), 6);
   return true;
 }

@@ -137,14 +137,7 @@ CMatrix RowTable(const double* values, int count) {
   return row;
 }
 
-CMatrix TableFromRows(const std::vector<double>& values, int columns) {
-  const int rows = static_cast<int>(values.size() / static_cast<std::size_t>(columns));
-  CMatrix table(columns, rows);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) table.SetAt(c, r, values[static_cast<std::size_t>(r) * columns + c]);
-  }
-  return table;
-}
+CMatrix TableFromRows(std::vector<double>&& values, int columns) { return CMatrix(columns, std::move(values)); }
 
 NormalEquations::NormalEquations(int n)
     : m_n(n), m_JtJ(static_cast<std::size_t>(n) * n, 0.0), m_Jtr(static_cast<std::size_t>(n), 0.0) {}

@@ -120,9 +120,9 @@ bool ReadTraceRef(const CMatrix& traces, int k, int positionCount, int pointCoun
 // A 1-row table holding the values.
 CMatrix RowTable(const double* values, int count);
 
-// A table of the given column count from row-major values (count a multiple
-// of the column count).
-CMatrix TableFromRows(const std::vector<double>& values, int columns);
+// A table of the given column count taking over row-major values (count a
+// multiple of the column count).
+CMatrix TableFromRows(std::vector<double>&& values, int columns);
 
 // The normal equations JᵀJ·δ = −Jᵀρ of n unknowns, accumulated one
 // residual at a time, with the sum of the squared residuals.

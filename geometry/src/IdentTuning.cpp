@@ -10,6 +10,8 @@
 namespace {
 
 constexpr char kFileName[] = "QV_Ident.ini";
+// The MAXLASERLINE of a section that does not give one.
+constexpr double kDefaultMaxLaserLine = 400.0;
 
 struct TuningKey {
   const wchar_t* name;
@@ -53,6 +55,13 @@ std::string TuningFilePath(const std::string& folder) {
   return platform::JoinPath(folder, kFileName);
 }
 
+// The tuning file of the hardware folder, to be read in the model's section.
+CQV_IniFile TuningFile(const IdentSettingsFile& settings) {
+  CQV_IniFile file;
+  file.SetFileName(platform::Utf8ToWide(TuningFilePath(settings.hardwareFolder)));
+  return file;
+}
+
 // A value text read as a decimal number: its leading number, 0 when it has none.
 double ValueOf(const std::wstring& text) {
   double value = 0.0;
@@ -88,8 +97,7 @@ bool LoadIdentTuning(const IdentSettingsFile& settings) {
   const std::wstring section = IdentSectionOf(settings.calibrationModel);
   bool read = false;
   if (!section.empty()) {
-    CQV_IniFile file;
-    file.SetFileName(platform::Utf8ToWide(TuningFilePath(settings.hardwareFolder)));
+    const CQV_IniFile file = TuningFile(settings);
     std::wstring text;
     file.GetString(section, L"MINDATA", text);
     if (!text.empty()) {
@@ -103,4 +111,12 @@ bool LoadIdentTuning(const IdentSettingsFile& settings) {
   }
   TraceValues(tuning);
   return read;
+}
+
+double ReadIdentMaxLaserLine(const IdentSettingsFile& settings) {
+  const std::wstring section = IdentSectionOf(settings.calibrationModel);
+  if (section.empty()) return kDefaultMaxLaserLine;
+  std::wstring text;
+  TuningFile(settings).GetString(section, L"MAXLASERLINE", text);
+  return text.empty() ? kDefaultMaxLaserLine : ValueOf(text);
 }

@@ -1,6 +1,7 @@
 #include "SphereIdentification.h"
 
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "IdentMath.h"
@@ -54,7 +55,7 @@ CMatrix OutputPoints(const CMatrix& traces, const CMatrix& points) {
       rows.insert(rows.end(), row, row + 5);
     }
   }
-  return ident_detail::TableFromRows(rows, 5);
+  return ident_detail::TableFromRows(std::move(rows), 5);
 }
 
 // The thinning step of the stripes: every e-th stripe is kept.
@@ -133,7 +134,7 @@ bool IdentifyScannerMounting(CQV_Matrix& mounting, CQV_Point& sphereCenter, doub
   return true;
 }
 
-IdentStripeTables BuildIdentStripeTables(const CQV_Matrix& mounting, bool orientation,
+IdentStripeTables BuildIdentStripeTables(const CQV_Matrix& mounting, bool orientation, double maxLaserLine,
                                          const CQV_IdentStripeSource& stripes) {
   const int n = stripes.GetStripeCount();
   int large = 0;
@@ -141,7 +142,7 @@ IdentStripeTables BuildIdentStripeTables(const CQV_Matrix& mounting, bool orient
     if (stripes.GetStripePointCount(s) > kThinningPoints) ++large;
   }
   IdentStripeTables tables;
-  tables.step = ThinningStep(large, IdentTuningValues().MAXLASERLINE);
+  tables.step = ThinningStep(large, maxLaserLine);
 
   std::size_t keptPoints = 0;
   for (int s = 0; s < n; s += tables.step) keptPoints += static_cast<std::size_t>(stripes.GetStripePointCount(s));
@@ -168,8 +169,8 @@ IdentStripeTables BuildIdentStripeTables(const CQV_Matrix& mounting, bool orient
                            orientation ? position.C : 0.0};
     positionRows.insert(positionRows.end(), row, row + 6);
   }
-  tables.points = ident_detail::TableFromRows(pointRows, 5);
-  tables.positions = ident_detail::TableFromRows(positionRows, 6);
+  tables.points = ident_detail::TableFromRows(std::move(pointRows), 5);
+  tables.positions = ident_detail::TableFromRows(std::move(positionRows), 6);
   return tables;
 }
 
@@ -180,7 +181,7 @@ bool IdentifyFromPositioningStripes(CQV_Matrix& mounting, CQV_Point& sphereCente
   RegisterIdentStrings();
   CallProgress(progress);
   LoadIdentTuning(settings);
-  IdentStripeTables tables = BuildIdentStripeTables(mounting, orientation, stripes);
+  IdentStripeTables tables = BuildIdentStripeTables(mounting, orientation, IdentTuningValues().MAXLASERLINE, stripes);
   if (tables.step > 1) Send(message, IDS_IDENT_FILTERING, tables.kept, stripes.GetStripeCount());
   points = std::move(tables.points);
   positions = std::move(tables.positions);

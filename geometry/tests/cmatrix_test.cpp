@@ -52,6 +52,17 @@ TEST(CMatrixTest, ConstructionAndIdentity) {
   EXPECT_THROW(CMatrix(2, 2).SetAt(0, -1, 1.0), std::out_of_range);
 }
 
+TEST(CMatrixTest, TakesOverRowMajorValues) {
+  std::vector<double> values = {1, 2, 3, 4, 5, 6};
+  const CMatrix table(3, std::move(values));
+  ExpectRows(table, {{1, 2, 3}, {4, 5, 6}});
+  EXPECT_EQ(CMatrix(5, std::vector<double>{}).GetRowCount(), 0);
+  EXPECT_EQ(CMatrix(5, std::vector<double>{}).GetColumnCount(), 5);
+  EXPECT_THROW(CMatrix(4, std::vector<double>{1, 2, 3, 4, 5, 6}), std::length_error);
+  EXPECT_THROW(CMatrix(0, std::vector<double>{1}), std::length_error);
+  EXPECT_THROW(CMatrix(-2, std::vector<double>{1, 2}), std::length_error);
+}
+
 TEST(CMatrixTest, CopiesShareTheBufferUntilTheFirstWrite) {
   CMatrix source = FromRows({{1, 2}, {3, 4}});
   CMatrix copy(source);

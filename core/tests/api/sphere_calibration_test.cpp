@@ -199,6 +199,45 @@ TEST_F(SphereCalibrationTest, ScratchFilesHoldTheLinesAndThePointsTheIdentificat
   }
 }
 
+TEST_F(SphereCalibrationTest, LinesAreThinnedByTheSectionsOwnMaxLaserLine) {
+  // 416 lines of more than 50 points (the scan twice over). The dump
+  // tells which lines were used; a diameter no trace fits ends each run early.
+  const auto scan = Scan(true, 0.0, Large());
+  std::vector<synthetic::ScanLine> lines;
+  for (int k = 0; k < 2; ++k) lines.insert(lines.end(), scan.begin(), scan.end());
+  const acqtest::HostLines host(lines, kEstimate);
+  struct Case {
+    const char* section;
+    std::size_t step;
+  };
+  const Case cases[] = {
+      {"", 2},                                              // no section: 400
+      {"[XELTO_CALIBRATION_RQA]\nMAXLASERLINE=\n", 2},     // empty: 400
+      {"[XELTO_CALIBRATION_RQA]\nMINDATA=10\n", 2},        // a tuning without it: 400 all the same
+      {"[XELTO_CALIBRATION_RQA]\nMAXLASERLINE=100\n", 5},  // read without MINDATA
+      {"[XELTO_CALIBRATION_RQA]\nMAXLASERLINE=0\n", 1},    // below 1: every line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    WriteIni(c.section);
+    const Outcome out = Calibrate(host.First(), true, 1.0);
+    EXPECT_EQ(out.error, QV_ERR_SPHERE_DIAMETER);
+    const std::vector<std::uint8_t> dump = HardwareFile("sphere_cal.zeb");
+    std::vector<std::size_t> used, expected;
+    for (std::size_t at = 0; at + 14 <= dump.size(); at += 14) {
+      const std::size_t line = dump[at] | dump[at + 1] << 8;
+      if (used.empty() || used.back() != line) used.push_back(line);
+    }
+    std::size_t points = 0;
+    for (std::size_t k = 0; k < lines.size(); k += c.step) {
+      expected.push_back(k);
+      points += lines[k].scannerPoints.size();
+    }
+    EXPECT_EQ(used, expected);
+    EXPECT_EQ(dump.size(), 14 * points);
+  }
+}
+
 TEST_F(SphereCalibrationTest, TheTuningFollowsTheCurrentCalibrationsModel) {
   // Two calibrations of two models; the RQA section lacks MAXTOL (no trace is
   // kept), the RQB section is whole.
