@@ -3,6 +3,7 @@
 // is written to a file in it.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -20,13 +21,34 @@ class FuzzScratch {
     std::string pattern = (base / ("xelto_fuzz_" + stem + "_XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) std::abort();
     m_folder = pattern;
+    m_folderFd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_homeFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0 || m_homeFd < 0) std::abort();
   }
   ~FuzzScratch() {
+    ::close(m_folderFd);
+    ::close(m_homeFd);
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
   }
   FuzzScratch(const FuzzScratch&) = delete;
   FuzzScratch& operator=(const FuzzScratch&) = delete;
+
+  // The folder is the current folder while this lives.
+  class Inside {
+   public:
+    explicit Inside(const FuzzScratch& scratch) : m_home(scratch.m_homeFd) {
+      if (::fchdir(scratch.m_folderFd) != 0) std::abort();
+    }
+    ~Inside() {
+      if (::fchdir(m_home) != 0) std::abort();
+    }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+
+   private:
+    int m_home;
+  };
 
   std::string Path(const std::string& name) const { return (m_folder / name).string(); }
 
@@ -41,4 +63,6 @@ class FuzzScratch {
 
  private:
   std::filesystem::path m_folder;
+  int m_folderFd = -1;
+  int m_homeFd = -1;  // the current folder when the target started
 };

@@ -1,100 +1,92 @@
-// The decoder of the control-unit link fed arbitrary bytes: a loopback socket
-// plays the unit and sends the input, then ends the stream; the unit
-// connection decodes what came and the posted blocks are freed.
-#include "AppHost.h"
+// The decoder of the control-unit link fed arbitrary bytes as the whole
+// stream of a connection, with no socket and no event loop: whatever the
+// bytes, decoding ends, and every line block it hands on is a well-formed
+// compact point list of at most 480 points.
 #include "CQV_Ecu.h"
-#include "Clock.h"
 #include "EcuMessages.h"
-#include "MessagePump.h"
-#include "MessageTarget.h"
-#include "RegistrySettings.h"
+#include "FuzzScratch.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
+#include <span>
 
 namespace {
 
-// The owner frame: takes every data block and frees it.
-platform::LParam FreeBlocks(const platform::Message& message) {
-  if (message.id != kEcuDataMessage) return 0;
-  if (message.wParam == kEcuBlockVideoSettings)
-    TakeVideoSettingsBlock(message);
-  else
-    TakeAcquisitionBlock(message);
-  return 0;
+void Check(bool condition) {
+  if (!condition) std::abort();
 }
 
+// Word 0 is 1, each point is one word with bit 15 set or a column word and a
+// row of 1 to 480, rows go down the image, and two zero words close the list.
+void CheckLine(const EcuAcquisitionBlock& block) {
+  Check(block.pointCount <= CQV_SensorState::kRowCount);
+  Check(block.wordCount >= 0 && std::size_t(block.wordCount) <= EcuAcquisitionBlock::kMaxWords);
+  Check((block.wordCount == 0) == (block.pointCount == 0));
+  if (block.wordCount == 0) return;
+  const auto& w = block.points;
+  const std::size_t end = std::size_t(block.wordCount) - 2;
+  Check(w[0] == 1 && w[end] == 0 && w[end + 1] == 0);
+  int points = 0;
+  int row = 0;
+  for (std::size_t i = 1; i < end; ++i, ++points) {
+    if (w[i] & 0x8000) {
+      Check(points > 0);
+      ++row;
+    } else {
+      Check(i + 1 < end && w[i + 1] > row && w[i + 1] <= CQV_SensorState::kRowCount);
+      row = w[++i];
+    }
+  }
+  Check(points == block.pointCount && row <= CQV_SensorState::kRowCount);
+}
+
+// One unit connection for the run (creating one reads and traces the look-up
+// table). What a stream leaves that steers the decoding of the next one is
+// brought back before each input: the link (DecodeBytes starts it clear), the
+// unit's release (whether reply 5 carries a status byte) and the blocks
+// pending (the cap of 10), which are reported handled.
 struct Harness {
   Harness() {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    folder = (std::filesystem::temp_directory_path() / "xelto_fuzz_ecu_XXXXXX").string();
-    if (!::mkdtemp(folder.data())) std::abort();
-    // The settings and "VIDEO.BMP" stay in a folder of our own.
-    ::setenv("XELTO_REGISTRY_DIR", folder.c_str(), 1);
-    std::filesystem::current_path(folder);
-    platform::EnsureApplication();
-    // The link's waits of seconds pass in microseconds.
-    platform::SetTimeScale(1e-5);
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 4) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      std::abort();
-    SetConfigDword(L"EcuPort", ntohs(address.sin_port));
-    frame = std::make_unique<platform::MessageTarget>(nullptr, FreeBlocks);
+    // The settings and "VIDEO.BMP" stay in a folder of the target's own.
+    ::setenv("XELTO_REGISTRY_DIR", scratch.Path("").c_str(), 1);
     // The link's traces are of no use here.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    ecu = std::make_unique<CQV_Ecu>(nullptr, false, 0);
+    ecu->SetMessageReceiver([this](const platform::Message& message) { Receive(message); });
   }
 
-  ~Harness() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+  void Restart() {
+    static constexpr std::uint8_t kReleaseZero[] = {CQV_Ecu::kReplyMark, 1, 0, 0};
+    ecu->DecodeBytes(kReleaseZero);
+    while (ecu->GetPendingAcquisitions() > 0) ecu->AcquisitionHandled();
+    Check(ecu->GetRelease() == 0);
   }
 
-  std::string folder;
-  int listener = -1;
-  std::unique_ptr<platform::MessageTarget> frame;
+  // Checks the lines and frees what the decoder hands on.
+  void Receive(const platform::Message& message) {
+    if (message.id != kEcuDataMessage) return;
+    if (message.wParam == kEcuBlockVideoSettings) {
+      TakeVideoSettingsBlock(message);
+      return;
+    }
+    const std::unique_ptr<EcuAcquisitionBlock> block = TakeAcquisitionBlock(message);
+    Check(block != nullptr);
+    if (message.wParam == kEcuBlockLine) CheckLine(*block);
+  }
+
+  FuzzScratch scratch{"ecudecoder"};
+  std::unique_ptr<CQV_Ecu> ecu;
 };
-
-void SendAll(int socket, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
-    if (sent <= 0) return;
-    data += sent;
-    size -= static_cast<std::size_t>(sent);
-  }
-}
 
 }  // namespace
 
-// The error window loads the system's fonts, which keep what they load.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Harness harness;
-  {
-    CQV_Ecu ecu(harness.frame.get(), false, 0);
-    if (!ecu.Connect()) return 0;
-    const int unit = ::accept4(harness.listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (unit < 0) return 0;
-    SendAll(unit, data, size);
-    ::shutdown(unit, SHUT_WR);
-    for (int pass = 0; pass < 4 && ecu.IsConnected() && !ecu.Link().HasError(); ++pass) ecu.Decode();
-    ::close(unit);
-  }
-  // Every posted block reaches the frame, which frees it.
-  platform::MessagePump& pump = platform::MessagePump::Instance();
-  pump.Run(platform::kInfiniteWait, [&] { return pump.Pending() == 0; });
+  const FuzzScratch::Inside inside(harness.scratch);
+  harness.Restart();
+  harness.ecu->DecodeBytes(std::span(data, size));
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "CQV_EcuLink.h"
 #include "CQV_EcuMachine.h"
 #include "CQV_SensorState.h"
+#include "MessageTarget.h"
 #include "NamedSync.h"
 
 #include <QPointer>
@@ -23,6 +24,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,7 +32,6 @@
 
 namespace platform {
 class Archive;
-class MessageTarget;
 }
 
 class CQV_Ecu {
@@ -98,6 +99,15 @@ class CQV_Ecu {
   void OnSocketEvent(long event, int error);
   // Decodes what the unit sent; run on each read notification.
   void Decode();
+  // Decodes the bytes as the whole stream of a fresh connection, with no
+  // socket and no event loop (tests, fuzzing): the link's buffer and error
+  // state start clear, and a frame cut short by the end of the bytes leaves
+  // the link in error as a silent unit would.
+  void DecodeBytes(std::span<const std::uint8_t> bytes);
+  // Where the blocks and events meant for the owner frame go instead (none:
+  // the owner frame). The receiver owns each block, as the frame would.
+  using MessageReceiver = std::function<void(const platform::Message&)>;
+  void SetMessageReceiver(MessageReceiver receiver) { m_receiver = std::move(receiver); }
 
   // Waits for the awaited reply in a pump that serves only the owner frame:
   // kAcknowledged once the decoder has seen the awaited key, kNotAcknowledged
@@ -212,6 +222,8 @@ class CQV_Ecu {
   void OnProbeTouch();
   void OnCountersOrPedal(std::uint8_t code);
   void SaveVideoBitmap();
+  // Posts to the owner frame (or hands to the receiver); false when neither exists.
+  bool Post(std::uint32_t id, platform::WParam wParam, platform::LParam lParam);
   bool PostBlock(std::uint32_t type, std::unique_ptr<EcuAcquisitionBlock> block);
   void PostEvent(std::uint32_t code, std::intptr_t value);
   void ShowErrorWindow(const std::wstring& text, int milliseconds);
@@ -221,6 +233,7 @@ class CQV_Ecu {
   void OnConnectionClosed(int error);
 
   QPointer<platform::MessageTarget> m_owner;
+  MessageReceiver m_receiver;
   CQV_EcuLink m_link;
   CQV_EcuMachine m_machine;
   CQV_SensorState m_sensorState;

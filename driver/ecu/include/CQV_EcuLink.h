@@ -2,7 +2,8 @@
 // the address and port of the settings `EcuAddress` and `EcuPort`, keeps a
 // 4096-byte receive buffer with typed and counted reads that retry a bounded
 // number of times, sends frames, records its error state and writes the
-// connection log "ECU.LOG" in debug mode.
+// connection log "ECU.LOG" in debug mode. Reads take the bytes of the
+// socket, or of a source in memory while one is set (ReceiveFrom).
 //
 // Every wait (readiness, connection) is in clock milliseconds (Clock.h), and
 // blocks the thread: nothing is pumped meanwhile. Loop thread only.
@@ -68,6 +69,11 @@ class CQV_EcuLink {
   bool Connect();
   void Close();
   bool IsConnected() const { return m_socketWindow && m_socketWindow->HasSocket(); }
+  // While source is not null, reads take its bytes instead of the socket's;
+  // the source must outlive its use.
+  void ReceiveFrom(EcuByteSource* source) { m_input = source; }
+  // Reads have a source: one in memory, else a connected socket.
+  bool CanReceive() const { return m_input || IsConnected(); }
   int GetSpeedMode() const { return m_speedMode; }
 
   // Sends the frame whole; answers its length, 0 without socket, -1 when the
@@ -77,7 +83,8 @@ class CQV_EcuLink {
   // notifications stay on).
   void EnableReadNotifications(bool on);
   // Switches read notifications off, waits for readability, receives once
-  // into the free part of the buffer and answers the byte count.
+  // from the source into the free part of the buffer and answers the byte
+  // count.
   std::size_t ReceivePending(std::uint32_t waitMs);
   // The bounded receive: until the buffer holds `size` bytes (untilFull) or
   // after the first receive that yields something.
@@ -124,10 +131,12 @@ class CQV_EcuLink {
   // Moves the first n bytes out of the buffer (into destination when not null).
   void Consume(void* destination, std::size_t n);
   static std::size_t TypeSize(int type, int count);
+  EcuByteSource* Source() const;
 
   // Both are Qt children of the driver's frame, which may go first.
   QPointer<platform::MessageTarget> m_owner;
   QPointer<CWinsock> m_socketWindow;
+  EcuByteSource* m_input = nullptr;
   int m_speedMode;
   std::array<std::uint8_t, kBufferSize> m_buffer{};
   std::size_t m_count = 0;

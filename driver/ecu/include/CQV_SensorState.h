@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class CQV_EcuLink;
@@ -47,10 +48,14 @@ class CQV_SensorState {
   // the integration time index and the laser power index.
   void ReadVideoSettings();
 
-  // The base table: "Lut.txt" of the folder, one decimal number per line for
-  // entries 0 to 255 (the low 8 bits kept); entries without a readable line
-  // keep the identity. Without the file, the identity. Traces the table.
+  // The base table: "Lut.txt" of the folder (ParseLut). Without the file, or
+  // when no line of it holds a value, the identity. Traces the table.
   static void LoadBaseLut(const std::filesystem::path& folder);
+  // Entry i from line i + 1 when the line holds one decimal number from 0 to
+  // 255 (blanks around it allowed); any other line is refused with a trace,
+  // and its entry, like those without a line, keeps the identity. False when
+  // no line was taken.
+  static bool ParseLut(std::string_view text, Lut& table);
   static const Lut& BaseLut();
   // Entry i: 0 when i < threshold or base[i] < base[threshold], else
   // base[i] - base[threshold] + 1 (at most 255).

@@ -1,8 +1,10 @@
 // The socket window of the control-unit link: an invisible child target of
 // the driver's hidden frame that owns the TCP socket to the unit and hands
 // each socket notification (kEcuSocketMessage) on to its parent at once.
+// It is the source of the link's bytes while connected.
 #pragma once
 
+#include "EcuByteSource.h"
 #include "MessageTarget.h"
 
 #include <sys/types.h>
@@ -17,7 +19,7 @@ namespace platform {
 class SocketWatch;
 }
 
-class CWinsock : public platform::MessageTarget {
+class CWinsock : public platform::MessageTarget, public EcuByteSource {
  public:
   // Time limit of a connection attempt.
   static constexpr std::uint32_t kConnectTimeoutMs = 23000;
@@ -42,9 +44,9 @@ class CWinsock : public platform::MessageTarget {
   int Send(const void* bytes, std::size_t length);
   // One receive: the bytes received, 0 at the end of the stream or without
   // socket, -1 on error (nothing waiting included).
-  ssize_t Receive(void* buffer, std::size_t length);
+  ssize_t Receive(void* buffer, std::size_t length) override;
   // Readiness waits in clock milliseconds; false without socket.
-  bool WaitReadable(std::uint32_t limitMs) const;
+  bool WaitReadable(std::uint32_t limitMs) const override;
   bool WaitWritable(std::uint32_t limitMs) const;
   void CloseSocket();
 

@@ -132,13 +132,21 @@ void CQV_Ecu::OnConnectionClosed(int error) {
   m_link.Connect();
 }
 
-void CQV_Ecu::PostEvent(std::uint32_t code, std::intptr_t value) {
-  if (m_owner) m_owner->Post(kEcuEventMessage, code, value);
+bool CQV_Ecu::Post(std::uint32_t id, platform::WParam wParam, platform::LParam lParam) {
+  if (m_receiver) {
+    m_receiver(platform::Message{0, id, wParam, lParam});
+    return true;
+  }
+  if (!m_owner) return false;
+  m_owner->Post(id, wParam, lParam);
+  return true;
 }
 
+void CQV_Ecu::PostEvent(std::uint32_t code, std::intptr_t value) { Post(kEcuEventMessage, code, value); }
+
 bool CQV_Ecu::PostBlock(std::uint32_t type, std::unique_ptr<EcuAcquisitionBlock> block) {
-  if (!m_owner) return false;
-  m_owner->Post(kEcuDataMessage, type, reinterpret_cast<platform::LParam>(block.release()));
+  if (!Post(kEcuDataMessage, type, reinterpret_cast<platform::LParam>(block.get()))) return false;
+  block.release();
   if (type == kEcuBlockLine || type == kEcuBlockCounters) ++m_pendingAcquisitions;
   return true;
 }

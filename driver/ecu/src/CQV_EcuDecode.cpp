@@ -47,12 +47,22 @@ void CQV_Ecu::Decode() {
   if (m_link.ReceivePending(kReceiveWaitMs) > 0) {
     std::uint8_t code = 0;
     std::uint8_t subCode = 0;
-    while (m_link.IsConnected() && !m_link.HasError() && !m_link.IsEmpty()) DecodeFrame(code, subCode, firstShot);
+    while (m_link.CanReceive() && !m_link.HasError() && !m_link.IsEmpty()) DecodeFrame(code, subCode, firstShot);
   }
   m_link.EnableReadNotifications(true);
   m_decoding = false;
   // The first shot of a one-shot run.
   if (firstShot) RequestAcquisition();
+}
+
+void CQV_Ecu::DecodeBytes(std::span<const std::uint8_t> bytes) {
+  if (m_decoding) return;
+  EcuMemorySource source(bytes);
+  m_link.Reset();
+  m_link.ReceiveFrom(&source);
+  // Each pass decodes what one read notification would have brought.
+  while (!m_link.HasError() && source.WaitReadable(0)) Decode();
+  m_link.ReceiveFrom(nullptr);
 }
 
 void CQV_Ecu::DecodeFrame(std::uint8_t& code, std::uint8_t& subCode, bool& firstShot) {
@@ -134,8 +144,8 @@ bool CQV_Ecu::HandleSettingsReply(std::uint8_t code, std::uint8_t& subCode) {
       Trace(platform::FormatMessage(L"\tLUT                 = %u\n", block->threshold));
       Trace(platform::FormatMessage(L"\tPuissance laser     = %u\n", block->laserPower));
       Trace(platform::FormatMessage(L"\tTemps d'integration = %u\n", block->integrationTime));
-      if (m_owner)
-        m_owner->Post(kEcuDataMessage, kEcuBlockVideoSettings, reinterpret_cast<platform::LParam>(block.release()));
+      if (Post(kEcuDataMessage, kEcuBlockVideoSettings, reinterpret_cast<platform::LParam>(block.get())))
+        block.release();
       return true;
     }
     case 21: {

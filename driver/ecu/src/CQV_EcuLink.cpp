@@ -62,8 +62,9 @@ void CQV_EcuLink::EnableReadNotifications(bool on) {
 
 std::size_t CQV_EcuLink::ReceivePending(std::uint32_t waitMs) {
   EnableReadNotifications(false);
-  if (!IsConnected() || m_count == kBufferSize || !m_socketWindow->WaitReadable(waitMs)) return m_count;
-  const ssize_t received = m_socketWindow->Receive(m_buffer.data() + m_count, kBufferSize - m_count);
+  EcuByteSource* source = Source();
+  if (!source || m_count == kBufferSize || !source->WaitReadable(waitMs)) return m_count;
+  const ssize_t received = source->Receive(m_buffer.data() + m_count, kBufferSize - m_count);
   if (received > 0) m_count += static_cast<std::size_t>(received);
   return m_count;
 }
@@ -78,14 +79,15 @@ void CQV_EcuLink::Fill(std::size_t size, bool untilFull) {
       m_errorState = kNothingReceived;
       break;
     }
-    if (!IsConnected()) {
+    EcuByteSource* source = Source();
+    if (!source) {
       Trace(L"Plus de socket\n");
       m_errorState = kNoSocket;
       break;
     }
-    for (int wait = 0; wait < kWaitsPerReceive && !m_socketWindow->WaitReadable(kReceiveWaitMs); ++wait) {
+    for (int wait = 0; wait < kWaitsPerReceive && !source->WaitReadable(kReceiveWaitMs); ++wait) {
     }
-    const ssize_t received = m_socketWindow->Receive(m_buffer.data() + m_count, size - m_count);
+    const ssize_t received = source->Receive(m_buffer.data() + m_count, size - m_count);
     if (received <= 0) {
       ++emptyReceives;
       continue;
@@ -93,6 +95,11 @@ void CQV_EcuLink::Fill(std::size_t size, bool untilFull) {
     m_count += static_cast<std::size_t>(received);
     if (!untilFull || m_count >= size) break;
   }
+}
+
+EcuByteSource* CQV_EcuLink::Source() const {
+  if (m_input) return m_input;
+  return IsConnected() ? m_socketWindow.data() : nullptr;
 }
 
 std::size_t CQV_EcuLink::TypeSize(int type, int count) {

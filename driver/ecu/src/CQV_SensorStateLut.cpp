@@ -23,29 +23,49 @@ CQV_SensorState::Lut& Base() {
   return base;
 }
 
+// Four entries a line, "LUT[%d] = %u" six blanks apart, in one trace.
 void TraceTable(const CQV_SensorState::Lut& table) {
-  for (unsigned i = 0; i < table.size(); i += 4)
-    EcuTrace(L"LUT[%d] = %u      LUT[%d] = %u      LUT[%d] = %u      LUT[%d] = %u\n", i, table[i], i + 1,
-             table[i + 1], i + 2, table[i + 2], i + 3, table[i + 3]);
+  std::wstring text;
+  text.reserve(table.size() * 20);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    text += L"LUT[";
+    text += platform::FormatIntW(static_cast<std::int64_t>(i));
+    text += L"] = ";
+    text += platform::FormatIntW(table[i]);
+    text += i % 4 == 3 ? L"\n" : L"      ";
+  }
+  EcuTraceText(text);
 }
 
 }  // namespace
 
+bool CQV_SensorState::ParseLut(std::string_view text, Lut& table) {
+  std::iota(table.begin(), table.end(), 0);
+  bool any = false;
+  for (std::size_t i = 0; i < table.size() && !text.empty(); ++i) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::int64_t value = 0;
+    if (platform::ParseInt(text.substr(0, end), value) && value >= 0 && value <= 255) {
+      table[i] = static_cast<std::uint8_t>(value);
+      any = true;
+    } else {
+      EcuTrace(L"QVTDV - Erreur : ligne %d de Lut.txt refusée (nombre de 0 à 255 attendu), LUT[%d] = %d\n",
+               static_cast<int>(i + 1), static_cast<int>(i), static_cast<int>(i));
+    }
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return any;
+}
+
 void CQV_SensorState::LoadBaseLut(const std::filesystem::path& folder) {
   Lut& base = Base();
-  std::iota(base.begin(), base.end(), 0);
   const std::optional<std::string> path = platform::ResolveNoCase(folder.string(), "Lut.txt");
   std::vector<std::uint8_t> bytes;
   if (!path || !platform::ReadWholeFile(*path, bytes, kMaxLutFileBytes)) {
+    std::iota(base.begin(), base.end(), 0);
     EcuTrace(L"QVTDV - Erreur : impossible d'ouvrir Lut.txt, utilisation de la LUT habituelle\n");
-  } else {
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    for (std::size_t i = 0; i < base.size() && !text.empty(); ++i) {
-      const std::size_t end = std::min(text.find('\n'), text.size());
-      std::int64_t value = 0;
-      if (platform::ScanInt64(text.substr(0, end), value).matched) base[i] = static_cast<std::uint8_t>(value & 0xFF);
-      text.remove_prefix(std::min(end + 1, text.size()));
-    }
+  } else if (!ParseLut(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), base)) {
+    EcuTrace(L"QVTDV - Erreur : aucune valeur lisible dans Lut.txt, utilisation de la LUT habituelle\n");
   }
   TraceTable(base);
 }

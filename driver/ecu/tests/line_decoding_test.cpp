@@ -7,6 +7,7 @@
 #include "EcuCommandNames.h"
 #include "TempFolder.h"
 
+#include <filesystem>
 #include <map>
 #include <numeric>
 #include <vector>
@@ -186,16 +187,15 @@ TEST_F(LookUpTable, ThresholdZeroKeepsTheTopEntry) {
 }
 
 TEST_F(LookUpTable, LutTxtGivesTheBaseTable) {
-  // Entry i from line i + 1, low 8 bits; unreadable and missing lines keep
-  // the identity.
+  // Entry i from line i + 1; missing lines keep the identity.
   CQV_SensorState state(m_link);
-  m_folder.Put("LUT.TXT", "10\r\n300\n-1\nabc\n 40\n");
+  m_folder.Put("LUT.TXT", "10\r\n44\n255\n0\n 40 \n");
   CQV_SensorState::LoadBaseLut(m_folder.Path());
   const CQV_SensorState::Lut& base = CQV_SensorState::BaseLut();
   EXPECT_EQ(base[0], 10);
-  EXPECT_EQ(base[1], 300 & 0xFF);
+  EXPECT_EQ(base[1], 44);
   EXPECT_EQ(base[2], 255);
-  EXPECT_EQ(base[3], 3);
+  EXPECT_EQ(base[3], 0);
   EXPECT_EQ(base[4], 40);
   EXPECT_EQ(base[200], 200);
 
@@ -207,6 +207,62 @@ TEST_F(LookUpTable, LutTxtGivesTheBaseTable) {
   EXPECT_EQ(state.GetLutTable()[10], 0);  // base 10 < 40
   EXPECT_EQ(state.GetLutTable()[41], 2);
   EXPECT_EQ(state.GetLutThreshold(), 4);
+}
+
+TEST(LutLines, OnlyWholeNumbersFrom0To255AreTaken) {
+  struct Case {
+    const char* line;
+    bool taken;
+    int value;
+  };
+  const Case cases[] = {
+      {"0", true, 0},          {"255", true, 255},       {" 17\t\r", true, 17},   {"+9", true, 9},
+      {"-0", true, 0},         {"-5", false, 0},         {"256", false, 0},       {"300", false, 0},
+      {"99999999999999999999999", false, 0},           {"12abc", false, 0},     {"1 2", false, 0},
+      {"0x10", false, 0},      {"", false, 0},           {"  ", false, 0},        {"abc", false, 0},
+      {"7.5", false, 0},
+  };
+  for (const Case& c : cases) {
+    // The line under test is line 2, between two good ones.
+    const std::string text = std::string("1\n") + c.line + "\n3\n";
+    CQV_SensorState::Lut table{};
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(CQV_SensorState::ParseLut(text, table)) << c.line;
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(table[0], 1) << c.line;
+    EXPECT_EQ(table[1], c.taken ? c.value : 1) << c.line;  // refused: the identity
+    EXPECT_EQ(table[2], 3) << c.line;
+    EXPECT_EQ(table[3], 3) << c.line;
+    const bool traced = out.find("ligne 2 de Lut.txt refusée") != std::string::npos;
+    EXPECT_EQ(traced, !c.taken) << c.line;
+  }
+}
+
+TEST_F(LookUpTable, FileWithoutAValueGivesTheIdentity) {
+  m_folder.Put("Lut.txt", "-5\n300\nabc\n");
+  ::testing::internal::CaptureStdout();
+  CQV_SensorState::LoadBaseLut(m_folder.Path());
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("ligne 3 de Lut.txt refusée"), std::string::npos);
+  EXPECT_NE(out.find("aucune valeur lisible dans Lut.txt, utilisation de la LUT habituelle"), std::string::npos);
+  CQV_SensorState::Lut identity{};
+  std::iota(identity.begin(), identity.end(), 0);
+  EXPECT_EQ(CQV_SensorState::BaseLut(), identity);
+}
+
+TEST_F(LookUpTable, UnreadableFileGivesTheIdentity) {
+  m_folder.Put("Lut.txt", "5\n");
+  CQV_SensorState::LoadBaseLut(m_folder.Path());
+  ASSERT_EQ(CQV_SensorState::BaseLut()[0], 5);
+  // A folder by that name cannot be read as a file.
+  std::filesystem::remove(m_folder / "Lut.txt");
+  std::filesystem::create_directory(m_folder / "Lut.txt");
+  ::testing::internal::CaptureStdout();
+  CQV_SensorState::LoadBaseLut(m_folder.Path());
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("impossible d'ouvrir Lut.txt, utilisation de la LUT habituelle"), std::string::npos);
+  EXPECT_EQ(CQV_SensorState::BaseLut()[0], 0);
+  EXPECT_EQ(CQV_SensorState::BaseLut()[255], 255);
 }
 
 TEST_F(LookUpTable, MissingFileIsTracedAndGivesTheIdentity) {
