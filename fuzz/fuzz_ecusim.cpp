@@ -4,7 +4,6 @@
 // arrive in, so that frames and uploads are also cut across receives.
 #include "ControlUnit.h"
 #include "RequestTable.h"
-#include "Scene.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,33 +14,27 @@
 
 namespace {
 
-// Drops what the unit sends.
+// A host that reads nothing: what the unit sends is dropped and counted as
+// waiting, so that the unit's limits on what it queues hold.
 class DiscardOutput : public ecusim::UnitOutput {
  public:
-  void Send(std::vector<std::uint8_t>) override {}
+  void Send(std::vector<std::uint8_t> frame) override { m_backlog += frame.size(); }
   void CloseAfterSending() override {}
-  std::size_t Backlog() const override { return 0; }
+  std::size_t Backlog() const override { return m_backlog; }
+
+ private:
+  std::size_t m_backlog = 0;
 };
 
-// One unit for the run (its camera model is costly to sample), brought back
-// to its first state before each input. Its camera sees nothing, so that
-// streamed lines and images cost little.
+// The unit as it powered up, without a camera (its model is costly to sample
+// and render, and streamed lines and images then cost little). Each input
+// gets a copy: whatever the host changed (state, disk, counter path and
+// presets, a half-received upload) goes with it.
 struct Harness {
-  Harness() : unit(log, 1.0, {}) {
-    unit.SetImageToPlane([](double, double) { return CQV_Point(); });
-    initial = unit.State();
-  }
-
-  void Restart(ecusim::Clock::time_point now) {
-    unit.State() = initial;
-    unit.Disk() = ecusim::VirtualDisk::Factory();
-    unit.SetScene(ecusim::DemoScene());
-    unit.OnConnect(now);
-  }
+  Harness() : unit(log, 1.0, {}) { unit.SetImageToPlane({}); }
 
   ecusim::RequestLog log{64};
   ecusim::ControlUnit unit;
-  ecusim::UnitState initial;
 };
 
 }  // namespace
@@ -52,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t piece = 1 + data[0] % 64;
   ++data;
   --size;
-  ecusim::ControlUnit& unit = harness.unit;
+  ecusim::ControlUnit unit(harness.unit);
   DiscardOutput out;
   auto now = ecusim::Clock::time_point{};
-  harness.Restart(now);
+  unit.OnConnect(now);
   std::vector<std::uint8_t> input;
   for (std::size_t at = 0; at < size; at += piece) {
     const std::size_t n = std::min(piece, size - at);

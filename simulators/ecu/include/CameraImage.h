@@ -20,5 +20,8 @@ std::vector<std::uint8_t> BitmapHeader();
 // lists them, in which case the unit replaces them by their left neighbour.
 // Answers the header followed by the rows, top row first.
 std::vector<std::uint8_t> CameraImage(const UnitState& state, const SpotColumns& spots, bool laserOn);
+// The same appended to frame, without a copy of the image.
+void AppendCameraImage(std::vector<std::uint8_t>& frame, const UnitState& state, const SpotColumns& spots,
+                       bool laserOn);
 
 }  // namespace ecusim

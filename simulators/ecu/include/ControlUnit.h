@@ -56,10 +56,18 @@ class ControlUnit {
   // When Tick has something to do next, if anything.
   std::optional<Clock::time_point> NextDue() const;
 
-  // The world: scene and counter path, camera and machine models.
+  // A copy is a unit of its own in the same state (the request log shared).
+  ControlUnit(const ControlUnit&) = default;
+  ControlUnit& operator=(const ControlUnit&) = delete;
+
+  // The world: scene and counter path, camera and machine models. Without a
+  // camera model the camera sees nothing: every row is empty.
   void SetScene(const SceneDescription& description);
   void SetImageToPlane(ImageToPlane model);
   void SetKinematics(CounterKinematics model);
+  // Asked while a line renders; true drops the frame, so that a costly scene
+  // never holds up what the caller has to do (a stop, a new host).
+  void SetRenderInterrupt(std::function<bool()> interrupt) { m_interrupt = std::move(interrupt); }
   // Period of the external trigger pulses, 0 for none (pulses then come from
   // ExternalTrigger alone).
   void SetExternalTriggerPeriod(std::chrono::milliseconds period, Clock::time_point now);
@@ -98,6 +106,7 @@ class ControlUnit {
 
   void Trace(const std::string& text) const;
   void Emit(UnitOutput& out, const platform::Archive& frame);
+  void Emit(UnitOutput& out, std::vector<std::uint8_t> frame);
   static platform::Archive Reply(std::uint8_t code);
   std::size_t TakeUploadBytes(const std::vector<std::uint8_t>& input, std::size_t from);
   void Dispatch(const std::vector<std::uint8_t>& frame, Clock::time_point now, UnitOutput& out);
@@ -130,7 +139,9 @@ class ControlUnit {
   void SendLine(UnitOutput& out);
   void SendPositions(UnitOutput& out);
   void SendImage(UnitOutput& out, bool laserOn);
-  SpotColumns RenderNow() const;
+  // The spots of the current pose; none (traced) when the rendering was
+  // interrupted.
+  std::optional<SpotColumns> RenderNow() const;
   void AdvanceCounters();
 
   RequestLog& m_log;
@@ -144,6 +155,7 @@ class ControlUnit {
   std::array<double, kCounterCount> m_presetOffsets{};
   std::shared_ptr<const LineRenderer> m_renderer;
   CounterKinematics m_kinematics;
+  std::function<bool()> m_interrupt;
 
   std::optional<Upload> m_upload;
   Clock::time_point m_nextFrame{};

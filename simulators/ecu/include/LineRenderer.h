@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "CQV_Matrix.h"
@@ -43,6 +44,10 @@ class LineRenderer {
   // and the column rounded to 1/32 pixel. A row whose points never cross the
   // surface, or only outside the calibrated field, has no spot.
   SpotColumns Render(const Scene& scene, const CQV_Matrix& pose) const;
+  // The same, given up (none) when giveUp, asked every few rows, answers
+  // true: a costly scene must not hold up a unit that has other work.
+  std::optional<SpotColumns> Render(const Scene& scene, const CQV_Matrix& pose,
+                                    const std::function<bool()>& giveUp) const;
 
  private:
   // Refines a bracket [c0, c1] on row number row, f0 being the scene value

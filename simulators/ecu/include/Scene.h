@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ namespace ecusim {
 struct Scene {
   std::vector<CQV_Sphere> spheres;
   std::vector<CQV_Plane> planes;
+
+  std::size_t ItemCount() const { return spheres.size() + planes.size(); }
 
   // Negative inside the union, positive outside, 0 on its surface; for a
   // single solid the value is the signed distance. +infinity for an empty
@@ -54,13 +57,16 @@ class CounterPath {
 //   sphere <cx> <cy> <cz> <radius>
 //   plane  <ox> <oy> <oz> <nx> <ny> <nz>
 //   sweep  <counter 1-6> <start> <step> <min> <max>
+// Every image point of a line is tested against every sphere and plane: a
+// scene file holds at most kMaxSceneItems of them.
+inline constexpr std::size_t kMaxSceneItems = 64;
 struct SceneDescription {
   Scene scene;
   std::array<AxisSweep, kCounterCount> sweeps{};
 };
 
 // Parses a scene text. On failure answers false, sets error to a text naming
-// the line, and leaves out unchanged.
+// the line (the bytes it quotes escaped), and leaves out unchanged.
 bool ParseScene(std::string_view text, SceneDescription& out, std::string& error);
 // Reads and parses a scene file (at most 1 MiB).
 bool LoadScene(const std::string& path, SceneDescription& out, std::string& error);

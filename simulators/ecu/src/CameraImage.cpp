@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "Archive.h"
 
@@ -20,7 +21,7 @@ bool Listed(const std::vector<DeadPixel>& table, const DeadPixel& p) {
   return std::find(table.begin(), table.end(), p) != table.end();
 }
 
-void DrawStripe(std::vector<std::uint8_t>& pixels, const SpotColumns& spots, int width) {
+void DrawStripe(std::span<std::uint8_t> pixels, const SpotColumns& spots, int width) {
   const double half = std::max(width, 1) / 2.0;
   for (int r = 0; r < kImageRows; ++r) {
     if (spots[r] == kNoSpot) continue;
@@ -35,7 +36,7 @@ void DrawStripe(std::vector<std::uint8_t>& pixels, const SpotColumns& spots, int
   }
 }
 
-void DrawDefects(std::vector<std::uint8_t>& pixels, const UnitState& state) {
+void DrawDefects(std::span<std::uint8_t> pixels, const UnitState& state) {
   for (const DeadPixel& d : state.defectivePixels) {
     if (d.column >= kImageColumns || d.row >= kImageRows) continue;
     const std::size_t i = std::size_t(d.row) * kImageColumns + d.column;
@@ -64,12 +65,21 @@ std::vector<std::uint8_t> BitmapHeader() {
   return a.Bytes();
 }
 
-std::vector<std::uint8_t> CameraImage(const UnitState& state, const SpotColumns& spots, bool laserOn) {
-  std::vector<std::uint8_t> pixels(kImagePixels, Background(state.integrationTime));
+void AppendCameraImage(std::vector<std::uint8_t>& frame, const UnitState& state, const SpotColumns& spots,
+                       bool laserOn) {
+  const std::vector<std::uint8_t> header = BitmapHeader();
+  frame.reserve(frame.size() + header.size() + kImagePixels);
+  frame.insert(frame.end(), header.begin(), header.end());
+  const std::size_t start = frame.size();
+  frame.resize(start + kImagePixels, Background(state.integrationTime));
+  const std::span<std::uint8_t> pixels(frame.data() + start, kImagePixels);
   if (laserOn) DrawStripe(pixels, spots, state.laserWidth);
   DrawDefects(pixels, state);
-  std::vector<std::uint8_t> frame = BitmapHeader();
-  frame.insert(frame.end(), pixels.begin(), pixels.end());
+}
+
+std::vector<std::uint8_t> CameraImage(const UnitState& state, const SpotColumns& spots, bool laserOn) {
+  std::vector<std::uint8_t> frame;
+  AppendCameraImage(frame, state, spots, laserOn);
   return frame;
 }
 

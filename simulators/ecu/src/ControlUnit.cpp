@@ -34,8 +34,10 @@ platform::Archive ControlUnit::Reply(std::uint8_t code) {
   return a;
 }
 
-void ControlUnit::Emit(UnitOutput& out, const platform::Archive& frame) {
-  if (!m_silent) out.Send(frame.Bytes());
+void ControlUnit::Emit(UnitOutput& out, const platform::Archive& frame) { Emit(out, frame.Bytes()); }
+
+void ControlUnit::Emit(UnitOutput& out, std::vector<std::uint8_t> frame) {
+  if (!m_silent) out.Send(std::move(frame));
 }
 
 void ControlUnit::OnConnect(Clock::time_point now) {

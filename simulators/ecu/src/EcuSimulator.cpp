@@ -41,12 +41,16 @@ int MillisecondsUntil(std::optional<Clock::time_point> due) {
 }  // namespace
 
 struct EcuSimulator::Impl {
-  explicit Impl(Options o) : options(std::move(o)), unit(log, options.timeScale, options.trace) {}
+  explicit Impl(Options o) : options(std::move(o)), unit(log, options.timeScale, options.trace) {
+    unit.SetRenderInterrupt([this] { return stopping || ConnectionWaiting(); });
+  }
 
   bool Listen(std::string* error);
   void Run();
   void Wake();
   void Accept();
+  // A host waits on the listener (the loop thread's call).
+  bool ConnectionWaiting() const;
   void ReadClient();
   void WriteClient();
   void CloseClient();
@@ -110,6 +114,11 @@ void EcuSimulator::Impl::Wake() {
   const char byte = 1;
   // A full pipe already holds a wake-up: a failed write loses nothing.
   if (wakeWrite >= 0 && ::write(wakeWrite, &byte, 1) < 0) return;
+}
+
+bool EcuSimulator::Impl::ConnectionWaiting() const {
+  pollfd p{listenFd, POLLIN, 0};
+  return listenFd >= 0 && ::poll(&p, 1, 0) > 0;
 }
 
 void EcuSimulator::Impl::Accept() {

@@ -8,6 +8,7 @@ namespace ecusim {
 namespace {
 
 constexpr int kBisections = 14;  // a one-pixel bracket narrowed below 1/10000 pixel
+constexpr int kRowsBetweenChecks = 8;  // of whether to give the line up
 
 bool IsOrigin(const _S_point& p) { return p.x == 0.0 && p.y == 0.0 && p.z == 0.0; }
 
@@ -55,10 +56,16 @@ double LineRenderer::Bisect(const Scene& scene, const CQV_Matrix& pose, int row,
 }
 
 SpotColumns LineRenderer::Render(const Scene& scene, const CQV_Matrix& pose) const {
+  return *Render(scene, pose, [] { return false; });
+}
+
+std::optional<SpotColumns> LineRenderer::Render(const Scene& scene, const CQV_Matrix& pose,
+                                                const std::function<bool()>& giveUp) const {
   SpotColumns spots;
   spots.fill(kNoSpot);
   std::vector<double> f(kImageColumns);
   for (int r = 0; r < kImageRows; ++r) {
+    if (r % kRowsBetweenChecks == 0 && giveUp()) return std::nullopt;
     const std::size_t base = std::size_t(r) * kImageColumns;
     for (int c = 0; c < kImageColumns; ++c)
       f[c] = m_valid[base + c] ? scene.SignedDistance(Place(pose, m_samples[base + c]))

@@ -30,7 +30,7 @@ void ControlUnit::SetScene(const SceneDescription& description) {
 }
 
 void ControlUnit::SetImageToPlane(ImageToPlane model) {
-  m_renderer = std::make_shared<LineRenderer>(std::move(model));
+  m_renderer = model ? std::make_shared<LineRenderer>(std::move(model)) : nullptr;
 }
 
 void ControlUnit::SetKinematics(CounterKinematics model) { m_kinematics = std::move(model); }
@@ -150,13 +150,16 @@ void ControlUnit::Tick(Clock::time_point now, UnitOutput& out) {
     SendLine(out);
 }
 
-SpotColumns ControlUnit::RenderNow() const {
+std::optional<SpotColumns> ControlUnit::RenderNow() const {
   if (!m_state.sensorOn || m_state.headState == 0 || !m_renderer || !m_kinematics) {
     SpotColumns none;
     none.fill(kNoSpot);
     return none;
   }
-  return m_renderer->Render(m_scene.scene, m_kinematics(m_state.counters));
+  const std::optional<SpotColumns> spots =
+      m_renderer->Render(m_scene.scene, m_kinematics(m_state.counters), [this] { return m_interrupt && m_interrupt(); });
+  if (!spots) Trace("frame dropped: rendering was interrupted");
+  return spots;
 }
 
 void ControlUnit::AdvanceCounters() {
@@ -166,8 +169,10 @@ void ControlUnit::AdvanceCounters() {
 
 // Counter values, status, word count and the words.
 void ControlUnit::SendLine(UnitOutput& out) {
+  const std::optional<SpotColumns> spots = RenderNow();
+  if (!spots) return;
   std::vector<std::uint16_t> words =
-      EncodeLineWords(RenderNow(), m_shortLines ? kImageRows - 1 : kImageRows, m_state.laserWidth);
+      EncodeLineWords(*spots, m_shortLines ? kImageRows - 1 : kImageRows, m_state.laserWidth);
   if (m_longLines) words.insert(words.end() - 3, kLongLineWords - words.size(), kPaddingWord);
   platform::Archive frame = Reply(CONTINUOUS_ACQUISITION);
   for (double v : m_state.counters) frame << v;
@@ -188,13 +193,18 @@ void ControlUnit::SendPositions(UnitOutput& out) {
 }
 
 void ControlUnit::SendImage(UnitOutput& out, bool laserOn) {
-  SpotColumns spots;
-  spots.fill(kNoSpot);
+  // A 2-byte request asks for 300 KB: none while the host leaves much unread.
+  if (out.Backlog() > kMaxBacklog) {
+    Trace("image skipped: the host reads too slowly");
+    return;
+  }
+  std::optional<SpotColumns> spots = SpotColumns{};
+  spots->fill(kNoSpot);
   if (laserOn) spots = RenderNow();
-  const std::vector<std::uint8_t> image = CameraImage(m_state, spots, laserOn);
-  platform::Archive frame = Reply(CONTINUOUS_VIDEO);
-  frame.Write(image.data(), image.size());
-  Emit(out, frame);
+  if (!spots) return;
+  std::vector<std::uint8_t> frame = Reply(CONTINUOUS_VIDEO).Bytes();
+  AppendCameraImage(frame, m_state, *spots, laserOn);
+  Emit(out, std::move(frame));
 }
 
 void ControlUnit::ExternalTrigger(Clock::time_point, UnitOutput& out) {

@@ -2,6 +2,8 @@
 // camera's defective pixels with the uploaded dead-pixel table.
 #include "EcuTestFixture.h"
 
+#include <map>
+
 namespace ecusim::test {
 namespace {
 
@@ -80,6 +82,33 @@ TEST_F(Camera, BitmapDuringAStreamShowsTheLaserAndEndsTheStream) {
   EXPECT_EQ(client.Read(4), (Bytes{0xFE, 0x83, 1, 0}));
   EXPECT_TRUE(client.Quiet(300ms));
   EXPECT_EQ(sim.State().acquisition.mode, Acquisition::Idle);
+}
+
+// A host that reads nothing: the unit's frames wait, counted by size and kind.
+class UnreadOutput : public UnitOutput {
+ public:
+  void Send(std::vector<std::uint8_t> frame) override {
+    backlog += frame.size();
+    ++counts[frame.at(1)];
+  }
+  void CloseAfterSending() override {}
+  std::size_t Backlog() const override { return backlog; }
+
+  std::size_t backlog = 0;
+  std::map<std::uint8_t, int> counts;
+};
+
+TEST(CameraBacklog, ImagesStopQueuingWhileTheHostReadsNothing) {
+  RequestLog log{64};
+  ControlUnit unit(log, 1.0, {});
+  UnreadOutput out;
+  unit.OnConnect(Clock::now());
+  std::vector<std::uint8_t> requests;
+  for (int i = 0; i < 40; ++i) requests.insert(requests.end(), {0xFD, 0x31});
+  unit.Receive(requests, Clock::now(), out);
+  // Images (0x89) stop once 4 MB wait; every request still gets its stop reply.
+  EXPECT_EQ(out.counts[0x89], 14);
+  EXPECT_EQ(out.counts[0x83], 40);
 }
 
 TEST_F(Camera, LongerIntegrationTimesGiveABrighterBackground) {

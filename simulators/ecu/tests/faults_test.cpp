@@ -1,6 +1,11 @@
 // Faults switched at run time, and input the unit cannot make sense of.
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <random>
+#include <thread>
 
+#include "DemoModels.h"
 #include "EcuTestFixture.h"
 
 namespace ecusim::test {
@@ -104,6 +109,27 @@ TEST_F(Faults, SecondHostIsTurnedAwayWhileOneIsConnected) {
   ASSERT_TRUE(second.Connect(sim.Port()));
   EXPECT_TRUE(second.PeerClosed());
   EXPECT_EQ(client.Ask(kRelease, 4), kReleaseReply);
+}
+
+TEST_F(Faults, SceneTooCostlyToRenderHoldsUpNeitherHostsNorTheStop) {
+  // Once slow, every refinement of a spot waits 1 ms: a line of the demo
+  // wall (a spot on each of its 480 rows, 14 refinements each) takes some
+  // 7 s to render.
+  auto slow = std::make_shared<std::atomic<bool>>(false);
+  sim.SetImageToPlane([camera = DemoCamera(), slow](double row, double column) {
+    if (*slow) std::this_thread::sleep_for(1ms);
+    return camera(row, column);
+  });
+  *slow = true;
+  ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
+  std::this_thread::sleep_for(100ms);  // a line renders
+  // A second host is still turned away, and the stop comes, at once.
+  EcuTestClient second;
+  ASSERT_TRUE(second.Connect(sim.Port()));
+  EXPECT_TRUE(second.PeerClosed());
+  const auto before = std::chrono::steady_clock::now();
+  sim.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
 }
 
 TEST_F(Faults, ReleaseAndHeadStateOfAnUnusableUnit) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,24 @@ TEST(ProgramTest, RefusesBadArgumentsAndScenes) {
     Program program({"--scene", "/nonexistent/scene.txt"});
     EXPECT_EQ(program.Wait(), 1);
     EXPECT_EQ(program.ErrorText(), "xelto-ecusim: cannot open /nonexistent/scene.txt");
+  }
+  {
+    // 2000 spheres (some 35 KB) would cost seconds a line.
+    std::string spheres;
+    for (int i = 0; i < 2000; ++i) spheres += "sphere " + std::to_string(i % 40) + " 117.5 0 12.5\n";
+    const std::string path = WriteTempFile("ecusim_crowded_scene.txt", spheres);
+    Program program({"--scene", path});
+    EXPECT_EQ(program.Wait(), 1);
+    EXPECT_EQ(program.ErrorText(), "xelto-ecusim: " + path + ", line 65: a scene holds at most 64 spheres and planes");
+    std::remove(path.c_str());
+  }
+  {
+    // A terminal's escape sequence in a bad line is printed escaped.
+    const std::string path = WriteTempFile("ecusim_escape_scene.txt", std::string("\x1b]0;owned\x07 1 2\n"));
+    Program program({"--scene", path});
+    EXPECT_EQ(program.Wait(), 1);
+    EXPECT_EQ(program.ErrorText(), "xelto-ecusim: " + path + ", line 1: unknown item \"\\x1b]0;owned\\x07\"");
+    std::remove(path.c_str());
   }
 }
 

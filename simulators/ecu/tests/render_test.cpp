@@ -94,6 +94,19 @@ TEST_F(Render, SceneOutsideTheFieldGivesEmptyRows) {
   for (int spot : nothing) ASSERT_EQ(spot, kNoSpot);
 }
 
+TEST_F(Render, GivesUpWhenAsked) {
+  Scene scene;
+  scene.planes.emplace_back(CQV_Point(0, 120, 0), CQV_Vector(0, -1, 0));
+  int asked = 0;
+  EXPECT_FALSE(renderer->Render(scene, CQV_Matrix(), [&] { return ++asked == 3; }));
+  EXPECT_EQ(asked, 3);
+  asked = 0;
+  const std::optional<SpotColumns> spots = renderer->Render(scene, CQV_Matrix(), [&] { return ++asked < 0; });
+  ASSERT_TRUE(spots);
+  EXPECT_EQ(*spots, renderer->Render(scene, CQV_Matrix()));
+  EXPECT_GT(asked, 10);  // every few rows
+}
+
 TEST(LineWords, RowsThenSumDivisorAndEnd) {
   SpotColumns spots;
   spots.fill(kNoSpot);

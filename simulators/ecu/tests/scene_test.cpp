@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "Scene.h"
 #include "TestFiles.h"
@@ -41,14 +43,62 @@ TEST(SceneFile, RefusesBadItemsWithTheirLineAndKeepsTheOldScene) {
       {"sweep 2.5 0 1 0 1\n", "line 1: a sweep's counter is 1 to 6"},
       {"sweep 1 5 1 0 1\n", "line 1: a sweep needs min <= start <= max"},
       {"cube 1 2 3\n", "line 1: unknown item \"cube\""},
+      // Bytes of the file are quoted escaped, and a long token is cut.
+      {"\x01\xff\"q\\ 1\n", "line 1: unknown item \"\\x01\\xff\\\"q\\\\\"\n"},
+      {"sphere\x1b[2J 0 0 0 1\n", "line 1: unknown item \"sphere\\x1b[2J\"\n"},
+      {"abcdefghijklmnopqrstuvwxyz0123456789 1\n",
+       "line 1: unknown item \"abcdefghijklmnopqrstuvwxyz012345...\"\n"},
   };
   for (const auto& [text, message] : cases) {
     SceneDescription d = DemoScene();
     std::string error;
     EXPECT_FALSE(ParseScene(text, d, error)) << text;
-    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+    // A message ending in a line end is the whole error.
+    const std::string_view expected(message);
+    if (expected.ends_with('\n'))
+      EXPECT_EQ(error + '\n', expected);
+    else
+      EXPECT_EQ(error.rfind(message, 0), 0u) << error;
     EXPECT_EQ(d.scene.spheres.size(), 1u);
   }
+}
+
+TEST(SceneFile, HoldsAtMost64SpheresAndPlanes) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "sphere " + std::to_string(i) + " 100 0 12.5\n";
+  SceneDescription d = DemoScene();
+  std::string error;
+  EXPECT_FALSE(ParseScene(text, d, error));
+  EXPECT_EQ(error, "line 65: a scene holds at most 64 spheres and planes");
+  EXPECT_EQ(d.scene.spheres.size(), 1u);
+
+  // 63 spheres and a plane are fine; one more plane is not.
+  std::string full;
+  for (int i = 0; i < 63; ++i) full += "sphere " + std::to_string(i) + " 100 0 12.5\n";
+  full += "plane 0 130 0 0 -1 0\n";
+  ASSERT_TRUE(ParseScene(full, d, error)) << error;
+  EXPECT_EQ(d.scene.ItemCount(), 64u);
+  EXPECT_FALSE(ParseScene(full + "plane 0 140 0 0 -1 0\n", d, error));
+  EXPECT_EQ(error, "line 65: a scene holds at most 64 spheres and planes");
+}
+
+TEST(SceneFile, TinyAndHugeNormalsAreMadeUnit) {
+  SceneDescription d;
+  std::string error;
+  ASSERT_TRUE(ParseScene("plane 0 130 0 0 -1e-200 0\n"
+                         "plane 0 0 0 1e-320 0 0\n"  // subnormal
+                         "plane 0 0 0 0 -1e300 1e300\n",
+                         d, error))
+      << error;
+  ASSERT_EQ(d.scene.planes.size(), 3u);
+  EXPECT_EQ(d.scene.planes[0].GetNormal().y, -1.0);
+  EXPECT_EQ(d.scene.planes[1].GetNormal().x, 1.0);
+  EXPECT_NEAR(d.scene.planes[2].GetNormal().y, -std::sqrt(0.5), 1e-15);
+  EXPECT_NEAR(d.scene.planes[2].GetNormal().z, std::sqrt(0.5), 1e-15);
+  // The wall behind the tiny normal is where it was written.
+  Scene wall;
+  wall.planes.push_back(d.scene.planes[0]);
+  EXPECT_DOUBLE_EQ(wall.SignedDistance(CQV_Point(0, 100, 0)), 30.0);
 }
 
 TEST(SceneFile, LoadNamesTheFileInItsErrors) {
