@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AxisImport.h"
 #include "CQVVM.h"
 #include "CQV_AxisMachine.h"
 #include "CQV_GenericAxisCorrection.h"
@@ -25,64 +26,6 @@ constexpr std::uint64_t kMaxAxisImportBytes = 64 * 1024;
 void TraceImport(std::wstring_view text) {
   std::fputs(platform::WideToUtf8(text).c_str(), stdout);
   std::fflush(stdout);
-}
-
-// One line of three numbers separated by white space, and nothing else.
-bool ParsePointLine(std::string_view line, CQV_Point& point) {
-  double coordinates[3];
-  for (double& coordinate : coordinates) {
-    const platform::NumberScan scan = platform::ScanDouble(line, coordinate);
-    if (!scan.matched || scan.overflow || !std::isfinite(coordinate)) return false;
-    line.remove_prefix(scan.used);
-    if (!line.empty() && line.front() != ' ' && line.front() != '\t' && line.front() != '\r') return false;
-  }
-  if (line.find_first_not_of(" \t\r") != std::string_view::npos) return false;
-  point = CQV_Point(coordinates[0], coordinates[1], coordinates[2]);
-  return true;
-}
-
-// The six points of the import file: exactly six lines of three numbers
-// (blank lines aside). Otherwise false, with the reason.
-bool ReadImportPoints(const std::string& path, std::array<CQV_Point, 6>& points, std::wstring& reason) {
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-  if (!platform::ReadWholeFile(path, bytes, kMaxAxisImportBytes, &error)) {
-    reason = platform::Utf8ToWide(error);
-    return false;
-  }
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  std::size_t count = 0;
-  std::size_t lineNumber = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-    if (count == points.size()) {
-      reason = platform::FormatMessage(L"more than six points (line %d)", static_cast<int>(lineNumber));
-      return false;
-    }
-    if (!ParsePointLine(line, points[count])) {
-      reason = platform::FormatMessage(L"line %d does not hold three numbers", static_cast<int>(lineNumber));
-      return false;
-    }
-    ++count;
-  }
-  if (count != points.size()) {
-    reason = platform::FormatMessage(L"%d points instead of six", static_cast<int>(count));
-    return false;
-  }
-  return true;
-}
-
-bool SameCalibration(const CQV_Axis& a, const CQV_Axis& b) {
-  if (a.IsCalibrated() != b.IsCalibrated()) return false;
-  for (int i = 0; i < 16; ++i) {
-    if (a.GetFrame()[i] != b.GetFrame()[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -210,22 +153,19 @@ bool CQV_AxisMachine::ImportAxisCalibration() {
   // The points calibrate rotary fourth and fifth axes; any other machine
   // keeps its axes.
   if (!fourth.IsPresent() || fourth.IsLinear() || !fifth.IsPresent() || fifth.IsLinear()) return false;
-  std::array<CQV_Point, 6> p;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
   std::wstring reason;
-  if (!ReadImportPoints(*path, p, reason)) {
+  std::optional<AxisImportPoints> points;
+  if (!platform::ReadWholeFile(*path, bytes, kMaxAxisImportBytes, &error))
+    reason = platform::Utf8ToWide(error);
+  else
+    points = ParseAxisImport(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason);
+  if (!points) {
     TraceImport(platform::FormatMessage(L"%s ignored: %s\n", kAxisImportFile, reason));
     return false;
   }
-  const CQV_Axis fourthBefore = fourth;
-  const CQV_Axis fifthBefore = fifth;
-  // CalibrateFromPoints takes the points negated.
-  fourth.CalibrateFromPoints(p[0] * -1.0, p[1] * -1.0, p[2] * -1.0);
-  // The fifth frame is expressed in the fourth's only when it was just
-  // computed, so that a failed fit never compounds at the next load.
-  if (fifth.CalibrateFromPoints(p[3] * -1.0, p[4] * -1.0, p[5] * -1.0)) {
-    fifth.SetFrame(fourth.GetInverseFrame() * fifth.GetFrame());
-  }
-  return !SameCalibration(fourth, fourthBefore) || !SameCalibration(fifth, fifthBefore);
+  return CalibrateRotaryAxes(fourth, fifth, *points);
 }
 
 void CQV_AxisMachine::ComputeBase() {

@@ -1,6 +1,9 @@
 #include "BootScripts.h"
 
 #include "StringTable.h"
+#include "Text.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +35,24 @@ bool IsPlainProgramName(std::wstring_view name) {
     }
   }
   return true;
+}
+
+std::wstring FirstLineOf(std::string_view bytes) {
+  std::string_view line = bytes.substr(0, std::min(bytes.find('\n'), kFirstLineBytes));
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return platform::Cp1252ToWide(line.substr(0, kMaxFirstLine));
+}
+
+bool IsUnitProgramName(std::string_view fileName) {
+  const std::string name = platform::ToLowerAscii(fileName);
+  return name.size() >= 9 && name.starts_with("lavox") && name.ends_with(".exe") &&
+         IsPlainProgramName(platform::Utf8ToWide(fileName));
+}
+
+std::optional<std::wstring> UnitPathOf(std::string_view fileName) {
+  const std::wstring name = platform::Utf8ToWide(fileName);
+  if (!IsPlainProgramName(name)) return std::nullopt;
+  return L"C:\\" + name;
 }
 
 std::wstring BuildStartScript(std::wstring_view factoryName) {

@@ -29,8 +29,6 @@ constexpr std::uint32_t kAfterFileMs = 1000;
 constexpr std::uint32_t kAfterExecMs = 100;
 constexpr std::uint32_t kScriptRestartMs = 4000;
 constexpr std::uint32_t kFirmwareRestartMs = 18000;
-// The longest first line read from a fetched file.
-constexpr std::size_t kMaxLine = 259;
 
 // The regular files of a folder, sorted by name.
 std::vector<std::filesystem::path> FilesOf(const std::filesystem::path& folder) {
@@ -43,22 +41,14 @@ std::vector<std::filesystem::path> FilesOf(const std::filesystem::path& folder) 
   return files;
 }
 
-// "Lavox*.exe", without regard to case.
-bool IsUnitProgram(const std::filesystem::path& file) {
-  const std::string name = platform::ToLowerAscii(file.filename().string());
-  return name.size() >= 9 && name.starts_with("lavox") && name.ends_with(".exe");
-}
-
-// The first line of a text file, without its line end; none when the file
-// cannot be opened.
+// The first line of a text file; none when the file cannot be opened.
 std::optional<std::wstring> FirstLine(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
-  std::string line;
-  std::getline(file, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > kMaxLine) line.resize(kMaxLine);
-  return platform::Cp1252ToWide(line);
+  std::string bytes(kFirstLineBytes, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  return FirstLineOf(bytes);
 }
 
 }  // namespace
@@ -66,7 +56,7 @@ std::optional<std::wstring> FirstLine(const std::string& path) {
 bool CQVTDVApp::FindEcuFirmware(std::wstring& programFile) {
   std::vector<std::filesystem::path> programs;
   for (const std::filesystem::path& file : FilesOf(m_firmwareFolder)) {
-    if (IsUnitProgram(file)) programs.push_back(file);
+    if (IsUnitProgramName(file.filename().string())) programs.push_back(file);
   }
   if (programs.empty()) return false;
   if (programs.size() > 1) {
@@ -138,10 +128,13 @@ bool CQVTDVApp::UpdateEcuFirmware() {
   if (!progress->Start(static_cast<int>(files.size()) + 1)) delete progress.data();
   if (progress) progress->SetPosition(1);
   for (const std::filesystem::path& file : files) {
-    const platform::PathParts parts = platform::SplitPath(file.filename().string());
-    if (parts.name.empty() || parts.name == ".") continue;
-    if (m_pEcu) m_pEcu->UploadFile(file.string(), platform::Utf8ToWide("C:\\" + parts.name + parts.extension));
-    platform::SleepMilliseconds(kAfterFileMs);
+    const std::string name = file.filename().string();
+    if (const std::optional<std::wstring> unitPath = UnitPathOf(name)) {
+      if (m_pEcu) m_pEcu->UploadFile(file.string(), *unitPath);
+      platform::SleepMilliseconds(kAfterFileMs);
+    } else {
+      EcuTrace(L"Fichier du paquet ignoré, nom refusé : %s\n", platform::Utf8ToWide(name));
+    }
     if (progress) progress->StepPosition();
   }
   std::wstring program;

@@ -110,6 +110,36 @@ TEST_F(FirmwareTest, SeveralProgramsInThePackageAreReportedAndTheLastIsUsed) {
   EXPECT_FALSE(m_app->FindEcuFirmware(program));
 }
 
+TEST_F(FirmwareTest, PackageFilesWithoutAPlainNameStayOnTheHost) {
+  // A backslash, a blank or a command separator must not steer where a file
+  // lands on the unit nor what EXEC.BAT runs.
+  m_firmware.Write("..\\CONFIG\\LAVOX.TXT", {'X'});
+  m_firmware.Write("Lavox09 & del.exe", {9});
+  m_firmware.Write("LavoxZ\r\nDEL.exe", {9});
+  ASSERT_TRUE(m_app->BeginSensor(false));
+  const ecusim::VirtualDisk disk = m_sim.Disk();
+  EXPECT_EQ(Text(disk.Get("C:\\Lavox07.exe")), std::string("MZ\7"));
+  EXPECT_EQ(Text(disk.Get("C:\\EXEC.BAT")), ":DEBUT\r\nC:\r\nCD\\\r\nLavox07.exe\r\nCALL EXEC2.BAT\r\nGOTO DEBUT\r\n");
+  EXPECT_EQ(Text(disk.Get("C:\\CONFIG\\LAVOX.TXT")), "LAVOX05\r\n") << "the unit's own file stays";
+  for (const char* name : {"C:\\..\\CONFIG\\LAVOX.TXT", "C:\\Lavox09 & del.exe", "C:\\LavoxZ\r\nDEL.exe"})
+    EXPECT_FALSE(disk.Get(name)) << name;
+  EXPECT_TRUE(m_boxes.Shown().empty()) << "one program in the package counts";
+}
+
+TEST(BootScriptsTest, FirstLineOfAFetchedFile) {
+  const std::pair<std::string, std::wstring> cases[] = {
+      {"LAVOX05\r\nrest\r\n", L"LAVOX05"},
+      {"LAVOX05", L"LAVOX05"},
+      {"\r\nLAVOX05\r\n", L""},
+      {"a\rb\n", L"a\rb"},
+      {"\xe9t\xe9\n", L"\u00e9t\u00e9"},
+      {std::string(300, 'A'), std::wstring(259, L'A')},
+      {std::string(259, 'A') + "\r\n", std::wstring(259, L'A')},
+      {std::string(259, 'A') + "\r", std::wstring(259, L'A')},
+  };
+  for (const auto& [bytes, line] : cases) EXPECT_EQ(FirstLineOf(bytes), line) << bytes;
+}
+
 TEST(BootScriptsTest, OnlyPlainProgramNamesMayGoIntoAScript) {
   struct Case {
     std::wstring name;
