@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ using TracePrinter = std::function<void(const std::string&)>;
 class UnitOutput {
  public:
   virtual ~UnitOutput() = default;
-  virtual void Send(std::vector<std::uint8_t> frame) = 0;
+  virtual void Send(std::span<const std::uint8_t> frame) = 0;
   // Closes the connection once everything queued is sent.
   virtual void CloseAfterSending() = 0;
   // Bytes queued and not yet sent.
@@ -106,7 +107,7 @@ class ControlUnit {
 
   void Trace(const std::string& text) const;
   void Emit(UnitOutput& out, const platform::Archive& frame);
-  void Emit(UnitOutput& out, std::vector<std::uint8_t> frame);
+  void Emit(UnitOutput& out, std::span<const std::uint8_t> frame);
   static platform::Archive Reply(std::uint8_t code);
   std::size_t TakeUploadBytes(const std::vector<std::uint8_t>& input, std::size_t from);
   void Dispatch(const std::vector<std::uint8_t>& frame, Clock::time_point now, UnitOutput& out);

@@ -13,7 +13,7 @@ namespace ecusim {
 
 class OutputQueue : public UnitOutput {
  public:
-  void Send(std::vector<std::uint8_t> frame) override;
+  void Send(std::span<const std::uint8_t> frame) override;
   void CloseAfterSending() override { m_closeRequested = true; }
   std::size_t Backlog() const override { return m_bytes.size() - m_sent; }
 

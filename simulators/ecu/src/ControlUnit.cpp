@@ -36,8 +36,8 @@ platform::Archive ControlUnit::Reply(std::uint8_t code) {
 
 void ControlUnit::Emit(UnitOutput& out, const platform::Archive& frame) { Emit(out, frame.Bytes()); }
 
-void ControlUnit::Emit(UnitOutput& out, std::vector<std::uint8_t> frame) {
-  if (!m_silent) out.Send(std::move(frame));
+void ControlUnit::Emit(UnitOutput& out, std::span<const std::uint8_t> frame) {
+  if (!m_silent) out.Send(frame);
 }
 
 void ControlUnit::OnConnect(Clock::time_point now) {
@@ -111,7 +111,8 @@ void ControlUnit::Dispatch(const std::vector<std::uint8_t>& frame, Clock::time_p
 }
 
 void ControlUnit::SendFailureByte(UnitOutput& out) {
-  if (!m_silent) out.Send({kFailureMark});
+  static constexpr std::uint8_t kFailure[] = {kFailureMark};
+  if (!m_silent) out.Send(kFailure);
 }
 
 }  // namespace ecusim

@@ -10,7 +10,7 @@ constexpr std::size_t kCompactAt = 1u << 20;
 
 }  // namespace
 
-void OutputQueue::Send(std::vector<std::uint8_t> frame) {
+void OutputQueue::Send(std::span<const std::uint8_t> frame) {
   if (!m_open || frame.empty()) return;
   if (m_stallArmed) {
     m_hold = m_bytes.size() + frame.size() / 2;

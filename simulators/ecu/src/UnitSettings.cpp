@@ -86,9 +86,14 @@ bool ControlUnit::HandleVideo(std::uint8_t code, platform::Archive& in, UnitOutp
       break;
     case C_GET_BITMAP:
       // The image, then the stop reply that acknowledges the request: taking
-      // it ends any stream.
-      SendImage(out, m_state.sensorOn &&
-                         (m_state.laserPermanent || m_state.acquisition.mode != Acquisition::Idle));
+      // it ends any stream. The unit takes one image at a time: a request
+      // while an image still waits unread gets none (a 2-byte request must
+      // not queue 300 KB each).
+      if (out.Backlog() >= kImageFrameSize)
+        Trace("image skipped: the last one was not read yet");
+      else
+        SendImage(out, m_state.sensorOn &&
+                           (m_state.laserPermanent || m_state.acquisition.mode != Acquisition::Idle));
       StopAcquisition(kStopRequested, kNoError, out);
       return true;
     default: return false;

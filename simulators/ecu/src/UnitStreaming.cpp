@@ -193,18 +193,15 @@ void ControlUnit::SendPositions(UnitOutput& out) {
 }
 
 void ControlUnit::SendImage(UnitOutput& out, bool laserOn) {
-  // A 2-byte request asks for 300 KB: none while the host leaves much unread.
-  if (out.Backlog() > kMaxBacklog) {
-    Trace("image skipped: the host reads too slowly");
-    return;
-  }
   std::optional<SpotColumns> spots = SpotColumns{};
   spots->fill(kNoSpot);
   if (laserOn) spots = RenderNow();
   if (!spots) return;
-  std::vector<std::uint8_t> frame = Reply(CONTINUOUS_VIDEO).Bytes();
+  // Built in a buffer of the thread's own, kept from one image to the next.
+  thread_local std::vector<std::uint8_t> frame;
+  frame = Reply(CONTINUOUS_VIDEO).Bytes();
   AppendCameraImage(frame, m_state, *spots, laserOn);
-  Emit(out, std::move(frame));
+  Emit(out, frame);
 }
 
 void ControlUnit::ExternalTrigger(Clock::time_point, UnitOutput& out) {

@@ -87,9 +87,9 @@ TEST_F(Camera, BitmapDuringAStreamShowsTheLaserAndEndsTheStream) {
 // A host that reads nothing: the unit's frames wait, counted by size and kind.
 class UnreadOutput : public UnitOutput {
  public:
-  void Send(std::vector<std::uint8_t> frame) override {
+  void Send(std::span<const std::uint8_t> frame) override {
     backlog += frame.size();
-    ++counts[frame.at(1)];
+    ++counts[frame[1]];
   }
   void CloseAfterSending() override {}
   std::size_t Backlog() const override { return backlog; }
@@ -98,17 +98,22 @@ class UnreadOutput : public UnitOutput {
   std::map<std::uint8_t, int> counts;
 };
 
-TEST(CameraBacklog, ImagesStopQueuingWhileTheHostReadsNothing) {
+TEST(CameraBacklog, AnImageIsTakenOnlyOnceTheLastOneWasRead) {
   RequestLog log{64};
   ControlUnit unit(log, 1.0, {});
   UnreadOutput out;
   unit.OnConnect(Clock::now());
-  std::vector<std::uint8_t> requests;
-  for (int i = 0; i < 40; ++i) requests.insert(requests.end(), {0xFD, 0x31});
+  std::vector<std::uint8_t> forty;
+  for (int i = 0; i < 40; ++i) forty.insert(forty.end(), {0xFD, 0x31});
+  std::vector<std::uint8_t> requests = forty;
   unit.Receive(requests, Clock::now(), out);
-  // Images (0x89) stop once 4 MB wait; every request still gets its stop reply.
-  EXPECT_EQ(out.counts[0x89], 14);
+  // One image (0x89) waits; every request still gets its stop reply.
+  EXPECT_EQ(out.counts[0x89], 1);
   EXPECT_EQ(out.counts[0x83], 40);
+  out.backlog = 0;  // the host read everything
+  requests = forty;
+  unit.Receive(requests, Clock::now(), out);
+  EXPECT_EQ(out.counts[0x89], 2);
 }
 
 TEST_F(Camera, LongerIntegrationTimesGiveABrighterBackground) {
