@@ -18,7 +18,7 @@ namespace {
 // waiting, so that the unit's limits on what it queues hold.
 class DiscardOutput : public ecusim::UnitOutput {
  public:
-  void Send(std::vector<std::uint8_t> frame) override { m_backlog += frame.size(); }
+  void Send(std::span<const std::uint8_t> frame) override { m_backlog += frame.size(); }
   void CloseAfterSending() override {}
   std::size_t Backlog() const override { return m_backlog; }
 
@@ -61,5 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   now += std::chrono::seconds(1);
   unit.Tick(now, out);
   unit.OnDisconnect();
+  // Nothing of the input stays behind (a run that keeps memory is checked
+  // for leaks again).
+  harness.log.Clear();
   return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each one briefly on its
-# seed corpus. Skipped (with a note) when clang is absent.
+# Builds the libFuzzer targets with clang and runs each one for the given
+# seconds (default 10) on its seed corpus, one after the other (one core
+# each), then prints every target's executions per second. Skipped (with a
+# note) when clang is absent.
 set -euo pipefail
 seconds=${1:-10}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +13,12 @@ if ! command -v clang++ >/dev/null; then
 fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
+# A smaller quarantine than ASan's 256 MB (as ClusterFuzz runs its fuzzers):
+# freed memory is still poisoned long enough to catch a use after free, and
+# the allocator stops cycling through a quarter of a gigabyte per target.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 shopt -s nullglob
+table=()
 for target in build/fuzz/bin/fuzz_*; do
   name=$(basename "$target")
   corpus="fuzz/corpus/${name#fuzz_}"
@@ -19,8 +26,14 @@ for target in build/fuzz/bin/fuzz_*; do
   seeds=()
   [ -d "$corpus" ] && seeds=("$corpus")
   echo "run-fuzz: $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$work/" "$work" "${seeds[@]}" >"$work/log" 2>&1 || {
     tail -n 60 "$work/log"; echo "run-fuzz: $name found a fault (artifacts in $work)"; exit 1; }
+  runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$work/log")
+  rate=$(awk '/stat::average_exec_per_sec/ {print $2}' "$work/log")
+  table+=("$(printf '%-22s %12s %10s' "$name" "$runs" "$rate")")
   rm -rf "$work"
 done
+echo
+printf '%-22s %12s %10s\n' "target (${seconds}s each)" "executions" "exec/s"
+printf '%s\n' "${table[@]}"
