@@ -4,10 +4,18 @@
 #include "CQV_ListPoint.h"
 #include "CQV_Matrix.h"
 #include "CQV_ZEBFile.h"
+#include "Files.h"
 #include "Text.h"
 
 #include <memory>
 #include <optional>
+
+bool CanWriteFile(const std::string& path, std::string& error) {
+  platform::AtomicFileWriter probe;
+  if (probe.Open(path)) return true;
+  error = probe.Error();
+  return false;
+}
 
 bool WriteTazFile(const std::string& path, const std::vector<ScannedLine>& lines, std::string& error) {
   CQV_ZEBFile file(platform::Utf8ToWide(path), nullptr);
@@ -27,7 +35,8 @@ bool WriteTazFile(const std::string& path, const std::vector<ScannedLine>& lines
     ++stripes;
   }
   written = written && box && file.UpdateHeaderChunk(*box, CountPoints(lines), stripes) && file.CloseFile();
-  if (!written) error = box ? file.GetLastError() : std::string("no point to write");
+  // The file's own failure first: a folder that is missing is the cause, not the points.
+  if (!written) error = file.GetLastError().empty() && !box ? std::string("no point to write") : file.GetLastError();
   return written;
 }
 

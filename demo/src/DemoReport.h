@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// Whether the TAZ file could be written at path (its folder exists and takes a
+// file, and nothing but a regular file stands there); the cause when not.
+// Nothing is left behind.
+bool CanWriteFile(const std::string& path, std::string& error);
+
 // Writes the lines that have points as the stripes of a TAZ file, each with
 // its pose; the file appears only once it is complete. False with a text.
 bool WriteTazFile(const std::string& path, const std::vector<ScannedLine>& lines, std::string& error);

@@ -7,7 +7,9 @@
 //
 // The settings store is a private one: XELTO_REGISTRY_DIR, or a temporary
 // store removed at the end; the core library is loaded only once it is set.
-// The kit's traces go to FILE.taz.log.
+// The kit's traces go to FILE.taz.log. FILE.taz must be a regular file or not
+// exist yet (a link to one is written through); anything else is refused
+// before the scan.
 #include "AppHost.h"
 #include "DemoReport.h"
 #include "DemoScan.h"
@@ -19,6 +21,7 @@
 #include <QWidget>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -58,24 +61,29 @@ bool ParseArguments(int argc, char** argv, Arguments& a) {
 }
 
 // The kit traces its work on standard output: while the demo runs they go
-// to a log file, and the report goes to the console.
+// to a log file, and the report goes to the console. The log is a regular
+// file or nothing (the traces then stay on the console).
 class TracesToFile {
  public:
   explicit TracesToFile(const std::string& path) {
     std::fflush(stdout);
     const int console = dup(STDOUT_FILENO);
     m_console = console >= 0 ? fdopen(console, "w") : nullptr;
-    const int log = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    if (m_console != nullptr && log >= 0) dup2(log, STDOUT_FILENO);
+    const int log = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    struct stat st;
+    m_logged = m_console != nullptr && log >= 0 && fstat(log, &st) == 0 && S_ISREG(st.st_mode) &&
+               ftruncate(log, 0) == 0 && dup2(log, STDOUT_FILENO) >= 0;
     if (log >= 0) close(log);
   }
   ~TracesToFile() {
     if (m_console != nullptr) std::fclose(m_console);
   }
   FILE* Console() const { return m_console != nullptr ? m_console : stdout; }
+  bool Logged() const { return m_logged; }
 
  private:
   FILE* m_console = nullptr;
+  bool m_logged = false;
 };
 
 std::string Point(const CQV_Point& p) {
@@ -125,16 +133,21 @@ int main(int argc, char** argv) {
     std::fputs("xelto-demo: cannot make a private settings store\n", stderr);
     return 1;
   }
+  std::string error;
+  if (!CanWriteFile(arguments.output, error)) {
+    std::fprintf(stderr, "xelto-demo: %s\n", error.c_str());
+    return 1;
+  }
   const std::string logPath = arguments.output + ".log";
   const TracesToFile traces(logPath);
   FILE* console = traces.Console();
+  const std::string tracesIn = traces.Logged() ? " (traces in " + logPath + ")" : std::string();
 
   platform::EnsureApplication();
   DemoWorld world(arguments.world);
   CoreApi core;
-  std::string error;
   if (!world.Start(error) || !core.Load(error)) {
-    std::fprintf(stderr, "xelto-demo: %s\n", error.c_str());
+    std::fprintf(stderr, "xelto-demo: %s%s\n", error.c_str(), tracesIn.c_str());
     return 1;
   }
   QWidget host;
@@ -144,10 +157,10 @@ int main(int argc, char** argv) {
   request.timeoutMs = arguments.timeoutMs;
   const ScanResult scan = RunScan(core, &host, request);
   if (!scan.ok) {
-    std::fprintf(stderr, "xelto-demo: %s (traces in %s)\n", scan.error.c_str(), logPath.c_str());
+    std::fprintf(stderr, "xelto-demo: %s%s\n", scan.error.c_str(), tracesIn.c_str());
     return 1;
   }
   const int status = Report(console, world, scan, arguments.output);
-  std::fprintf(console, "traces   %s\n", logPath.c_str());
+  if (traces.Logged()) std::fprintf(console, "traces   %s\n", logPath.c_str());
   return status;
 }

@@ -1,6 +1,7 @@
 // xelto-demo run as `make demo` runs it, on a short sweep: it reports the
 // lines, points and the fitted sphere beside the truth, and its TAZ file
-// reads back with every line.
+// reads back with every line. An output it cannot write is refused before
+// the scan, with its cause.
 #include <gtest/gtest.h>
 
 #include "CQV_ZEBFile.h"
@@ -10,9 +11,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -21,9 +26,11 @@ extern char** environ;
 
 namespace {
 
-// Runs the program with its standard output in a file; answers the exit
-// status (-1 when it did not end normally).
-int RunDemo(const std::vector<std::string>& arguments, const std::string& outputFile) {
+// Runs the program with its standard output in a file (and its errors in
+// another when one is named); answers the exit status (-1 when it did not end
+// normally).
+int RunDemo(const std::vector<std::string>& arguments, const std::string& outputFile,
+            const std::string& errorFile = {}) {
   const std::string program = (platform::ExecutableFolder() / "xelto-demo").string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -32,6 +39,8 @@ int RunDemo(const std::vector<std::string>& arguments, const std::string& output
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!errorFile.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -51,11 +60,17 @@ double NumberAfter(const std::string& text, const std::string& pattern) {
 
 }  // namespace
 
+// The output is named through a symbolic link to an older scan, which is
+// written through.
 TEST(DemoProgramTest, ScansTheSphereAndReportsItBesideTheTruth) {
   TempFolder folder;
-  const std::string taz = folder / "scan.taz";
+  ASSERT_EQ(::mkdir((folder / "scans").c_str(), 0755), 0);
+  const std::string taz = folder / "scans/scan.taz";
+  std::ofstream(taz) << "an older scan";
+  const std::string link = folder / "scan.taz";
+  ASSERT_EQ(::symlink(taz.c_str(), link.c_str()), 0);
   const std::string report = folder / "report.txt";
-  ASSERT_EQ(RunDemo({"--lines", "25", "--unit-scale", "0.3", "--output", taz}, report), 0);
+  ASSERT_EQ(RunDemo({"--lines", "25", "--unit-scale", "0.3", "--output", link}, report), 0);
 
   const std::string text = TempFolder::Contents(report);
   EXPECT_EQ(NumberAfter(text, "lines"), 25) << text;
@@ -65,7 +80,11 @@ TEST(DemoProgramTest, ScansTheSphereAndReportsItBesideTheTruth) {
   EXPECT_LT(NumberAfter(text, "off by"), 0.002) << text;
   EXPECT_NE(text.find("truth 12.500000 mm"), std::string::npos) << text;
   EXPECT_EQ(text.find("ENVOI"), std::string::npos) << "the kit's traces go to the log, not the report";
-  EXPECT_NE(TempFolder::Contents(taz + ".log").find("BeginSensor"), std::string::npos);
+  EXPECT_NE(TempFolder::Contents(link + ".log").find("BeginSensor"), std::string::npos);
+  EXPECT_NE(text.find("traces   " + link + ".log"), std::string::npos) << text;
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 
   CQV_ZEBFile file(platform::Utf8ToWide(taz), nullptr);
   ASSERT_TRUE(file.OpenFile(0));
@@ -78,4 +97,41 @@ TEST(DemoProgramTest, RefusesUnknownArguments) {
   EXPECT_EQ(RunDemo({"--lines", "1"}, folder / "out.txt"), 2);
   EXPECT_EQ(RunDemo({"--speed", "3"}, folder / "out.txt"), 2);
   EXPECT_EQ(RunDemo({"--lines"}, folder / "out.txt"), 2);
+}
+
+// A pipe or a device named as the output is refused before the scan and
+// stays what it was; no log is written beside it.
+TEST(DemoProgramTest, RefusesOutputsThatAreNotRegularFiles) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe.taz").c_str(), 0644), 0);
+  // A device of the test's own (here the null device's numbers), never the system's.
+  const bool device = ::mknod((folder / "device.taz").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  const struct {
+    const char* name;
+    mode_t type;
+  } cases[] = {{"pipe.taz", S_IFIFO}, {"device.taz", S_IFCHR}};
+  for (const auto& c : cases) {
+    if (c.type == S_IFCHR && !device) continue;  // no right to make a device here
+    const std::string errors = folder / "errors.txt";
+    EXPECT_EQ(RunDemo({"--lines", "2", "--output", folder / c.name}, folder / "out.txt", errors), 1) << c.name;
+    EXPECT_NE(TempFolder::Contents(errors).find("cannot replace " + (folder / c.name) + ": not a regular file"),
+              std::string::npos)
+        << TempFolder::Contents(errors);
+    struct stat st;
+    ASSERT_EQ(::stat((folder / c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(folder / (std::string(c.name) + ".log"))) << c.name;
+  }
+}
+
+// A missing folder is named as the cause, and no log that was never written
+// is pointed to.
+TEST(DemoProgramTest, NamesAMissingOutputFolder) {
+  TempFolder folder;
+  const std::string errors = folder / "errors.txt";
+  EXPECT_EQ(RunDemo({"--lines", "2", "--output", folder / "missing/scan.taz"}, folder / "out.txt", errors), 1);
+  const std::string text = TempFolder::Contents(errors) + TempFolder::Contents(folder / "out.txt");
+  EXPECT_NE(text.find("missing/scan.taz: No such file or directory"), std::string::npos) << text;
+  EXPECT_EQ(text.find("traces"), std::string::npos) << text;
+  EXPECT_EQ(text.find("no point"), std::string::npos) << text;
 }

@@ -63,7 +63,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 // it in place atomically. Abort, or destruction before Commit, removes the
 // temporary and leaves the target as it was. After a failed write Commit
 // refuses, so a half-written file never replaces a good one. An existing
-// target's permissions carry over; a symbolic link is written through.
+// target's permissions carry over; a symbolic link is written through. Only
+// regular files are replaced: Open refuses a target that exists as anything
+// else (a device, a pipe, a folder), leaving it untouched.
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;

@@ -257,6 +257,8 @@ bool AtomicFileWriter::Open(const std::string& path) {
   m_target = WriteTarget(path);
   struct stat old;
   const bool replacing = ::stat(m_target.c_str(), &old) == 0;
+  // A device, a pipe or a folder would be replaced by a regular file.
+  if (replacing && !S_ISREG(old.st_mode)) return Fail("cannot replace " + m_target + ": not a regular file");
   for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
     m_temporary = TemporaryName(m_target);
     m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -267,7 +269,7 @@ bool AtomicFileWriter::Open(const std::string& path) {
     m_temporary.clear();
     return Fail(ErrnoText("cannot create a temporary file for", m_target, code));
   }
-  if (replacing && S_ISREG(old.st_mode)) ::fchmod(m_fd, old.st_mode & 07777);
+  if (replacing) ::fchmod(m_fd, old.st_mode & 07777);
   return true;
 }
 

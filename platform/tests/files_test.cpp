@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -168,9 +169,33 @@ TEST(Files, AtomicWriteThroughSymbolicLink) {
   EXPECT_EQ(TempFolder::Contents(real), "new");
 }
 
+// A device or a pipe named as the target (directly or through a link) is
+// refused before anything is written, and stays what it was.
+TEST(Files, WriterRefusesTargetsThatAreNotRegularFiles) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink((folder / "pipe").c_str(), (folder / "pipe-link").c_str()), 0);
+  // A null device of the test's own, so that a fault cannot replace the system's.
+  const bool device = ::mknod((folder / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  const struct {
+    const char* name;
+    mode_t type;
+  } cases[] = {{"pipe", S_IFIFO}, {"pipe-link", S_IFIFO}, {"null", S_IFCHR}};
+  for (const auto& c : cases) {
+    if (c.type == S_IFCHR && !device) continue;  // no right to make a device here
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(folder / c.name, std::string_view("data"), &error)) << c.name;
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    struct stat st;
+    ASSERT_EQ(::stat((folder / c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+  }
+  EXPECT_EQ(folder.EntryCount(), device ? 3u : 2u) << "no temporary is left";
+}
+
 TEST(Files, FailedReplacementLeavesTheTargetIntact) {
   TempFolder folder;
-  // The target is a folder with content: the rename fails after the write.
+  // The target is a folder with content.
   ASSERT_TRUE(MakeDirectories(folder / "target/inner"));
   std::string error;
   EXPECT_FALSE(WriteFileAtomically(folder / "target", std::string_view("data"), &error));
