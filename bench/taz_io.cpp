@@ -1,6 +1,7 @@
 // A TAZ file of 1,000,000 points (1000 stripes of 1000): writing it, reading
-// it back as floats and as point lists, beside a plain sequential read of
-// the same file. Bytes per second are of the file.
+// it back as floats and as point lists. Each beside its bare form: the same
+// bytes written with the same fsync, rename and folder fsync; the same file
+// read front to back with read(2). Bytes per second are of the file.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 
 #include "CQV_CameraPoint.h"
 #include "CQV_ZEBFile.h"
+#include "SideBySide.h"
 #include "Text.h"
 
 namespace {
@@ -33,6 +35,12 @@ struct ScratchFile {
 };
 
 const std::string& BenchPath() {
+  static const ScratchFile file;
+  return file.path;
+}
+
+// The target of the bare writes.
+const std::string& BarePath() {
   static const ScratchFile file;
   return file.path;
 }
@@ -79,66 +87,115 @@ std::int64_t FileSize(const std::string& path) {
 // The file the reading benchmarks read, written once.
 bool HaveScanFile() { return FileSize(BenchPath()) != 0 || WriteScan(BenchPath()); }
 
+// The bare write: the bytes into a new file beside the target, fsync, rename
+// over the target, fsync of the folder, as the kit's writer does.
+bool BareWrite(const std::string& path, const std::vector<char>& bytes) {
+  const std::string temporary = path + ".bare~";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t at = 0; ok && at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    ok = n > 0;
+    at += ok ? static_cast<std::size_t>(n) : 0;
+  }
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+  const int folder = ::open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  if (!ok) std::remove(temporary.c_str());
+  return ok;
+}
+
+// The bare read: the whole file front to back with read(2).
+std::int64_t BareRead(const std::string& path, std::vector<char>& buffer) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::int64_t total = 0;
+  for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
+  if (fd >= 0) ::close(fd);
+  return total;
+}
+
+std::vector<char> FileContents(const std::string& path) {
+  std::vector<char> bytes(static_cast<std::size_t>(FileSize(path)));
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
+  if (file) std::fclose(file);
+  return bytes;
+}
+
 void BM_TazWrite(benchmark::State& state) {
   Points();
-  for (auto _ : state)
-    if (!WriteScan(BenchPath())) state.SkipWithError("write failed");
-  state.SetBytesProcessed(state.iterations() * FileSize(BenchPath()));
-  state.counters["points"] = kStripes * kPointsPerStripe;
-}
-BENCHMARK(BM_TazWrite)->Unit(benchmark::kMillisecond);
-
-// Reads the file back as the host does, once per iteration, and hands the
-// stripes to `measure`, whose result is kept from the optimiser.
-template <class Measure>
-void ReadScan(benchmark::State& state, Measure measure) {
   if (!HaveScanFile()) state.SkipWithError("write failed");
+  const std::vector<char> bytes = FileContents(BenchPath());
+  bench::SideBySide figures;
   for (auto _ : state) {
-    CQV_ZEBFile file(platform::Utf8ToWide(BenchPath()), nullptr);
-    if (!file.OpenFile(0) || !file.GetListStripe()) {
-      state.SkipWithError("read failed");
-      break;
-    }
-    benchmark::DoNotOptimize(measure(*file.GetListStripe()));
+    figures.Kit([&] {
+      if (!WriteScan(BenchPath())) state.SkipWithError("write failed");
+    });
+    figures.Bare([&] {
+      if (!BareWrite(BarePath(), bytes)) state.SkipWithError("bare write failed");
+    });
   }
   state.SetBytesProcessed(state.iterations() * FileSize(BenchPath()));
+  state.counters["points"] = kStripes * kPointsPerStripe;
+  figures.ReportDuration(state, 1e3, "ms", bench::Goal::AtLeastOf(0.8));
+}
+BENCHMARK(BM_TazWrite)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// Reads the file back as the host does, once per iteration, and hands the
+// stripes to `measure`, whose result is kept from the optimiser; the bare
+// read of the same file alternates with it.
+template <class Measure>
+void ReadScan(benchmark::State& state, Measure measure, const bench::Goal& goal) {
+  if (!HaveScanFile()) state.SkipWithError("write failed");
+  std::vector<char> buffer(1 << 20);
+  bench::SideBySide figures;
+  for (auto _ : state) {
+    figures.Kit([&] {
+      CQV_ZEBFile file(platform::Utf8ToWide(BenchPath()), nullptr);
+      if (!file.OpenFile(0) || !file.GetListStripe()) {
+        state.SkipWithError("read failed");
+        return;
+      }
+      benchmark::DoNotOptimize(measure(*file.GetListStripe()));
+    });
+    figures.Bare([&] { benchmark::DoNotOptimize(BareRead(BenchPath(), buffer)); });
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(BenchPath()));
+  figures.ReportDuration(state, 1e3, "ms", goal);
 }
 
 void BM_TazReadFloats(benchmark::State& state) {
-  ReadScan(state, [](CQV_ListStripe& stripes) {
-    float sum = 0;
-    for (int k = 0; k < stripes.GetSize(); ++k) {
-      const float* xyz = nullptr;
-      const int n = stripes.GetAt(k)->GetPointsFloat(xyz);
-      for (int i = 0; i < n; ++i) sum += xyz[3 * i + 2];
-    }
-    return sum;
-  });
+  ReadScan(
+      state,
+      [](CQV_ListStripe& stripes) {
+        float sum = 0;
+        for (int k = 0; k < stripes.GetSize(); ++k) {
+          const float* xyz = nullptr;
+          const int n = stripes.GetAt(k)->GetPointsFloat(xyz);
+          for (int i = 0; i < n; ++i) sum += xyz[3 * i + 2];
+        }
+        return sum;
+      },
+      bench::Goal::AtLeastOf(0.5));
 }
 BENCHMARK(BM_TazReadFloats)->Unit(benchmark::kMillisecond);
 
 void BM_TazReadPointLists(benchmark::State& state) {
-  ReadScan(state, [](CQV_ListStripe& stripes) {
-    std::int64_t count = 0;
-    for (int k = 0; k < stripes.GetSize(); ++k) count += stripes.GetAt(k)->GetListPoint()->GetSize();
-    return count;
-  });
+  ReadScan(
+      state,
+      [](CQV_ListStripe& stripes) {
+        std::int64_t count = 0;
+        for (int k = 0; k < stripes.GetSize(); ++k) count += stripes.GetAt(k)->GetListPoint()->GetSize();
+        return count;
+      },
+      bench::Goal::AtLeastOf(0.25));
 }
 BENCHMARK(BM_TazReadPointLists)->Unit(benchmark::kMillisecond);
-
-// The yardstick: the same file read front to back with read(2).
-void BM_PlainSequentialRead(benchmark::State& state) {
-  if (!HaveScanFile()) state.SkipWithError("write failed");
-  std::vector<char> buffer(1 << 20);
-  for (auto _ : state) {
-    const int fd = ::open(BenchPath().c_str(), O_RDONLY | O_CLOEXEC);
-    std::int64_t total = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
-    ::close(fd);
-    benchmark::DoNotOptimize(total);
-  }
-  state.SetBytesProcessed(state.iterations() * FileSize(BenchPath()));
-}
-BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

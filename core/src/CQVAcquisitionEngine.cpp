@@ -141,22 +141,63 @@ bool CQVAcquisitionEngine::KeepLine(const CQV_Matrix& pose) {
   return distance >= m_dPitch - 0.0001;
 }
 
+namespace {
+
+// p = M (x, y, z, 1) + offset for each of the n laser-plane points, written
+// as x, y, z into `points` in a plain loop that the compiler vectorises;
+// answers whether any laser-plane point is (0, 0, 0).
+bool PlaceLaserPoints(int n, const double* x, const double* y, const double* z, const CQV_Matrix& transform,
+                      const CQV_Point& offset, double* points) {
+  double m[16];
+  std::memcpy(m, transform.GetElements(), sizeof m);
+  const double ox = offset.x, oy = offset.y, oz = offset.z;
+  double zeroPoint = 0.0;
+  for (int i = 0; i < n; ++i) {
+    points[3 * i] = m[0] * x[i] + m[4] * y[i] + m[8] * z[i] + m[12] + ox;
+    points[3 * i + 1] = m[1] * x[i] + m[5] * y[i] + m[9] * z[i] + m[13] + oy;
+    points[3 * i + 2] = m[2] * x[i] + m[6] * y[i] + m[10] * z[i] + m[14] + oz;
+    zeroPoint = (x[i] == 0.0) & (y[i] == 0.0) & (z[i] == 0.0) ? 1.0 : zeroPoint;
+  }
+  return zeroPoint != 0.0;
+}
+
+// Leaves out the placed points whose laser-plane point is (0, 0, 0), moving
+// the others down; answers how many stay.
+int DropZeroPoints(int n, const double* x, const double* y, const double* z, double* points) {
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    if (x[i] == 0.0 && y[i] == 0.0 && z[i] == 0.0) continue;
+    std::memmove(points + 3 * count, points + 3 * i, 3 * sizeof(double));
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// The whole line at once: its image points into plain arrays, mapped through
+// the calibration in one call, then placed by the transform; the points that
+// map to (0, 0, 0) (none, mostly) are left out last.
 int ConvertLaserLine(std::span<const std::uint16_t> words, const CQV_Matrix& transform, const CQV_CalibQD& calib,
                      const CQV_Point& offset, double* points) {
-  int count = 0;
+  double rows[kMaxLinePoints];
+  double columns[kMaxLinePoints];
+  int n = 0;
   const CompactLineScan scan = WalkCompactLine(words, [&](float row, float column) {
-    const CQV_Point laser = calib.CameraToLaser(row, column);
-    if (laser.x == 0.0 && laser.y == 0.0 && laser.z == 0.0) return;
-    const CQV_Point point = transform * laser + offset;
-    if (points != nullptr) {
-      points[3 * count] = point.x;
-      points[3 * count + 1] = point.y;
-      points[3 * count + 2] = point.z;
-    }
-    ++count;
+    rows[n] = row;
+    columns[n] = column;
+    ++n;
   });
   if (scan.status == CompactLineStatus::NotCompact) Trace("Not implemented yet for NDS system\n");
-  return scan.status == CompactLineStatus::Ok ? count : 0;
+  if (scan.status != CompactLineStatus::Ok) return 0;
+  double x[kMaxLinePoints];
+  double y[kMaxLinePoints];
+  double z[kMaxLinePoints];
+  calib.CameraToLaser(n, rows, columns, x, y, z);
+  double counted[3 * kMaxLinePoints];
+  double* placed = points != nullptr ? points : counted;
+  if (!PlaceLaserPoints(n, x, y, z, transform, offset, placed)) return n;
+  return DropZeroPoints(n, x, y, z, placed);
 }
 
 void CallbackSensor(std::int32_t wordCount, const std::uint16_t* words, const double* counters) {

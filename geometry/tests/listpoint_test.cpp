@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "CQV_CameraPoint.h"
@@ -32,6 +33,72 @@ CQV_ListPoint WithGaps(int n, const std::vector<int>& gapsAfter) {
     x += std::count(gapsAfter.begin(), gapsAfter.end(), i) ? 100 : 1;
   }
   return list;
+}
+
+// Deferred points that count how often they are made, and may refuse.
+class CountedPoints : public CQV_ListPoint::DeferredPoints {
+ public:
+  CountedPoints(int n, int* builds, bool refuse = false) : m_n(n), m_builds(builds), m_refuse(refuse) {}
+  int Count() const override { return m_n; }
+  void Build(std::vector<std::unique_ptr<CQV_Point>>& points) const override {
+    ++*m_builds;
+    for (int i = 0; i < m_n; ++i) {
+      if (m_refuse && i == m_n / 2) throw std::bad_alloc();
+      points.push_back(std::make_unique<CQV_CameraPoint>(i, 2.0 * i, 0, static_cast<std::uint8_t>(i)));
+    }
+  }
+
+ private:
+  int m_n;
+  int* m_builds;
+  bool m_refuse;
+};
+
+TEST(ListPointTest, DeferredPointsAreMadeOnceWhenFirstAskedFor) {
+  int builds = 0;
+  CQV_ListPoint list(std::make_unique<CountedPoints>(4, &builds));
+  EXPECT_EQ(list.GetSize(), 4);
+  EXPECT_FALSE(list.IsEmpty());
+  CQV_ListPoint moved = std::move(list);
+  EXPECT_EQ(moved.GetSize(), 4);
+  EXPECT_NE(moved.GetDeferredPoints(), nullptr);
+  EXPECT_EQ(builds, 0);
+  EXPECT_EQ(moved[2].y, 4);
+  EXPECT_EQ(dynamic_cast<const CQV_CameraPoint&>(moved[3]).m_flag, 3);
+  EXPECT_EQ(moved.GetDeferredPoints(), nullptr);
+  EXPECT_THROW(moved.GetAt(4), std::out_of_range);
+  EXPECT_EQ(moved.Add(std::make_unique<CQV_Point>(9, 9, 9)), 4);
+  EXPECT_EQ(builds, 1);
+
+  // Adding and replacing act on the made points; emptying makes none.
+  int added = 0;
+  CQV_ListPoint grown(std::make_unique<CountedPoints>(3, &added));
+  grown.Add(std::make_unique<CQV_Point>(5, 5, 5));
+  EXPECT_EQ(grown.GetSize(), 4);
+  EXPECT_EQ(grown[1].y, 2);
+  EXPECT_EQ(grown[3].z, 5);
+  int replaced = 0;
+  CQV_ListPoint changed(std::make_unique<CountedPoints>(3, &replaced));
+  changed.SetAt(0, std::make_unique<CQV_Point>(5, 5, 5));
+  EXPECT_EQ(changed.GetSize(), 3);
+  EXPECT_EQ(changed[0].z, 5);
+  EXPECT_EQ(changed[2].y, 4);
+  EXPECT_EQ(added + replaced, 2);
+  int emptied = 0;
+  CQV_ListPoint empty(std::make_unique<CountedPoints>(3, &emptied));
+  empty.RemoveAll();
+  EXPECT_TRUE(empty.IsEmpty());
+  EXPECT_EQ(emptied, 0);
+}
+
+TEST(ListPointTest, DeferredPointsThatCannotBeMadeStayDeferred) {
+  int builds = 0;
+  CQV_ListPoint list(std::make_unique<CountedPoints>(6, &builds, true));
+  EXPECT_THROW(list.GetAt(0), std::bad_alloc);
+  EXPECT_EQ(list.GetSize(), 6);
+  EXPECT_NE(list.GetDeferredPoints(), nullptr);
+  EXPECT_THROW(list.GetAt(0), std::bad_alloc);
+  EXPECT_EQ(builds, 2);
 }
 
 TEST(ListPointTest, SlotsAndOwnership) {

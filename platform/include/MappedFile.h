@@ -5,16 +5,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace platform {
 
 class MappedFile {
  public:
   enum Access { ReadOnly, ReadWrite };
-  // Map, or always copy the bytes in (a snapshot that later changes to the
-  // file do not reach; a read-write copy is written back by Flush and Close).
+  // Map, or always copy the bytes in with one read: a snapshot that later
+  // changes to the file do not reach, and that a file read whole gets
+  // without a page fault per page; a read-write copy is written back by
+  // Flush and Close once MutableData has handed it out.
   enum Strategy { MapWhenPossible, CopyIntoMemory };
 
   MappedFile() = default;
@@ -55,7 +57,8 @@ class MappedFile {
   Access m_access = ReadOnly;
   std::uint64_t m_size = 0;
   void* m_map = nullptr;
-  std::vector<std::uint8_t> m_copy;
+  std::unique_ptr<std::uint8_t[]> m_copy;  // the bytes when not mapped
+  bool m_copyChanged = false;              // the copy was handed out for changes
 };
 
 }  // namespace platform

@@ -29,7 +29,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     m_size = std::exchange(other.m_size, 0);
     m_map = std::exchange(other.m_map, nullptr);
     m_copy = std::move(other.m_copy);
-    other.m_copy.clear();
+    m_copyChanged = std::exchange(other.m_copyChanged, false);
   }
   return *this;
 }
@@ -69,18 +69,22 @@ bool MappedFile::Open(const std::string& path, Access access, Strategy strategy)
       return true;
     }
   }
-  m_copy.resize(static_cast<std::size_t>(m_size));
-  if (!ReadFullyAt(m_fd, m_copy.data(), m_copy.size(), 0)) return Fail("cannot read");
+  if (m_size == 0) return true;
+  // Not zeroed first: the read fills it.
+  m_copy = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(m_size));
+  if (!ReadFullyAt(m_fd, m_copy.get(), static_cast<std::size_t>(m_size), 0)) return Fail("cannot read");
   return true;
 }
 
 const std::uint8_t* MappedFile::Data() const {
   if (m_map != nullptr) return static_cast<const std::uint8_t*>(m_map);
-  return m_copy.empty() ? nullptr : m_copy.data();
+  return m_copy.get();
 }
 
 std::uint8_t* MappedFile::MutableData() {
   if (m_access != ReadWrite) return nullptr;
+  // A copy handed out for changes is written back.
+  if (m_copy) m_copyChanged = true;
   return const_cast<std::uint8_t*>(Data());
 }
 
@@ -94,7 +98,8 @@ bool MappedFile::Flush() {
   if (!IsOpen() || m_access != ReadWrite) return true;
   if (m_map != nullptr) {
     if (::msync(m_map, static_cast<std::size_t>(m_size), MS_SYNC) == 0) return true;
-  } else if (WriteFullyAt(m_fd, m_copy.data(), m_copy.size(), 0) && ::fsync(m_fd) == 0) {
+  } else if (!m_copyChanged ||
+             (WriteFullyAt(m_fd, m_copy.get(), static_cast<std::size_t>(m_size), 0) && ::fsync(m_fd) == 0)) {
     return true;
   }
   m_error = "cannot write " + m_path + ": " + std::generic_category().message(errno);
@@ -113,7 +118,8 @@ void MappedFile::Release() {
   m_map = nullptr;
   m_fd = -1;
   m_size = 0;
-  m_copy.clear();
+  m_copy.reset();
+  m_copyChanged = false;
 }
 
 }  // namespace platform

@@ -45,6 +45,11 @@ public:
   // Laser-plane point of the image point (l, c), see the source for the maths;
   // (0, 0, 0) outside the grid, on an empty cell or a zero denominator.
   CQV_Point CameraToLaser(float l, float c) const;
+  // The same for the n image points (rows[i], columns[i]) at once, into the
+  // plain arrays x, y and z (n doubles each): a whole laser line in one call.
+  // The image coordinates are doubles here, and the results equal those of
+  // the single point for coordinates that floats hold.
+  void CameraToLaser(int n, const double* rows, const double* columns, double* x, double* y, double* z) const;
 
   // Usable field, 1-based, computed from the grid on first use; 0 and 0 when
   // the middle row (or the middle column) of the grid holds no quadrilateral.

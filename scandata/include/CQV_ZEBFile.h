@@ -108,6 +108,9 @@ class CQV_ZEBFile : public CQV_File {
   bool CheckStripeSize(std::size_t count);
   // Block 3 from the points; flag >= 0 replaces every point's own flag.
   bool WriteStripe(std::span<const CQV_Point* const> points, const CQV_Matrix& matrix, int flag);
+  bool WriteStripePayload(const std::uint8_t* payload, std::size_t size);
+  // WriteStripeChunk with a reference frame: the points moved in place.
+  bool WriteMovedStripe(CQV_ListPoint& points, const CQV_Matrix& matrix);
   void ResetContents();
   void LoadFromArchive(platform::Archive& archive, std::uint16_t version);
 

@@ -20,7 +20,9 @@ class CQV_ZEBStripe : public CQV_Stripe {
   ~CQV_ZEBStripe() override;
 
   // The points (CQV_CameraPoint, with their flags) in the file's reference
-  // frame when it has one; the progress sink is told first.
+  // frame when it has one; the progress sink is told first. Without a
+  // reference frame the list keeps the stripe's records in one block and
+  // makes its point objects only when they are asked for.
   std::unique_ptr<CQV_ListPoint> GetListPoint() override;
   // As GetListPoint, the reference frame applied only when asked.
   std::unique_ptr<CQV_ListPoint> ReadListLC(bool applyReference) override;
@@ -46,5 +48,7 @@ class CQV_ZEBStripe : public CQV_Stripe {
   // does not lie within the file.
   std::span<const std::uint8_t> ReadRecords(std::vector<std::uint8_t>& scratch) const;
   bool Keeps(std::uint8_t flag) const;
+  // The records whose flags the display record keeps, copied.
+  std::vector<std::uint8_t> KeptRecords(std::span<const std::uint8_t> records) const;
   CQV_ZEBFile& ZEBFile() const;
 };

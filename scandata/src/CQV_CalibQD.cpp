@@ -1,6 +1,7 @@
 // Calibration maths: image point to laser plane, usable field and corners.
 #include "CQV_CalibQD.h"
 
+#include <algorithm>
 #include <cmath>
 
 CQV_CalibQD::CQV_CalibQD() = default;
@@ -23,20 +24,103 @@ CQV_CalibQD& CQV_CalibQD::operator=(const CQV_CalibQD& other) {
   return *this;
 }
 
-// X = (q0 + q1 l + q2 c) / w, Y = (q3 + q4 l + q5 c) / w, w = 1 + q6 l + q7 c,
-// Z = q8 + q9 l + q10 c + q11 l c, with q the quadrilateral of the cell
-// (column C = c rounded half up, row L = l with its fraction dropped).
-// Degenerate cases, all (0, 0, 0): a cell outside the grid, an empty cell, a
-// quadrilateral number above Q, a denominator w exactly 0.
-CQV_Point CQV_CalibQD::CameraToLaser(float l, float c) const {
-  const std::uint8_t n = Cell(std::floor(double{c} + 0.5), std::trunc(double{l}));
-  if (n == 0 || n > m_contents.quadCount) return CQV_Point();
+namespace {
 
-  const double* q = m_contents.quads[n - 1].q;
-  const double w = 1.0 + q[6] * l + q[7] * c;
-  if (w == 0.0) return CQV_Point();
-  return CQV_Point((q[0] + q[1] * l + q[2] * c) / w, (q[3] + q[4] * l + q[5] * c) / w,
-                   q[8] + q[9] * l + q[10] * c + q[11] * l * c);
+// The grid and the quadrilaterals of a calibration, with the grid's limits
+// at hand for a run of lookups.
+class QuadLookup {
+ public:
+  explicit QuadLookup(const CalibContents& contents)
+      : m_grid(contents.grid.data()),
+        m_rows(contents.Rows()),
+        m_rowLimit(contents.grid.empty() ? -1.0 : double(contents.Rows())),
+        m_columnLimit(contents.grid.empty() ? -1.0 : double(contents.Columns())),
+        m_quadCount(contents.quadCount),
+        m_quads(contents.quads.data()) {}
+
+  // The cell value of the image point (l, c): the grid is addressed with
+  // the image coordinates themselves, column C = c rounded half up and row
+  // L = l with its fraction dropped (0 and 0 are the window's first column
+  // and row); 0 for a cell outside the grid (or NaN).
+  std::uint8_t Cell(double l, double c) const {
+    const double column = c + 0.5;
+    // floor(column) in [0, columns) and trunc(l) in [0, rows): the
+    // conversions below then equal floor and trunc.
+    const bool inside = (column >= 0.0) & (column < m_columnLimit) & (l > -1.0) & (l < m_rowLimit);
+    return inside ? m_grid[std::int64_t(column) * m_rows + std::int64_t(l)] : 0;
+  }
+  // The terms of a cell value's quadrilateral; none for an empty cell or a
+  // number above Q.
+  const double* Terms(std::uint8_t cell) const {
+    return cell != 0 && cell <= m_quadCount ? m_quads[cell - 1].q : nullptr;
+  }
+
+ private:
+  const std::uint8_t* m_grid;
+  std::int64_t m_rows;
+  double m_rowLimit;  // -1 without grid: nothing is inside
+  double m_columnLimit;
+  std::int32_t m_quadCount;
+  const CalibQuad* m_quads;
+};
+
+// X = (q0 + q1 l + q2 c) / w, Y = (q3 + q4 l + q5 c) / w, w = 1 + q6 l + q7 c,
+// Z = q8 + q9 l + q10 c + q11 l c for n points of one quadrilateral q: its
+// terms held for the whole run, X and Y scaled by one reciprocal of w, no
+// branch and no call, so that the compiler vectorises the loop. Degenerate
+// case: a point whose w is exactly 0 gives (0, 0, 0).
+void MapRun(const double* q, int n, const double* rows, const double* columns, double* x, double* y, double* z) {
+  const double q0 = q[0], q1 = q[1], q2 = q[2], q3 = q[3], q4 = q[4], q5 = q[5];
+  const double q6 = q[6], q7 = q[7], q8 = q[8], q9 = q[9], q10 = q[10], q11 = q[11];
+  double zeroDenominator = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double l = rows[i];
+    const double c = columns[i];
+    const double w = (1.0 + q6 * l) + q7 * c;
+    const double r = 1.0 / w;
+    x[i] = ((q0 + q1 * l) + q2 * c) * r;
+    y[i] = ((q3 + q4 * l) + q5 * c) * r;
+    z[i] = ((q8 + q9 * l) + q10 * c) + (q11 * l) * c;
+    zeroDenominator = w == 0.0 ? 1.0 : zeroDenominator;
+  }
+  if (zeroDenominator == 0.0) return;
+  for (int i = 0; i < n; ++i)
+    if ((1.0 + q6 * rows[i]) + q7 * columns[i] == 0.0) x[i] = y[i] = z[i] = 0.0;
+}
+
+}  // namespace
+
+CQV_Point CQV_CalibQD::CameraToLaser(float l, float c) const {
+  const double row = l;
+  const double column = c;
+  double x, y, z;
+  CameraToLaser(1, &row, &column, &x, &y, &z);
+  return CQV_Point(x, y, z);
+}
+
+// Run by run: the points that lie in one quadrilateral one after the other
+// (the points of a laser line mostly do) are mapped together.
+void CQV_CalibQD::CameraToLaser(int n, const double* rows, const double* columns, double* x, double* y,
+                                double* z) const {
+  const QuadLookup lookup(m_contents);
+  std::uint8_t cell = n > 0 ? lookup.Cell(rows[0], columns[0]) : 0;
+  for (int first = 0; first < n;) {
+    int end = first + 1;
+    std::uint8_t next = 0;
+    for (; end < n; ++end) {
+      next = lookup.Cell(rows[end], columns[end]);
+      if (next != cell) break;
+    }
+    if (const double* q = lookup.Terms(cell)) {
+      MapRun(q, end - first, rows + first, columns + first, x + first, y + first, z + first);
+    } else {
+      std::fill(x + first, x + end, 0.0);
+      std::fill(y + first, y + end, 0.0);
+      std::fill(z + first, z + end, 0.0);
+    }
+    cell = next;
+    first = end;
+  }
 }
 
 // The grid is addressed with the image coordinates themselves (column index,

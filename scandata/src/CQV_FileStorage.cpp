@@ -62,7 +62,10 @@ bool CQV_File::OpenFile(unsigned flags, int callerValue) {
     m_writer = std::move(writer);
     return true;
   }
-  if (!m_view.Open(GetPath(), platform::MappedFile::ReadWrite)) return ReportOpenFailure(m_view.Error());
+  // The whole file is read in at once: a mapping would fault its pages in
+  // one by one as the blocks are read.
+  if (!m_view.Open(GetPath(), platform::MappedFile::ReadWrite, platform::MappedFile::CopyIntoMemory))
+    return ReportOpenFailure(m_view.Error());
   m_mappedLength = m_view.Size();
   Signature signature;
   if (!ReadSignature(signature)) return Fail(GetPath() + ": shorter than a scan-file header");

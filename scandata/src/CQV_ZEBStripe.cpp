@@ -1,10 +1,23 @@
 #include "CQV_ZEBStripe.h"
 
+#include <cstring>
+
 #include "CQV_CameraPoint.h"
 #include "CQV_ZEBFile.h"
 #include "ScanBytes.h"
+#include "ZEBPointRecords.h"
 
 using scanbytes::Load;
+
+static_assert(ZEBPointRecords::kRecordSize == CQV_ZEBFile::kPointRecordSize);
+
+void ZEBPointRecords::Build(std::vector<std::unique_ptr<CQV_Point>>& points) const {
+  for (std::size_t at = 0; at + kRecordSize <= m_records.size(); at += kRecordSize) {
+    const std::uint8_t* record = m_records.data() + at;
+    points.push_back(std::make_unique<CQV_CameraPoint>(Load<float>(record), Load<float>(record + 4),
+                                                       Load<float>(record + 8), record[12]));
+  }
+}
 
 CQV_ZEBStripe::CQV_ZEBStripe(CQV_ZEBFile* file, std::int64_t payloadOffset, int pointCount, int index)
     : CQV_Stripe(file, payloadOffset, pointCount, index) {}
@@ -34,6 +47,8 @@ std::unique_ptr<CQV_ListPoint> CQV_ZEBStripe::ReadListLC(bool applyReference) {
   const std::span<const std::uint8_t> records = ReadRecords(scratch);
   if (records.empty()) return nullptr;
   const CQV_Reference* reference = applyReference ? m_file->GetReference() : nullptr;
+  if (!reference) return std::make_unique<CQV_ListPoint>(std::make_unique<ZEBPointRecords>(KeptRecords(records)));
+  // Points moved into the reference frame are doubles: made at once.
   const int n = static_cast<int>(records.size() / CQV_ZEBFile::kPointRecordSize);
   auto points = std::make_unique<CQV_ListPoint>(n, false);
   for (std::size_t at = 0; at < records.size(); at += CQV_ZEBFile::kPointRecordSize) {
@@ -42,10 +57,21 @@ std::unique_ptr<CQV_ListPoint> CQV_ZEBStripe::ReadListLC(bool applyReference) {
     if (!Keeps(flag)) continue;
     auto point = std::make_unique<CQV_CameraPoint>(Load<float>(record), Load<float>(record + 4),
                                                    Load<float>(record + 8), flag);
-    if (reference) point->Transform(*reference);
+    point->Transform(*reference);
     points->Add(std::move(point));
   }
   return points;
+}
+
+std::vector<std::uint8_t> CQV_ZEBStripe::KeptRecords(std::span<const std::uint8_t> records) const {
+  if (m_file->GetDrawingParameters().SmoothCamera == 0) return std::vector<std::uint8_t>(records.begin(), records.end());
+  std::vector<std::uint8_t> kept;
+  kept.reserve(records.size());
+  for (std::size_t at = 0; at < records.size(); at += CQV_ZEBFile::kPointRecordSize)
+    if (Keeps(records[at + 12]))
+      kept.insert(kept.end(), records.begin() + static_cast<std::ptrdiff_t>(at),
+                  records.begin() + static_cast<std::ptrdiff_t>(at + CQV_ZEBFile::kPointRecordSize));
+  return kept;
 }
 
 std::unique_ptr<CQV_ListPoint> CQV_ZEBStripe::GetListPoint() { return ReadListLC(true); }
@@ -82,16 +108,16 @@ int CQV_ZEBStripe::GetPointsFloat(const float*& out) {
   if (records.empty()) return 0;
   const std::size_t n = records.size() / CQV_ZEBFile::kPointRecordSize;
   if (buffer.size() < 3 * n) buffer.resize(3 * (n + 50));
-  const CQV_Reference* reference = m_file->GetReference();
+  const bool keepsAll = m_file->GetDrawingParameters().SmoothCamera == 0;
   int count = 0;
   for (std::size_t at = 0; at < records.size(); at += CQV_ZEBFile::kPointRecordSize) {
     const std::uint8_t* record = records.data() + at;
-    if (!Keeps(record[12])) continue;
-    float* xyz = buffer.data() + 3 * count;
-    for (int c = 0; c < 3; ++c) xyz[c] = Load<float>(record + 4 * c);
-    if (reference) reference->TransformFloats(xyz);
+    if (!keepsAll && !Keeps(record[12])) continue;
+    std::memcpy(buffer.data() + 3 * count, record, 3 * sizeof(float));
     ++count;
   }
+  if (const CQV_Reference* reference = m_file->GetReference())
+    for (int i = 0; i < count; ++i) reference->TransformFloats(buffer.data() + 3 * i);
   out = buffer.data();
   return count;
 }

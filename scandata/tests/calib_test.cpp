@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 #include "CQV_CalibQD.h"
 #include "CalibFixture.h"
@@ -59,6 +61,20 @@ TEST_F(CalibTest, ReferenceCalibrationGivesGoldenPoints) {
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "l=" << k.l << " c=" << k.c);
     ExpectPoint(calib.CameraToLaser(k.l, k.c), k.x, k.y, k.z);
+  }
+  // The same points as one line, in runs of one quadrilateral and of none,
+  // give exactly the points one by one.
+  std::vector<double> rows, columns;
+  for (const Case& k : cases) {
+    rows.push_back(k.l);
+    columns.push_back(k.c);
+  }
+  const int n = static_cast<int>(rows.size());
+  std::vector<double> x(rows.size()), y(rows.size()), z(rows.size());
+  calib.CameraToLaser(n, rows.data(), columns.data(), x.data(), y.data(), z.data());
+  for (int i = 0; i < n; ++i) {
+    const CQV_Point p = calib.CameraToLaser(cases[i].l, cases[i].c);
+    EXPECT_EQ(std::make_tuple(x[i], y[i], z[i]), std::make_tuple(p.x, p.y, p.z)) << "point " << i;
   }
   EXPECT_EQ(calib.GetFirstRow(), 2);
   EXPECT_EQ(calib.GetLastRow(), 3);
@@ -344,6 +360,15 @@ TEST_F(CalibTest, CellRoundingAndZeroDenominator) {
   EXPECT_EQ(calib.CameraToLaser(7.9f, 0).x, 1);    // row 7
   EXPECT_EQ(calib.CameraToLaser(8.0f, 0).x, 0);    // row 8: w = 1 - 8 / 8 = 0
   EXPECT_EQ(calib.CameraToLaser(8.5f, 0).x, 5 / (1 - 8.5 / 8));
+  // A run of quadrilateral 3 along column 0 with w = 0 in its middle: only
+  // that point is (0, 0, 0).
+  const double rows[] = {8.25, 8.0, 8.5};
+  const double columns[] = {0.0, 0.0, 0.0};
+  double x[3], y[3], z[3];
+  calib.CameraToLaser(3, rows, columns, x, y, z);
+  EXPECT_EQ(x[0], 5 / (1 - 8.25 / 8));
+  EXPECT_EQ(std::make_tuple(x[1], y[1], z[1]), std::make_tuple(0.0, 0.0, 0.0));
+  EXPECT_EQ(x[2], 5 / (1 - 8.5 / 8));
 }
 
 TEST_F(CalibTest, GetCurrentNameFollowsTheSetting) {

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "Archive.h"
+#include "CQV_Vector.h"
 #include "CQV_ZEBStripe.h"
 #include "TazFixture.h"
 
@@ -104,6 +105,113 @@ TEST(TazWriteTest, GoldenSizesAndLayout) {
   EXPECT_EQ(Get<std::int32_t>(image, header + 24), 15);
   EXPECT_EQ(Get<std::int32_t>(image, header + 28), 2);
   EXPECT_EQ(Get<float>(image, header + 32), 45.0f);
+}
+
+// The records of a list as the layout stores them: each coordinate
+// narrowed to a float, and the flag the test gives.
+std::vector<Record> RecordsOf(const CQV_ListPoint& points, const std::vector<std::uint8_t>& flags) {
+  std::vector<Record> records;
+  for (int i = 0; i < points.GetSize(); ++i)
+    records.push_back({static_cast<float>(points[i].x), static_cast<float>(points[i].y),
+                       static_cast<float>(points[i].z), flags[static_cast<std::size_t>(i)]});
+  return records;
+}
+
+// Every byte of a written file against the layout built independently of
+// the writers: camera points keep their flags, other points (plain points,
+// vectors) get 0, coordinates are narrowed to floats, a reference frame
+// moves the points before they are stored.
+TEST(TazWriteTest, EveryByteFollowsTheLayout) {
+  TempFolder folder;
+  CQV_ListPoint camera;
+  std::vector<std::uint8_t> cameraFlags;
+  for (int i = 0; i < 9; ++i) {
+    cameraFlags.push_back(static_cast<std::uint8_t>(37 * i));
+    camera.Add(std::make_unique<CQV_CameraPoint>(0.1 * i - 3.3, 1000.0 / 3.0 + i, -0.7 * i, cameraFlags.back()));
+  }
+  CQV_ListPoint mixed;
+  mixed.Add(std::make_unique<CQV_Point>(1.1, 2.2, 3.3));
+  mixed.Add(std::make_unique<CQV_Vector>(-4.25, 5.5, 1e-9));
+  mixed.Add(std::make_unique<CQV_CameraPoint>(7.0, 8.0, 9.0, 255));
+  const std::vector<std::uint8_t> mixedFlags = {0, 0, 255};
+  const CQV_Reference frame(CQV_Matrix(1.5, -2.5, 40.0, 10.0, 20.0, 30.0), L"Frame", L"");
+  const CQV_File::InfoBlock info = InfoOf(Pose(4));
+  const CQV_BoundingBox box(CQV_Point(-3.3, -1.0, -5.6), CQV_Point(7.0, 341.3, 9.0));
+
+  const std::string path = folder / "layout.taz";
+  CQV_ZEBFile file(platform::Utf8ToWide(path), nullptr);
+  ASSERT_TRUE(file.OpenFile(CQV_File::modeCreate));
+  ASSERT_TRUE(file.WriteCommentChunk(L"Layout"));
+  ASSERT_TRUE(file.WriteInfoChunk(info));
+  ASSERT_TRUE(file.WriteHeaderChunk());
+  ASSERT_TRUE(file.WriteStripeChunk(camera, Pose(1)));
+  const std::vector<Record> cameraRecords = RecordsOf(camera, cameraFlags);
+  ASSERT_TRUE(file.SetReference(&frame));
+  CQV_ListPoint moved;
+  for (int i = 0; i < mixed.GetSize(); ++i) moved.Add(std::make_unique<CQV_Point>(frame * mixed[i]));
+  ASSERT_TRUE(file.WriteStripeChunk(mixed, Pose(2)));
+  ASSERT_TRUE(file.WriteCrtChunk(3, -2, 1, 0.5, 0.25));
+  ASSERT_TRUE(file.UpdateHeaderChunk(box, 12, 2));
+  ASSERT_TRUE(file.CloseFile());
+
+  Bytes expected = Signature();
+  AddChunk(expected, CQV_File::chunkComment, CommentPayload(L"Layout"));
+  AddChunk(expected, CQV_File::chunkInfo, Bytes(info.begin(), info.end()));
+  float corners[6];
+  box.m_min.GetFloats(corners);
+  box.m_max.GetFloats(corners + 3);
+  AddChunk(expected, CQV_File::chunkZEBHeader, HeaderPayload(12, 2, 45.0f, corners));
+  AddChunk(expected, CQV_File::chunkZEBStripe, StripePayload(Pose(1), cameraRecords));
+  AddChunk(expected, CQV_File::chunkZEBStripe, StripePayload(Pose(2), RecordsOf(moved, mixedFlags)));
+  Bytes criteria = {1};
+  for (std::int16_t v : {3, -2, 1}) Put(criteria, v);
+  Put(criteria, 0.5);
+  Put(criteria, 0.25);
+  AddChunk(expected, CQV_File::chunkCrt, criteria);
+  EXPECT_EQ(FileBytes(path), expected);
+}
+
+// Lists read from a TAZ file keep the stripe's records in one block until a
+// point is asked for; written to another file they give the same bytes as
+// their points made into objects, and as the file they came from. The
+// display record's flag filter applies to them.
+TEST(TazReadTest, ReadListsKeepTheirRecordsAndWriteThemBack) {
+  TempFolder folder;
+  const Bytes image = TazImage({6, 1, 9});
+  const auto source = ReadTaz(folder.Put("source.taz", Text(image)));
+  std::vector<std::unique_ptr<CQV_ListPoint>> deferred, made;
+  std::vector<CQV_Matrix> poses;
+  for (int s = 0; s < 3; ++s) {
+    CQV_Stripe* stripe = source->GetListStripe()->GetAt(s);
+    deferred.push_back(stripe->GetListPoint());
+    made.push_back(stripe->GetListPoint());
+    EXPECT_NE(deferred.back()->GetDeferredPoints(), nullptr);
+    EXPECT_EQ(deferred.back()->GetSize(), stripe->GetPointCount());
+    EXPECT_EQ(FlagAt(*made.back(), made.back()->GetSize() - 1), (stripe->GetPointCount() - 1) % 4);
+    EXPECT_EQ(made.back()->GetDeferredPoints(), nullptr);
+    poses.emplace_back();
+    stripe->GetMatrix(poses.back());
+  }
+  const float corners[6] = {0, 0, 0, 100, 1, 50};
+  const CQV_BoundingBox box(corners, corners + 3);
+  for (auto* lists : {&deferred, &made}) {
+    const std::string path = folder / "copy.taz";
+    CQV_ZEBFile copy(platform::Utf8ToWide(path), nullptr);
+    ASSERT_TRUE(copy.OpenFile(CQV_File::modeCreate));
+    ASSERT_TRUE(copy.WriteHeaderChunk());
+    for (int s = 0; s < 3; ++s) ASSERT_TRUE(copy.WriteStripeChunk(*(*lists)[s], poses[s]));
+    ASSERT_TRUE(copy.UpdateHeaderChunk(box, 16, 3));
+    ASSERT_TRUE(copy.CloseFile());
+    EXPECT_EQ(FileBytes(path), image);
+  }
+
+  _S_drawing_parameters parameters;
+  parameters.SmoothCamera = 1;
+  source->SetDrawingParameters(parameters);
+  const auto odd = source->GetListStripe()->GetAt(2)->GetListPoint();
+  ASSERT_EQ(odd->GetSize(), 4);  // flags 1, 3, 1, 3 of points 1, 3, 5, 7
+  EXPECT_NE(odd->GetDeferredPoints(), nullptr);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ((*odd)[i].x, 2 * i + 1);
 }
 
 TEST(TazWriteTest, WriteThenReadGivesBackPosesAndPoints) {
