@@ -6,21 +6,31 @@
 //   FrameToLineReady: from the unit's frame going out (its last use of the
 //     camera model while rendering the line) to message 30 in the host;
 //     the median and the 90th percentile over the lines, at 17 lines/s so
-//     that no frame overlaps the previous one's delivery.
+//     that no frame overlaps the previous one's delivery. Beside it, the
+//     bare hop: the same 1019-byte frame sent over loopback TCP from one
+//     thread to another waiting in poll(2), as many times, as far apart.
 //   HostThreadAt60LinesPerSecond: the CPU time of the host's thread (the
 //     driver, the core and the fetching host all run on it; the unit runs
 //     on a thread of its own) over the wall time, while 60 lines a second
-//     stream in.
+//     stream in. It has no bare form.
+// The host fetches every line with its pose but keeps no points: its own
+// copying is not the kit's cost.
 #include <benchmark/benchmark.h>
 
 #include "AppHost.h"
 #include "DemoScan.h"
 #include "DemoWorld.h"
 #include "PrivateSettingsStore.h"
+#include "SideBySide.h"
 
 #include <QWidget>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,6 +40,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,6 +102,7 @@ struct Bench {
     ScanRequest request;
     request.calibrationName = DemoWorld::kCalibrationName;
     request.frequency = frequency;
+    request.keepPoints = false;  // the host's own copying is not the kit's
     if (session.Start(request, result) && session.Collect(lines, 120000, result)) return true;
     state.SkipWithError(result.error.c_str());
     return false;
@@ -103,6 +115,68 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[static_cast<std::size_t>(fraction * double(values.size() - 1))];
 }
 
+// A loopback TCP connection, both ends blocking, small frames sent at once.
+struct LoopbackPair {
+  int sender = -1;
+  int receiver = -1;
+
+  LoopbackPair() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    sender = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    receiver = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    const int on = 1;
+    ::setsockopt(sender, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+  ~LoopbackPair() {
+    ::close(sender);
+    ::close(receiver);
+  }
+  LoopbackPair(const LoopbackPair&) = delete;
+  LoopbackPair& operator=(const LoopbackPair&) = delete;
+};
+
+// The bare hop of a unit frame: a thread sends the frame `count` times,
+// `gapMs` apart; this thread waits for each in poll(2) and reads it whole.
+// Answers the one-way times in microseconds.
+std::vector<double> BareHops(std::size_t count, int gapMs) {
+  constexpr std::size_t kFrameBytes = 1019;  // a line frame: 3 + 48 + 1 + 2 + 2 x 482
+  LoopbackPair pair;
+  std::atomic<std::int64_t> sentAt{0};
+  std::thread unit([&] {
+    std::vector<char> frame(kFrameBytes, 'f');
+    for (std::size_t i = 0; i < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+      sentAt.store(Nanoseconds(CLOCK_MONOTONIC));
+      if (::send(pair.sender, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) return;
+    }
+  });
+  std::vector<double> hops;
+  std::vector<char> buffer(kFrameBytes);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t received = 0;
+    while (received < kFrameBytes) {
+      pollfd entry{pair.receiver, POLLIN, 0};
+      if (::poll(&entry, 1, 5000) <= 0) break;
+      const ssize_t n = ::recv(pair.receiver, buffer.data() + received, kFrameBytes - received, 0);
+      if (n <= 0) break;
+      received += static_cast<std::size_t>(n);
+    }
+    if (received < kFrameBytes) break;
+    hops.push_back(double(Nanoseconds(CLOCK_MONOTONIC) - sentAt.load()) / 1000.0);
+  }
+  unit.join();
+  return hops;
+}
+
 void FrameToLineReady(benchmark::State& state) {
   constexpr std::size_t kLines = 120;
   std::atomic<std::int64_t> lastRender{0};
@@ -112,6 +186,7 @@ void FrameToLineReady(benchmark::State& state) {
   options.unitTimeScale = 0.25;  // the 2 Hz code streams 4.25 lines/s: 17 lines/s
   if (!bench.Start(state, options, [&] { lastRender.store(Nanoseconds(CLOCK_MONOTONIC)); })) return;
   std::vector<double> latencies;
+  bench::SideBySide figures;
   for (auto _ : state) {
     QWidget host;
     ScanSession session(bench.core, &host);
@@ -119,9 +194,11 @@ void FrameToLineReady(benchmark::State& state) {
     ScanResult result;
     if (!Bench::Stream(state, session, 2, kLines, result)) return;
   }
+  for (double us : latencies) figures.AddKit(us / 1e6);
+  for (double us : BareHops(kLines, 1000 / 17)) figures.AddBare(us / 1e6);
   state.counters["lines"] = double(latencies.size());
-  state.counters["median_us"] = Percentile(latencies, 0.5);
   state.counters["p90_us"] = Percentile(latencies, 0.9);
+  figures.ReportDuration(state, 1e6, "us", bench::Goal::AtMostOf(2.0));
 }
 
 void HostThreadAt60LinesPerSecond(benchmark::State& state) {
@@ -151,6 +228,8 @@ void HostThreadAt60LinesPerSecond(benchmark::State& state) {
   }
   state.counters["cpu_share_percent"] = 100.0 * share;
   state.counters["lines_per_second"] = rate;
+  bench::LabelAlone(state, bench::Fixed(100.0 * share, 2) + " % of a core", 100.0 * share,
+                    bench::Goal::AtMostOf(0.5));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // The session the core's client messages go to.
@@ -13,7 +15,10 @@ const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 }  // namespace
 
-ScanSession::ScanSession(const CoreApi& core, QWidget* host) : m_core(core), m_host(host) { g_session = this; }
+ScanSession::ScanSession(const CoreApi& core, QWidget* host)
+    : m_core(core), m_host(host), m_xyz(3 * QV_MAX_LINE_POINTS) {
+  g_session = this;
+}
 
 ScanSession::~ScanSession() {
   if (m_streaming) m_core.EndAcquisition();
@@ -33,6 +38,7 @@ std::string ScanSession::Failure(const char* call) const {
 }
 
 bool ScanSession::Start(const ScanRequest& request, ScanResult& result) {
+  m_keepPoints = request.keepPoints;
   char version[20] = {};
   m_initialised = m_core.InitXELTO(m_host, 1, request.calibrationName.c_str(), version, &OnClientMessage, 0, "US");
   if (!m_initialised) {
@@ -61,10 +67,13 @@ bool ScanSession::Start(const ScanRequest& request, ScanResult& result) {
 
 void ScanSession::FetchLine(ScanResult& result) {
   std::int32_t count = 0;
-  std::vector<double> xyz(3 * QV_MAX_LINE_POINTS);
   ScannedLine line;
-  if (m_core.GetXYZLaserLine(&count, xyz.data(), line.pose.data(), nullptr) < 0) return;
-  for (std::int32_t i = 0; i < count; ++i) line.points.emplace_back(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+  if (m_core.GetXYZLaserLine(&count, m_xyz.data(), line.pose.data(), nullptr) < 0) return;
+  if (m_keepPoints) {
+    line.points.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (std::int32_t i = 0; i < count; ++i)
+      line.points.emplace_back(m_xyz[3 * i], m_xyz[3 * i + 1], m_xyz[3 * i + 2]);
+  }
   result.lines.push_back(std::move(line));
 }
 

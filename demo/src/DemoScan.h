@@ -25,6 +25,9 @@ struct ScanRequest {
   int lines = 61;               // lines to fetch
   std::uint8_t frequency = 60;  // Hz, one of the core's frequencies
   std::uint32_t timeoutMs = 60000;
+  // Without it the lines are fetched and counted with their poses, their
+  // points left out (a host that only measures the kit's own cost).
+  bool keepPoints = true;
 };
 
 struct ScanResult {
@@ -59,6 +62,8 @@ class ScanSession {
 
   const CoreApi& m_core;
   QWidget* m_host;
+  std::vector<double> m_xyz;  // the points of the line being fetched
+  bool m_keepPoints = true;
   bool m_initialised = false;
   bool m_streaming = false;
   int m_announced = 0;

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "QtTimerInterval.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -104,11 +105,40 @@ std::size_t MessagePump::Pending(Handle target) const {
 }
 
 void MessagePump::Wake() {
+  if (m_dispatching > 0) {
+    m_wakeOwed = true;
+    return;
+  }
+  PostWake();
+}
+
+QObject* MessagePump::WakerObject() {
+  if (!m_waker) m_waker = new Waker(EnsureApplication());
+  return m_waker.data();
+}
+
+void MessagePump::PostWake() {
   if (m_wakePosted) return;
-  QCoreApplication* application = EnsureApplication();
-  if (!m_waker) m_waker = new Waker(application);
+  QObject* waker = WakerObject();
   m_wakePosted = true;
-  QCoreApplication::postEvent(m_waker.data(), new QEvent(kWakeEvent));
+  QCoreApplication::postEvent(waker, new QEvent(kWakeEvent));
+}
+
+void MessagePump::PayOwedWake() {
+  if (!m_wakeOwed) return;
+  m_wakeOwed = false;
+  PostWake();
+}
+
+// Every event loop begins each pass by telling awake or aboutToBlock: a
+// handler that runs one (a dialog) gets the messages posted before it.
+void MessagePump::WatchNestedLoops() {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher || m_watchedDispatcher == dispatcher) return;
+  m_watchedDispatcher = dispatcher;
+  QObject* waker = WakerObject();
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, waker, [this] { PayOwedWake(); });
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, waker, [this] { PayOwedWake(); });
 }
 
 bool MessagePump::IsInnermost(const Frame* frame) const {
@@ -139,6 +169,41 @@ bool MessagePump::HoldsPostedBefore(const Frame& frame, std::uint64_t serial) co
                      [&](const Queued& q) { return q.serial < serial && Admits(gate, &frame, q.message); });
 }
 
+std::deque<MessagePump::Queued>::iterator MessagePump::NextAdmitted(Gate gate, const Frame* top) {
+  if (gate == Gate::Closed) return m_queue.end();
+  return std::find_if(m_queue.begin(), m_queue.end(), [&](const Queued& q) { return Admits(gate, top, q.message); });
+}
+
+void MessagePump::Dispatch(const Message& message, bool coalesce) {
+  Frame* top = nullptr;
+  const Gate gate = CurrentGate(top);
+  if (gate == Gate::Closed || !Admits(gate, top, message) || NextAdmitted(gate, top) != m_queue.end()) {
+    Post(message, coalesce);
+    return;
+  }
+  WatchNestedLoops();
+  // Queued without a wake-up: it is the next message, delivered now.
+  const std::uint64_t first = m_nextSerial;
+  m_queue.push_back(Queued{message, m_nextSerial++});
+  ++m_dispatching;
+  const auto end = qScopeGuard([this] {
+    if (--m_dispatching == 0 && m_wakeOwed) {
+      m_wakeOwed = false;
+      if (!m_queue.empty()) PostWake();
+    }
+  });
+  DeliverAdmitted();
+  // Then what its handler posted, as long as it comes next; what is posted
+  // meanwhile waits for the loop, so that a chain of messages cannot keep
+  // the loop from its other events.
+  const std::uint64_t last = m_nextSerial;
+  for (;;) {
+    const Gate now = CurrentGate(top);
+    const auto next = NextAdmitted(now, top);
+    if (next == m_queue.end() || next->serial < first || next->serial >= last || !DeliverAdmitted()) break;
+  }
+}
+
 void MessagePump::DeliverNext() {
   m_wakePosted = false;
   DeliverAdmitted();
@@ -147,9 +212,7 @@ void MessagePump::DeliverNext() {
 bool MessagePump::DeliverAdmitted() {
   Frame* top = nullptr;
   const Gate gate = CurrentGate(top);
-  if (gate == Gate::Closed) return false;
-  const auto next = std::find_if(m_queue.begin(), m_queue.end(),
-                                 [&](const Queued& q) { return Admits(gate, top, q.message); });
+  const auto next = NextAdmitted(gate, top);
   if (next == m_queue.end()) return false;
   const Message message = next->message;
   m_queue.erase(next);
@@ -168,7 +231,8 @@ void MessagePump::Push(Frame& frame) {
   application->setProperty(kInnermostPumpProperty, QVariant::fromValue(reinterpret_cast<quintptr>(&frame)));
   application->setProperty(kInnermostFilteredProperty, frame.root != nullptr);
   m_frames.push_back(&frame);
-  Wake();
+  m_wakeOwed = false;
+  PostWake();
   WakeOtherQueues(m_waker);
 }
 

@@ -99,11 +99,14 @@ void SocketWatch::Select(long events) {
   }
 }
 
-void SocketWatch::Notify(long event, int error) {
+void SocketWatch::Notify(long event, int error, Origin origin) {
   if (!MessageTarget::FromHandle(m_target)) return;
   // An identical notification still waiting says it all already.
-  MessagePump::Instance().Post(
-      Message{m_target, m_message, static_cast<WParam>(m_socket), MakeSelectReply(event, error)}, true);
+  const Message message{m_target, m_message, static_cast<WParam>(m_socket), MakeSelectReply(event, error)};
+  if (origin == Origin::Loop)
+    MessagePump::Instance().Dispatch(message, true);
+  else
+    MessagePump::Instance().Post(message, true);
 }
 
 void SocketWatch::CheckListener() {
@@ -120,22 +123,31 @@ void SocketWatch::CheckListener() {
   m_readable->setEnabled(true);
 }
 
-void SocketWatch::CheckIncoming() {
+// The handler of a dispatched notice may destroy this watch: Notify comes
+// last.
+void SocketWatch::CheckIncoming(Origin origin) {
   if (m_closePosted) {
     m_readable->setEnabled(false);
     return;
   }
+  // A read notice not followed by a Receive yet: data waits, so nothing
+  // new can be due (the end of the stream comes after the data).
+  if (m_readPosted && origin == Origin::Call) return;
   char byte;
   ssize_t peeked;
   do peeked = ::recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   while (peeked < 0 && errno == EINTR);
   if (peeked > 0) {
-    // Data waits: no more wake-ups until it is received or reading is selected again.
-    m_readable->setEnabled(false);
     if ((m_events & FD_READ) && !m_readPosted) {
       m_readPosted = true;
-      Notify(FD_READ, 0);
+      Notify(FD_READ, 0, origin);
+      return;
     }
+    // Data waits with nothing to tell: once the loop finds it, no more
+    // wake-ups until it is received or reading is selected again. The
+    // notifier is switched off only then, so that data read before the loop
+    // looks again (the usual case) costs no switching at all.
+    if (origin == Origin::Loop) m_readable->setEnabled(false);
     return;
   }
   if (peeked < 0 && errno == EAGAIN) {
@@ -147,7 +159,7 @@ void SocketWatch::CheckIncoming() {
   m_readable->setEnabled(false);
   if (m_events & FD_CLOSE) {
     m_closePosted = true;
-    Notify(FD_CLOSE, error);
+    Notify(FD_CLOSE, error, origin);
   }
 }
 
@@ -155,7 +167,7 @@ void SocketWatch::OnReadable() {
   if (m_state == State::Listening)
     CheckListener();
   else if (m_state == State::Connected)
-    CheckIncoming();
+    CheckIncoming(Origin::Loop);
   else
     m_readable->setEnabled(false);
 }

@@ -82,9 +82,9 @@ class CQV_EcuLink {
   // Switches read notifications on or off (close, accept and out-of-band
   // notifications stay on).
   void EnableReadNotifications(bool on);
-  // Switches read notifications off, waits for readability, receives once
-  // from the source into the free part of the buffer and answers the byte
-  // count.
+  // Switches read notifications off, receives once into the free part of
+  // the buffer from the source (after waiting for readability when nothing has arrived) and
+  // answers the byte count.
   std::size_t ReceivePending(std::uint32_t waitMs);
   // The bounded receive: until the buffer holds `size` bytes (untilFull) or
   // after the first receive that yields something.

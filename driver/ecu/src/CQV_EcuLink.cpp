@@ -60,11 +60,14 @@ void CQV_EcuLink::EnableReadNotifications(bool on) {
   if (m_socketWindow) m_socketWindow->AsyncSelect(on ? kAllNotifications : kNotificationsWhileDecoding);
 }
 
+// A read notice means that data waits: it is received at once.
 std::size_t CQV_EcuLink::ReceivePending(std::uint32_t waitMs) {
   EnableReadNotifications(false);
   EcuByteSource* source = Source();
-  if (!source || m_count == kBufferSize || !source->WaitReadable(waitMs)) return m_count;
-  const ssize_t received = source->Receive(m_buffer.data() + m_count, kBufferSize - m_count);
+  if (!source || m_count == kBufferSize) return m_count;
+  ssize_t received = source->Receive(m_buffer.data() + m_count, kBufferSize - m_count);
+  if (received < 0 && source->WaitReadable(waitMs))
+    received = source->Receive(m_buffer.data() + m_count, kBufferSize - m_count);
   if (received > 0) m_count += static_cast<std::size_t>(received);
   return m_count;
 }

@@ -57,6 +57,16 @@ class MessagePump {
   // Appends a message; with `coalesce`, nothing is appended when the same
   // message is already waiting.
   void Post(const Message& message, bool coalesce = false);
+  // For the loop's own notices (a socket became readable): delivers the
+  // message at once when the innermost pump would deliver it next (it
+  // admits the message and holds nothing it admits before it), and then the
+  // messages its handler posted that come next the same way; otherwise posts
+  // it like Post. Messages arrive in the order the loop would deliver them,
+  // without waiting for the loop's next pass. Not for calls that may run
+  // inside a handler: its message would be delivered inside that handler.
+  // While it delivers, the loop is woken for posted messages only when some
+  // are left at its end, or when a handler runs an event loop of its own.
+  void Dispatch(const Message& message, bool coalesce = false);
   // Drops the waiting messages of a target: all, or those of one id and wParam.
   void Discard(Handle target);
   void Discard(Handle target, std::uint32_t id, WParam wParam);
@@ -97,9 +107,17 @@ class MessagePump {
   bool IsInnermost(const Frame* frame) const;
   bool Admits(Gate gate, const Frame* top, const Message& message) const;
   bool HoldsPostedBefore(const Frame& frame, std::uint64_t serial) const;
+  // The next message the innermost pump admits; end when it admits none.
+  std::deque<Queued>::iterator NextAdmitted(Gate gate, const Frame* top);
   // Delivers the next message the innermost pump admits; false when none.
   bool DeliverAdmitted();
+  // Has the loop deliver the queue: at once, or at the end of a Dispatch.
   void Wake();
+  void PostWake();
+  QObject* WakerObject();
+  // The wake a Dispatch put off, before any event loop runs its handlers.
+  void PayOwedWake();
+  void WatchNestedLoops();
   void Push(Frame& frame);
   void Pop(Frame& frame);
 
@@ -107,8 +125,11 @@ class MessagePump {
   std::uint64_t m_nextSerial = 0;
   std::vector<Frame*> m_frames;  // this library's running pumps, innermost last
   bool m_wakePosted = false;
+  int m_dispatching = 0;    // Dispatch calls under way
+  bool m_wakeOwed = false;  // a wake put off while they deliver
   QPointer<QObject> m_waker;  // receives the wake-up events, child of the application
   MessageFilter m_filter;
+  QPointer<QObject> m_watchedDispatcher;  // whose loops pay owed wakes
 };
 
 }  // namespace platform

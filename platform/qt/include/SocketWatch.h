@@ -14,6 +14,10 @@
 //    after a Send that could not send everything or once the frames queued
 //    by SendWhole are all gone (never once sending has failed for good);
 //  - FD_OOB once urgent data is signalled, again after a Receive.
+// The notices that the loop finds (data or the end of the stream waiting)
+// reach the target at once when its pump would deliver them next
+// (MessagePump::Dispatch), not one loop pass later.
+//
 // The watch does not own the socket: destroy it before closing the socket.
 // Receive, Send, SendWhole, Accept, Listen and Connect are the wrappers that
 // keep the notifications right; call them instead of the system functions.
@@ -81,11 +85,15 @@ class SocketWatch {
  private:
   enum class State { Fresh, Connecting, Connected, Listening, Failed };
 
-  void Notify(long event, int error);
+  // Who looked at the socket: a call of the owner's (its notices are
+  // posted) or the loop (they are dispatched at once).
+  enum class Origin { Call, Loop };
+
+  void Notify(long event, int error, Origin origin = Origin::Call);
   void OnReadable();
   void OnWritable();
   void OnUrgent();
-  void CheckIncoming();
+  void CheckIncoming(Origin origin = Origin::Call);
   void CheckListener();
   void OnConnected();
   void Fail(int error);

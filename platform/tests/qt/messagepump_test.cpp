@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 #include <QVariant>
 
 #include <chrono>
@@ -151,6 +154,63 @@ TEST_F(MessagePumpTest, ConditionIsCheckedOnEntryAndAfterEachMessage) {
   EXPECT_EQ(Pump().Run(10000, [&] { return done; }), PumpEnd::Condition);
   EXPECT_EQ(m_log, (std::vector<std::string>{"t1", "t2"}));
   EXPECT_EQ(Pump().Pending(target->GetHandle()), 1u);  // t3 still waits
+}
+
+// A message dispatched while nothing waits is delivered at once, then what
+// its handler posted; behind a waiting message it waits its turn; a pump
+// whose condition its delivery meets (here dispatched from inside a
+// handler, as a nested loop's notice would be) delivers nothing more.
+TEST_F(MessagePumpTest, ADispatchedMessageIsDeliveredAtOnceOnlyWhenItComesNext) {
+  auto target = Named("t");
+  const Message one{target->GetHandle(), kTest, 1, 0};
+  m_reactions["t1"] = [&] { target->Post(kTest, 2); };
+  Pump().Dispatch(one);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"t1", "t2"}));
+
+  m_log.clear();
+  target->Post(kTest, 3);
+  Pump().Dispatch(Message{target->GetHandle(), kTest, 4, 0});
+  EXPECT_TRUE(m_log.empty());
+  EXPECT_EQ(Pump().Run(10000, [&] { return Pump().Pending() == 0; }), PumpEnd::Condition);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"t3", "t4"}));
+
+  m_log.clear();
+  bool met = false;
+  m_reactions["t5"] = [&] {
+    met = true;
+    target->Post(kTest, 6);
+  };
+  m_reactions["t7"] = [&] { Pump().Dispatch(Message{target->GetHandle(), kTest, 5, 0}); };
+  target->Post(kTest, 7);
+  EXPECT_EQ(Pump().Run(10000, [&] { return met; }), PumpEnd::Condition);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"t7", "t5"}));
+  EXPECT_EQ(Pump().Pending(target->GetHandle()), 1u);  // t6 waits for the next pump
+  EXPECT_EQ(Pump().Run(10000, [&] { return Pump().Pending() == 0; }), PumpEnd::Condition);
+}
+
+// A dispatched handler that runs an event loop of its own (a dialog) gets
+// the messages it posted before delivered by that loop.
+TEST_F(MessagePumpTest, AnEventLoopOfADispatchedHandlerDeliversWhatItPosted) {
+  auto target = Named("t");
+  auto other = Named("o");
+  bool timedOut = false;
+  QPointer<QEventLoop> running;
+  m_reactions["o1"] = [&] {
+    if (running) running->quit();
+  };
+  m_reactions["t1"] = [&] {
+    other->Post(kTest, 1);
+    QEventLoop dialog;
+    running = &dialog;
+    QTimer::singleShot(std::chrono::seconds(10), &dialog, [&] {
+      timedOut = true;
+      dialog.quit();
+    });
+    dialog.exec();
+  };
+  Pump().Dispatch(Message{target->GetHandle(), kTest, 1, 0});
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"t1", "o1"}));
 }
 
 TEST_F(MessagePumpTest, AFilteredPumpServesItsRootAndChildrenAndLeavesTheRestQueued) {

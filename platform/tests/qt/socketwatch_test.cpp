@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace platform;
 using namespace platform::testing;
@@ -321,6 +326,84 @@ TEST_F(SocketWatchTest, NotificationsOfADestroyedTargetAreDropped) {
   log.reset();
   EXPECT_EQ(MessagePump::Instance().Pending(target), 0u);
   PumpAWhile();
+}
+
+// What the loop finds reaches the target in the same pass of the loop, and
+// so does the message its handler posts; what that message's handler posts
+// in turn waits for the loop's next pass.
+TEST_F(SocketWatchTest, ANoticeAndWhatItsHandlerPostsArriveInTheSamePass) {
+  auto [mine, peer] = Pair(false);
+  NotificationLog log;
+  std::vector<std::uint32_t> followed;
+  MessageTarget follower(nullptr, [&](const Message& m) {
+    followed.push_back(m.id);
+    if (m.id == 0x401) PostMessageTo(m.target, 0x402);
+    return LParam{0};
+  });
+  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_READ | FD_CLOSE);
+  log.OnEach([&](const Notification&) {
+    char byte;
+    watch.Receive(&byte, 1);
+    follower.Post(0x401);
+  });
+  Write(peer, "x");
+  ASSERT_TRUE(WaitReadable(mine, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log.Seen(), std::vector<Notification>{(Notification{FD_READ, 0})});
+  EXPECT_EQ(followed, std::vector<std::uint32_t>{0x401});
+  ASSERT_TRUE(MessagePump::Instance().Run(5000, [&] { return followed.size() == 2; }) == PumpEnd::Condition);
+  EXPECT_EQ(followed.back(), 0x402u);
+}
+
+// While a filtered pump runs, the notice of a socket whose target lies below
+// its root arrives and the other one waits for the pump's end, in order
+// behind what was posted before it.
+TEST_F(SocketWatchTest, AFilteredPumpTakesOnlyTheNoticesOfItsRoot) {
+  auto [inside, insidePeer] = Pair(false);
+  auto [outside, outsidePeer] = Pair(false);
+  std::vector<std::pair<Handle, std::uint32_t>> seen;
+  const MessageTarget::Handler record = [&](const Message& m) {
+    seen.emplace_back(m.target, m.id);
+    return LParam{0};
+  };
+  MessageTarget root(nullptr, record);
+  MessageTarget child(&root, record);
+  MessageTarget other(nullptr, record);
+  SocketWatch insideWatch(inside, child.GetHandle(), NotificationLog::kMessage, FD_READ);
+  SocketWatch outsideWatch(outside, other.GetHandle(), NotificationLog::kMessage, FD_READ);
+  other.Post(0x401);
+  Write(outsidePeer, "o");
+  Write(insidePeer, "i");
+  ASSERT_TRUE(WaitReadable(inside, 5000) && WaitReadable(outside, 5000));
+  MessagePump& pump = MessagePump::Instance();
+  ASSERT_EQ(pump.RunFiltered(&root, 5000, [&] { return !seen.empty(); }), PumpEnd::Condition);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], std::make_pair(child.GetHandle(), NotificationLog::kMessage));
+  ASSERT_EQ(pump.Run(5000, [&] { return seen.size() == 3; }), PumpEnd::Condition);
+  EXPECT_EQ(seen[1], std::make_pair(other.GetHandle(), std::uint32_t{0x401}));
+  EXPECT_EQ(seen[2], std::make_pair(other.GetHandle(), NotificationLog::kMessage));
+}
+
+// A handler may close its socket on the notice the loop found: the watch
+// goes while its readiness is being handled.
+TEST_F(SocketWatchTest, AWatchDestroyedByTheHandlerOfItsNoticeIsGone) {
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "close" : "read");
+    auto [mine, peer] = Pair(false);
+    NotificationLog log;
+    auto watch = std::make_unique<SocketWatch>(mine, log.GetHandle(), NotificationLog::kMessage, FD_READ | FD_CLOSE);
+    log.OnEach([&](const Notification&) { watch.reset(); });
+    if (close)
+      ::shutdown(peer, SHUT_WR);
+    else
+      Write(peer, "z");
+    ASSERT_TRUE(PumpUntil(log, 1));
+    EXPECT_EQ(log.Seen()[0].event, close ? FD_CLOSE : FD_READ);
+    EXPECT_EQ(watch, nullptr);
+    if (!close) Write(peer, "more");
+    PumpAWhile();
+    EXPECT_EQ(log.Seen().size(), 1u);
+  }
 }
 
 TEST(SocketApi, ErrorCodesAndNotificationWords) {
