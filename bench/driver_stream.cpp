@@ -20,15 +20,13 @@
 #include "AppHost.h"
 #include "DemoScan.h"
 #include "DemoWorld.h"
+#include "Loopback.h"
 #include "PrivateSettingsStore.h"
 #include "SideBySide.h"
 
 #include <QWidget>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -115,41 +113,12 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[static_cast<std::size_t>(fraction * double(values.size() - 1))];
 }
 
-// A loopback TCP connection, both ends blocking, small frames sent at once.
-struct LoopbackPair {
-  int sender = -1;
-  int receiver = -1;
-
-  LoopbackPair() {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    sender = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    receiver = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(listener);
-    const int on = 1;
-    ::setsockopt(sender, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  }
-  ~LoopbackPair() {
-    ::close(sender);
-    ::close(receiver);
-  }
-  LoopbackPair(const LoopbackPair&) = delete;
-  LoopbackPair& operator=(const LoopbackPair&) = delete;
-};
-
 // The bare hop of a unit frame: a thread sends the frame `count` times,
 // `gapMs` apart; this thread waits for each in poll(2) and reads it whole.
 // Answers the one-way times in microseconds.
 std::vector<double> BareHops(std::size_t count, int gapMs) {
   constexpr std::size_t kFrameBytes = 1019;  // a line frame: 3 + 48 + 1 + 2 + 2 x 482
-  LoopbackPair pair;
+  bench::LoopbackPair pair;
   std::atomic<std::int64_t> sentAt{0};
   std::thread unit([&] {
     std::vector<char> frame(kFrameBytes, 'f');

@@ -1,6 +1,8 @@
 // Decoding of 480-row laser lines: the row words alone (DecodeLine), and
 // whole line frames read from a loopback socket by the unit connection's
-// decoder, posted to a frame and freed. Reported as lines per second.
+// decoder, posted to a frame and freed. Reported as lines per second, each
+// beside its bare form: the words copied once; the same bytes sent and read
+// back through a loopback connection.
 #include <benchmark/benchmark.h>
 
 #include "AppHost.h"
@@ -9,11 +11,11 @@
 #include "EcuMessages.h"
 #include "MessagePump.h"
 #include "MessageTarget.h"
+#include "Loopback.h"
 #include "RegistrySettings.h"
+#include "SideBySide.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,11 +40,27 @@ std::vector<std::uint16_t> LineWords(int every) {
   return words;
 }
 
+// Lines per timed sample, so that the clock's own cost stays small.
+constexpr int kLinesPerSample = 16;
+
 void DecodeLine(benchmark::State& state) {
   const std::vector<std::uint16_t> words = LineWords(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(CQV_SensorState::DecodeLine(words.data(), words.size()));
-  state.SetItemsProcessed(state.iterations());
-  state.SetLabel("lines");
+  std::vector<std::uint16_t> copy(words.size());
+  bench::SideBySide figures;
+  for (auto _ : state) {
+    figures.Kit([&] {
+      for (int k = 0; k < kLinesPerSample; ++k)
+        benchmark::DoNotOptimize(CQV_SensorState::DecodeLine(words.data(), words.size()));
+    });
+    figures.Bare([&] {
+      for (int k = 0; k < kLinesPerSample; ++k) {
+        std::memcpy(copy.data(), words.data(), words.size() * sizeof words[0]);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+      }
+    });
+  }
+  figures.ReportThroughput(state, kLinesPerSample, "lines", bench::Goal{});
 }
 BENCHMARK(DecodeLine)->Arg(0)->Arg(2)->Arg(1);
 
@@ -62,6 +80,14 @@ std::vector<std::uint8_t> LineFrame(const std::vector<std::uint16_t>& words) {
   return frame;
 }
 
+void SendAll(int socket, const std::vector<std::uint8_t>& bytes) {
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) std::abort();
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
 // The unit connection on one end of a loopback connection; the benchmark
 // writes batches of line frames into the other end.
 class DecoderBench {
@@ -72,15 +98,9 @@ class DecoderBench {
     ::setenv("XELTO_REGISTRY_DIR", m_folder.c_str(), 1);
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform::EnsureApplication();
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    SetConfigDword(L"EcuPort", ntohs(address.sin_port));
+    std::uint16_t port = 0;
+    const int listener = bench::LoopbackListener(port);
+    SetConfigDword(L"EcuPort", port);
     m_frame = std::make_unique<platform::MessageTarget>(nullptr, [this](const platform::Message& m) {
       if (m.id == kEcuDataMessage) {
         TakeAcquisitionBlock(m);
@@ -113,11 +133,7 @@ class DecoderBench {
   // Sends the batch, decodes it and delivers the blocks.
   void Run(const std::vector<std::uint8_t>& batch, std::size_t lines) {
     m_lines = 0;
-    for (std::size_t sent = 0; sent < batch.size();) {
-      const ssize_t n = ::send(m_unit, batch.data() + sent, batch.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) std::abort();
-      sent += static_cast<std::size_t>(n);
-    }
+    SendAll(m_unit, batch);
     platform::MessagePump& pump = platform::MessagePump::Instance();
     while (m_lines < lines) {
       m_ecu->Decode();
@@ -139,9 +155,23 @@ void DecodeLineFrames(benchmark::State& state) {
   const std::vector<std::uint8_t> frame = LineFrame(LineWords(1));
   std::vector<std::uint8_t> batch;
   for (std::size_t i = 0; i < kBatch; ++i) batch.insert(batch.end(), frame.begin(), frame.end());
-  for (auto _ : state) bench.Run(batch, kBatch);
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("lines");
+  // The bare form: the same bytes through a loopback connection, read back
+  // in pieces of the decoder's buffer size.
+  static bench::LoopbackPair bare;
+  std::vector<std::uint8_t> buffer(CQV_EcuLink::kBufferSize);
+  bench::SideBySide figures;
+  for (auto _ : state) {
+    figures.Kit([&] { bench.Run(batch, kBatch); });
+    figures.Bare([&] {
+      SendAll(bare.sender, batch);
+      for (std::size_t received = 0; received < batch.size();) {
+        const ssize_t n = ::recv(bare.receiver, buffer.data(), buffer.size(), 0);
+        if (n <= 0) std::abort();
+        received += static_cast<std::size_t>(n);
+      }
+    });
+  }
+  figures.ReportThroughput(state, kBatch, "lines", bench::Goal{});
 }
 BENCHMARK(DecodeLineFrames);
 

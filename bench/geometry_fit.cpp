@@ -1,13 +1,17 @@
-// Sphere fit of 100,000 points (points per second).
+// Sphere fit of 100,000 points (points per second), beside the bare fit of
+// the same points held in a plain array.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
+#include <vector>
 
+#include "BareSphereFit.h"
 #include "CQV_ListPoint.h"
 #include "CQV_Sphere.h"
 #include "CQV_Vector.h"
 #include "QuietStdout.h"
+#include "SideBySide.h"
 
 namespace {
 
@@ -29,17 +33,23 @@ CQV_ListPoint NoisySphere(int count) {
 void BM_SphereFit(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const CQV_ListPoint points = NoisySphere(count);
+  std::vector<double> xyz;
+  for (int i = 0; i < count; ++i) xyz.insert(xyz.end(), {points[i].x, points[i].y, points[i].z});
   CQV_Sphere sphere;
+  bench::SideBySide figures;
   {
     synthetic::QuietStdout quiet;
     for (auto _ : state) {
-      double sigma = 0.0;
-      benchmark::DoNotOptimize(sphere.Fit(points, &sigma));
-      benchmark::DoNotOptimize(sigma);
+      figures.Kit([&] {
+        double sigma = 0.0;
+        benchmark::DoNotOptimize(sphere.Fit(points, &sigma));
+        benchmark::DoNotOptimize(sigma);
+      });
+      figures.Bare([&] { benchmark::DoNotOptimize(bench::BareSphereFit(xyz)); });
     }
   }
-  state.SetItemsProcessed(state.iterations() * count);
   state.counters["radius"] = sphere.GetRadiusRef();
+  figures.ReportThroughput(state, count, "points", bench::Goal{});
 }
 
 }  // namespace

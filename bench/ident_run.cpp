@@ -1,8 +1,14 @@
 // One sphere identification run on 200 laser lines of 100 points (a 12.7 mm
-// sphere scanned in 8 sweeps), with and without orientations.
+// sphere scanned in 8 sweeps), with and without orientations. Its bare form
+// is the least work that finds the sphere from the same lines when the
+// mounting is known: the laser-plane points moved by their poses and the
+// mounting in plain arrays, and one sphere fit of them.
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#include "BareSphereFit.h"
+#include "SideBySide.h"
 
 #include "IdentTuning.h"
 #include "QuietStdout.h"
@@ -27,23 +33,40 @@ void IdentificationRun(benchmark::State& state) {
   synthetic::IdentificationTables(lines, orientation, points, positions);
 
   bool ok = true;
+  bench::SideBySide figures;
+  std::vector<double> xyz;
   {
     synthetic::QuietStdout quiet;
     for (auto _ : state) {
-      IdentTuningValues() = IdentTuning{};
-      CMatrix p = points, q = positions;
-      CQV_Matrix found;
-      CQV_Point centre;
-      double sigma = 0.0;
-      ok = IdentifyScannerMounting(found, centre, sigma, p, q, 12.7, orientation, 0, 0.0001, nullptr, nullptr,
-                                   IdentSettingsFile{}) &&
-           ok;
-      benchmark::DoNotOptimize(sigma);
+      figures.Kit([&] {
+        IdentTuningValues() = IdentTuning{};
+        CMatrix p = points, q = positions;
+        CQV_Matrix found;
+        CQV_Point centre;
+        double sigma = 0.0;
+        ok = IdentifyScannerMounting(found, centre, sigma, p, q, 12.7, orientation, 0, 0.0001, nullptr, nullptr,
+                                     IdentSettingsFile{}) &&
+             ok;
+        benchmark::DoNotOptimize(sigma);
+      });
+      figures.Bare([&] {
+        xyz.clear();
+        for (const synthetic::ScanLine& line : lines) {
+          const CQV_Matrix placed = line.pose * mounting;
+          const double* m = placed.GetElements();
+          for (const CQV_Point& p : line.scannerPoints)
+            xyz.insert(xyz.end(), {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+                                   m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                                   m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]});
+        }
+        benchmark::DoNotOptimize(bench::BareSphereFit(xyz));
+      });
     }
   }
   if (!ok) state.SkipWithError("the identification failed");
   state.counters["lines"] = static_cast<double>(lines.size());
   state.counters["points"] = static_cast<double>(points.GetRowCount());
+  figures.ReportDuration(state, 1e3, "ms", bench::Goal{});
 }
 
 BENCHMARK(IdentificationRun)->Arg(1)->Arg(0)->ArgName("orientation")->Unit(benchmark::kMillisecond);

@@ -1,0 +1,56 @@
+// Loopback TCP for the benchmarks: a listener on an ephemeral port, and a
+// connected pair of blocking sockets.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace bench {
+
+// A listening socket on 127.0.0.1; its port goes to `port`.
+inline int LoopbackListener(std::uint16_t& port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(listener, 1);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
+// Both ends of one loopback connection, blocking; small frames go at once.
+struct LoopbackPair {
+  int sender = -1;
+  int receiver = -1;
+
+  LoopbackPair() {
+    std::uint16_t port = 0;
+    const int listener = LoopbackListener(port);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    sender = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    receiver = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    const int on = 1;
+    ::setsockopt(sender, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+  ~LoopbackPair() {
+    ::close(sender);
+    ::close(receiver);
+  }
+  LoopbackPair(const LoopbackPair&) = delete;
+  LoopbackPair& operator=(const LoopbackPair&) = delete;
+};
+
+}  // namespace bench
