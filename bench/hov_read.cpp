@@ -1,19 +1,21 @@
 // A HOV file of 1,000,000 image points (2000 stripes of 500 points of a
 // generated two-camera head's camera 1, coefficient calibration): opening it
 // and decoding every stripe's words into image points, or converting them
-// into 3D points through camera 1's homography and the pose, beside a plain
-// sequential read of the same file. Bytes per second are of the file.
+// into 3D points through camera 1's homography and the pose, each beside
+// the bare read of the same file with read(2). Bytes per second are of the
+// file.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "BareFileRead.h"
 #include "CQV_HOVFile.h"
 #include "CQV_HOVStripe.h"
+#include "SideBySide.h"
 #include "SyntheticTwoCamera.h"
 #include "Text.h"
 
@@ -91,26 +93,31 @@ const ScratchFile& File() {
 }
 
 // Opens the file once per iteration and hands every stripe to `measure`,
-// whose point count must make the million.
+// whose point count must make the million; the bare read alternates with it.
 template <class Measure>
 void ReadHov(benchmark::State& state, Measure measure) {
   if (!File().ok) state.SkipWithError("write failed");
+  bench::SideBySide figures;
   for (auto _ : state) {
-    CQV_HOVFile file(platform::Utf8ToWide(File().path));
-    _S_drawing_parameters display;
-    display.SmoothCamera = 1;
-    file.SetDrawingParameters(display);
-    if (!file.OpenFile(0) || !file.GetListStripe()) {
-      state.SkipWithError("read failed");
-      break;
-    }
-    std::int64_t points = 0;
-    for (int k = 0; k < file.GetListStripe()->GetSize(); ++k)
-      points += measure(static_cast<CQV_HOVStripe&>(*file.GetListStripe()->GetAt(k)));
-    if (points != std::int64_t{kStripes} * kPointsPerStripe) state.SkipWithError("points missing");
+    figures.Kit([&] {
+      CQV_HOVFile file(platform::Utf8ToWide(File().path));
+      _S_drawing_parameters display;
+      display.SmoothCamera = 1;
+      file.SetDrawingParameters(display);
+      if (!file.OpenFile(0) || !file.GetListStripe()) {
+        state.SkipWithError("read failed");
+        return;
+      }
+      std::int64_t points = 0;
+      for (int k = 0; k < file.GetListStripe()->GetSize(); ++k)
+        points += measure(static_cast<CQV_HOVStripe&>(*file.GetListStripe()->GetAt(k)));
+      if (points != std::int64_t{kStripes} * kPointsPerStripe) state.SkipWithError("points missing");
+    });
+    figures.Bare([&] { benchmark::DoNotOptimize(bench::BareRead(File().path)); });
   }
   state.SetBytesProcessed(state.iterations() * File().size);
   state.counters["points"] = double(kStripes) * kPointsPerStripe;
+  figures.ReportDuration(state, 1e3, "ms", bench::Goal{});
 }
 
 void BM_HovReadImagePoints(benchmark::State& state) {
@@ -122,20 +129,5 @@ void BM_HovReadPoints(benchmark::State& state) {
   ReadHov(state, [](CQV_HOVStripe& stripe) { return stripe.GetListPoint()->GetSize(); });
 }
 BENCHMARK(BM_HovReadPoints)->Unit(benchmark::kMillisecond);
-
-// The yardstick: the same file read front to back with read(2).
-void BM_PlainSequentialRead(benchmark::State& state) {
-  if (!File().ok) state.SkipWithError("write failed");
-  std::vector<char> buffer(1 << 20);
-  for (auto _ : state) {
-    const int fd = ::open(File().path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::int64_t total = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
-    ::close(fd);
-    benchmark::DoNotOptimize(total);
-  }
-  state.SetBytesProcessed(state.iterations() * File().size);
-}
-BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

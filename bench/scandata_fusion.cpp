@@ -1,8 +1,8 @@
 // Fusion of two cameras' 480-point laser lines from a generated NDSA head
 // (the map learned first), beside a bare baseline of the same points: both
 // cameras' points through their homographies, ordered by angle about the
-// source. Counters: fused profiles per second, and the share of one core
-// that a scanner's 60 profiles per second cost.
+// source, timed in the same run. Counters: the share of one core that a
+// scanner's 60 profiles per second cost.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "CQV_Fusion.h"
 #include "CQV_ListLC.h"
 #include "CQV_ListPoint.h"
+#include "SideBySide.h"
 #include "SyntheticTwoCamera.h"
 
 namespace {
@@ -49,13 +50,42 @@ const Lines& TestLines() {
   return lines;
 }
 
-void SetCounters(benchmark::State& state) {
-  const double profiles = double(state.iterations());
-  state.counters["profiles_per_s"] = benchmark::Counter(profiles, benchmark::Counter::kIsRate);
-  // Seconds of one core per second of a 60 Hz scanner.
-  state.counters["core_share_at_60Hz"] =
-      benchmark::Counter(profiles / kProfileRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+// The bare work: the same 960 image points through the homographies,
+// ordered by angle about the source and moved by the pose into a plain array.
+class BareProfile {
+ public:
+  explicit BareProfile(const Lines& lines) : m_lines(lines), m_source(lines.rig.Source()) {}
+
+  void Run(std::size_t k) {
+    m_sorted.clear();
+    for (int camera = 0; camera < 2; ++camera) {
+      const CQV_ListLC& list = *m_lines.cameras[camera][k];
+      const synthetic::CameraHomography& h = m_lines.rig.Camera(camera);
+      for (int i = 0; i < list.GetSize(); ++i) {
+        const synthetic::PlanePoint p = h.ToPlane(list.GetAt(i).l, list.GetAt(i).c);
+        m_sorted.push_back({std::atan2(p.v - m_source.v, p.u - m_source.u), p.u, p.v});
+      }
+    }
+    std::sort(m_sorted.begin(), m_sorted.end(), [](const Point& a, const Point& b) { return a.angle < b.angle; });
+    static constexpr double kPose[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1};
+    m_out.clear();
+    for (const Point& p : m_sorted) {
+      m_out.push_back(kPose[0] * p.u + kPose[4] * p.v + kPose[12]);
+      m_out.push_back(kPose[1] * p.u + kPose[5] * p.v + kPose[13]);
+      m_out.push_back(kPose[2] * p.u + kPose[6] * p.v + kPose[14]);
+    }
+    benchmark::DoNotOptimize(m_out.data());
+  }
+
+ private:
+  struct Point {
+    double angle, u, v;
+  };
+  const Lines& m_lines;
+  synthetic::PlanePoint m_source;
+  std::vector<Point> m_sorted;
+  std::vector<double> m_out;
+};
 
 void BM_Fuse2x480(benchmark::State& state) {
   const Lines& lines = TestLines();
@@ -65,53 +95,24 @@ void BM_Fuse2x480(benchmark::State& state) {
   fusion.Init(10, coefficients.data());
   for (int k = 0; k < 200; ++k) fusion.Fuse(lines.cameras[0][k % 10].get(), lines.cameras[1][k % 10].get(), true, nullptr, nullptr);
   const CQV_Matrix pose(10, 20, 30, 40, 50, 60);
+  BareProfile bare(lines);
+  bench::SideBySide figures;
   std::size_t k = 0;
   std::int64_t points = 0;
   for (auto _ : state) {
-    const auto fused = fusion.Fuse(lines.cameras[0][k].get(), lines.cameras[1][k].get(), false, &pose, nullptr);
-    points += fused ? fused->GetSize() : 0;
+    figures.Kit([&] {
+      const auto fused = fusion.Fuse(lines.cameras[0][k].get(), lines.cameras[1][k].get(), false, &pose, nullptr);
+      points += fused ? fused->GetSize() : 0;
+    });
+    figures.Bare([&] { bare.Run(k); });
     k = (k + 1) % 10;
   }
   if (points == 0) state.SkipWithError("nothing fused");
   state.counters["points_out"] = double(points) / double(state.iterations());
-  SetCounters(state);
+  figures.ReportThroughput(state, 1, "profiles", bench::Goal{});
+  // Seconds of one core per second of a 60 Hz scanner.
+  state.counters["core_share_at_60Hz"] = kProfileRate / state.counters["kit_per_s"];
 }
 BENCHMARK(BM_Fuse2x480);
-
-// The yardstick: the same 960 image points through the homographies, ordered
-// by angle about the source and moved by the pose into a plain array.
-void BM_BaselineSortedPlanePoints(benchmark::State& state) {
-  const Lines& lines = TestLines();
-  const synthetic::PlanePoint source = lines.rig.Source();
-  struct Point {
-    double angle, u, v;
-  };
-  std::vector<Point> sorted;
-  std::vector<double> out;
-  const double pose[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1};
-  std::size_t k = 0;
-  for (auto _ : state) {
-    sorted.clear();
-    for (int camera = 0; camera < 2; ++camera) {
-      const CQV_ListLC& list = *lines.cameras[camera][k];
-      const synthetic::CameraHomography& h = lines.rig.Camera(camera);
-      for (int i = 0; i < list.GetSize(); ++i) {
-        const synthetic::PlanePoint p = h.ToPlane(list.GetAt(i).l, list.GetAt(i).c);
-        sorted.push_back({std::atan2(p.v - source.v, p.u - source.u), p.u, p.v});
-      }
-    }
-    std::sort(sorted.begin(), sorted.end(), [](const Point& a, const Point& b) { return a.angle < b.angle; });
-    out.clear();
-    for (const Point& p : sorted) {
-      out.push_back(pose[0] * p.u + pose[4] * p.v + pose[12]);
-      out.push_back(pose[1] * p.u + pose[5] * p.v + pose[13]);
-      out.push_back(pose[2] * p.u + pose[6] * p.v + pose[14]);
-    }
-    benchmark::DoNotOptimize(out.data());
-    k = (k + 1) % 10;
-  }
-  SetCounters(state);
-}
-BENCHMARK(BM_BaselineSortedPlanePoints);
 
 }  // namespace

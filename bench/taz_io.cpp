@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BareFileRead.h"
 #include "CQV_CameraPoint.h"
 #include "CQV_ZEBFile.h"
 #include "SideBySide.h"
@@ -111,15 +112,6 @@ bool BareWrite(const std::string& path, const std::vector<char>& bytes) {
   return ok;
 }
 
-// The bare read: the whole file front to back with read(2).
-std::int64_t BareRead(const std::string& path, std::vector<char>& buffer) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::int64_t total = 0;
-  for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
-  if (fd >= 0) ::close(fd);
-  return total;
-}
-
 std::vector<char> FileContents(const std::string& path) {
   std::vector<char> bytes(static_cast<std::size_t>(FileSize(path)));
   FILE* file = std::fopen(path.c_str(), "rb");
@@ -153,7 +145,6 @@ BENCHMARK(BM_TazWrite)->Unit(benchmark::kMillisecond)->Iterations(9);
 template <class Measure>
 void ReadScan(benchmark::State& state, Measure measure, const bench::Goal& goal) {
   if (!HaveScanFile()) state.SkipWithError("write failed");
-  std::vector<char> buffer(1 << 20);
   bench::SideBySide figures;
   for (auto _ : state) {
     figures.Kit([&] {
@@ -164,7 +155,7 @@ void ReadScan(benchmark::State& state, Measure measure, const bench::Goal& goal)
       }
       benchmark::DoNotOptimize(measure(*file.GetListStripe()));
     });
-    figures.Bare([&] { benchmark::DoNotOptimize(BareRead(BenchPath(), buffer)); });
+    figures.Bare([&] { benchmark::DoNotOptimize(bench::BareRead(BenchPath())); });
   }
   state.SetBytesProcessed(state.iterations() * FileSize(BenchPath()));
   figures.ReportDuration(state, 1e3, "ms", goal);

@@ -2,7 +2,7 @@
 // 600, read back into the picture the view paints): the display items'
 // drawing beside a bare vertex-array loop over the same points, in the same
 // context and framebuffer, with the same clearing and read-back. Frames per
-// second are the figure; the ratio of the two is what counts. Mesa's
+// second are the figures, timed in the same run; their ratio is what counts. Mesa's
 // software renderer draws on the calling thread (LP_NUM_THREADS=0 unless
 // set otherwise), so that both figures hold on a loaded machine.
 #include <benchmark/benchmark.h>
@@ -20,6 +20,7 @@
 #include "CQV_StripeXYZGI.h"
 #include "ConfigSettings.h"
 #include "QuietStdout.h"
+#include "SideBySide.h"
 #include "SyntheticSphereScan.h"
 
 namespace {
@@ -80,61 +81,55 @@ Scene& TheScene() {
   return scene;
 }
 
-void Report(benchmark::State& state, const Scene& scene) {
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["points"] = static_cast<double>(scene.points);
-  state.SetItemsProcessed(state.iterations() * scene.points);
+// The scan drawn by the display items.
+void DrawItems(Scene& scene) {
+  scene.engine->BeginScene(true, false);
+  glDisable(GL_LIGHTING);
+  glTranslated(-scene.center.x, -scene.center.y, -scene.center.z);
+  for (const auto& item : scene.items) item->Draw();
+  scene.engine->EndScene();
+  benchmark::DoNotOptimize(scene.engine->GetFrame().constBits());
+}
+
+// The same frame with the points in ready float arrays, one glDrawArrays
+// per line, and a bare read-back.
+void DrawBare(Scene& scene, std::vector<unsigned char>& pixels) {
+  scene.engine->MakeCurrent();
+  glClearColor(0.1f, 0.1f, 0.4f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glRotated(-90.0, 1.0, 0.0, 0.0);
+  glTranslated(-scene.center.x, -scene.center.y, -scene.center.z);
+  glDisable(GL_LIGHTING);
+  glColor3f(0.94f, 0.06f, 0.06f);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  for (const std::vector<float>& xyz : scene.packed) {
+    glVertexPointer(3, GL_FLOAT, 0, xyz.data());
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(xyz.size() / 3));
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glPopMatrix();
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  benchmark::DoNotOptimize(pixels.data());
 }
 
 void BM_ViewDrawScan(benchmark::State& state) {
   Scene& scene = TheScene();
-  if (!scene.engine) {
-    state.SkipWithError(CQV_GL::GetCreateError().c_str());
-    return;
-  }
-  for (auto _ : state) {
-    scene.engine->BeginScene(true, false);
-    glDisable(GL_LIGHTING);
-    glTranslated(-scene.center.x, -scene.center.y, -scene.center.z);
-    for (const auto& item : scene.items) item->Draw();
-    scene.engine->EndScene();
-    benchmark::DoNotOptimize(scene.engine->GetFrame().constBits());
-  }
-  Report(state, scene);
-}
-BENCHMARK(BM_ViewDrawScan)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same frame with the points in ready float arrays, one glDrawArrays
-// per line, and a bare read-back.
-void BM_BareVertexArrays(benchmark::State& state) {
-  Scene& scene = TheScene();
   if (!scene.engine || !scene.engine->MakeCurrent()) {
-    state.SkipWithError("no OpenGL context");
+    state.SkipWithError(scene.engine ? "no OpenGL context" : CQV_GL::GetCreateError().c_str());
     return;
   }
   std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  bench::SideBySide figures;
   for (auto _ : state) {
-    glClearColor(0.1f, 0.1f, 0.4f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glRotated(-90.0, 1.0, 0.0, 0.0);
-    glTranslated(-scene.center.x, -scene.center.y, -scene.center.z);
-    glDisable(GL_LIGHTING);
-    glColor3f(0.94f, 0.06f, 0.06f);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    for (const std::vector<float>& xyz : scene.packed) {
-      glVertexPointer(3, GL_FLOAT, 0, xyz.data());
-      glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(xyz.size() / 3));
-    }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glPopMatrix();
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    benchmark::DoNotOptimize(pixels.data());
+    figures.Kit([&] { DrawItems(scene); });
+    figures.Bare([&] { DrawBare(scene, pixels); });
   }
-  Report(state, scene);
+  state.counters["points"] = static_cast<double>(scene.points);
+  figures.ReportThroughput(state, 1, "frames", bench::Goal{});
 }
-BENCHMARK(BM_BareVertexArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewDrawScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
