@@ -100,6 +100,7 @@ class DecoderBench {
     platform::EnsureApplication();
     std::uint16_t port = 0;
     const int listener = bench::LoopbackListener(port);
+    if (listener < 0) std::abort();
     SetConfigDword(L"EcuPort", port);
     m_frame = std::make_unique<platform::MessageTarget>(nullptr, [this](const platform::Message& m) {
       if (m.id == kEcuDataMessage) {
