@@ -144,8 +144,11 @@ class CQV_Ecu {
   void SetIdleLaserPower(std::uint8_t power);
   void SetLaserPermanent(bool permanent);
   void SetBlueLed(bool on);
-  // The image arrives as reply 137 and is written to "VIDEO.BMP".
-  void GetBitmap();
+  // The image arrives as reply 137 and is written to the destination file
+  // (replaced atomically; nothing is written when no whole image came).
+  // Images the unit streams in its camera video mode go to "VIDEO.BMP" of
+  // the current folder.
+  void GetBitmap(const std::string& destination);
   // The unit's reply flag: whether it wants the program of that file name.
   bool RequestVersionUpdate(std::wstring_view fileName);
 
@@ -252,6 +255,7 @@ class CQV_Ecu {
   bool m_broken = false;
   bool m_waiting = false;
   std::array<double, CQV_EcuMachine::kSlotCount> m_axisSpeeds;
+  std::string m_bitmapPath;  // where the next camera image goes
   int m_firmwareVersion = 0;
   std::wstring m_date;
   std::shared_ptr<platform::NamedEvent> m_triggerEvent;

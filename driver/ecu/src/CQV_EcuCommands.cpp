@@ -172,7 +172,11 @@ void CQV_Ecu::SetBlueLed(bool on) {
   RunCommand(frame, Key(48), 500);
 }
 
-void CQV_Ecu::GetBitmap() { RunCommand(Frame(49), Key(kStopMode, 1), 10000); }
+void CQV_Ecu::GetBitmap(const std::string& destination) {
+  m_bitmapPath = destination;
+  RunCommand(Frame(49), Key(kStopMode, 1), 10000);
+  m_bitmapPath.clear();
+}
 
 bool CQV_Ecu::RequestVersionUpdate(std::wstring_view fileName) {
   const std::string name = platform::WideToCp1252(fileName);

@@ -20,6 +20,8 @@ constexpr std::size_t kBitmapHeaderSize = 1078;
 constexpr std::size_t kImageRows = 480;
 constexpr std::size_t kImageColumns = 640;
 constexpr std::size_t kImageSize = kBitmapHeaderSize + kImageRows * kImageColumns;  // 308278
+// Where the images of the camera video mode go.
+constexpr const char* kStreamedBitmap = "VIDEO.BMP";
 
 void WriteName(platform::Archive& frame, const std::string& name) {
   frame << static_cast<std::uint8_t>(name.size());
@@ -69,7 +71,8 @@ void CQV_Ecu::SaveVideoBitmap() {
   if (received != image.size()) return;
   // The file is bottom-up: the header as received, then the last row first.
   platform::AtomicFileWriter file;
-  bool written = file.Open("VIDEO.BMP") && file.Write(image.data(), kBitmapHeaderSize);
+  bool written = file.Open(m_bitmapPath.empty() ? kStreamedBitmap : m_bitmapPath) &&
+                 file.Write(image.data(), kBitmapHeaderSize);
   for (std::size_t row = kImageRows; written && row-- > 0;)
     written = file.Write(image.data() + kBitmapHeaderSize + row * kImageColumns, kImageColumns);
   if (!written || !file.Commit()) Trace(L"Erreur d'écriture");

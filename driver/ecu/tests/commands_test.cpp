@@ -184,7 +184,7 @@ const CommandCase kCommands[] = {
     {"ReadPresetDone", [](CQV_Ecu& e) { return e.ReadPresetDone(), !e.Machine().GetPresetDone(); },
      Command(191, {22}), {}},
     {"Stop", [](CQV_Ecu& e) { return e.Stop(), true; }, Command(10), {}},
-    {"GetBitmap", [](CQV_Ecu& e) { return e.GetBitmap(), true; }, Command(49), {}},
+    {"GetBitmap", [](CQV_Ecu& e) { return e.GetBitmap("image.bmp"), true; }, Command(49), {}},
     {"DriverDetectDriver", [](CQV_Ecu& e) { return e.DriverDetectDriver(); }, Command(113), {}},
     {"DriverIdentify", [](CQV_Ecu& e) { return e.DriverIdentify(); }, Command(114), {}},
     {"DriverReference", [](CQV_Ecu& e) { return e.DriverReference(); }, Command(120), {}},
@@ -280,7 +280,7 @@ const TimeOutCase kTimeOuts[] = {
     {"SetIdleLaserPower", Acknowledged([](CQV_Ecu& e) { e.SetIdleLaserPower(1); }), 500},
     {"SetLaserPermanent", Acknowledged([](CQV_Ecu& e) { e.SetLaserPermanent(true); }), 500},
     {"SetBlueLed", Acknowledged([](CQV_Ecu& e) { e.SetBlueLed(true); }), 500},
-    {"GetBitmap", Acknowledged([](CQV_Ecu& e) { e.GetBitmap(); }), 10000},
+    {"GetBitmap", Acknowledged([](CQV_Ecu& e) { e.GetBitmap("image.bmp"); }), 10000},
     {"WriteLut", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.WriteLut(15)); }), 5000},
     {"WriteVideoSettings", Acknowledged([](CQV_Ecu& e) { EXPECT_TRUE(e.WriteVideoSettings(5, 3, Record(), 10)); }),
      5000},
@@ -407,7 +407,7 @@ TEST_F(Acknowledgement, StopReplyOfReason1EndsTheStopAndTheImageRequest) {
   m_ecu->StopContinuousMode();
   EXPECT_FALSE(m_ecu->IsBroken());
   ASSERT_TRUE(m_peer.Write(Wire().Reply(131).U8(1).U8(0)));
-  m_ecu->GetBitmap();
+  m_ecu->GetBitmap("image.bmp");
   EXPECT_FALSE(m_ecu->IsBroken());
   EXPECT_EQ(m_peer.Read(5), (Bytes{0xFD, 131, 1, 0xFD, 49}));
 }

@@ -100,8 +100,10 @@ TEST_F(Files, FetchWithoutReplyIsAbandonedByTheNext) {
   EXPECT_EQ(m_folder.EntryCount(), 2u);
 }
 
-TEST_F(Files, CameraImageIsWrittenBottomUp) {
-  m_ecu->GetBitmap();
+TEST_F(Files, CameraImageIsWrittenBottomUpToItsDestination) {
+  const std::string destination = m_folder / "images/camera.bmp";
+  std::filesystem::create_directories(m_folder / "images");
+  m_ecu->GetBitmap(destination);
   EXPECT_FALSE(m_ecu->IsBroken());
   // What the unit sent: the header, then the rows top first (laser off).
   ecusim::SpotColumns none;
@@ -113,7 +115,8 @@ TEST_F(Files, CameraImageIsWrittenBottomUp) {
     const auto first = sent.begin() + 1078 + row * 640;
     expected.insert(expected.end(), first, first + 640);
   }
-  EXPECT_EQ(TempFolder::Contents(m_folder / "VIDEO.BMP"), AsText(expected));
+  EXPECT_EQ(TempFolder::Contents(destination), AsText(expected));
+  EXPECT_FALSE(std::filesystem::exists(m_folder / "VIDEO.BMP")) << "nothing lands in the current folder";
   // The stop reply that ended the request posted its event.
   PumpUntil([&] { return !m_frame->events.empty(); });
   EXPECT_TRUE(m_frame->HasEvent(kEcuEventUnit, 0));

@@ -14,7 +14,8 @@ namespace ecusim {
 // writes the rows in reverse after it).
 std::vector<std::uint8_t> BitmapHeader();
 
-// The image: a dark background that brightens with longer integration times,
+// The image: a dark background that brightens with longer integration times
+// (or the picture planted for the integration time),
 // the laser stripe (laserOn) laserWidth pixels wide around each spot, and the
 // camera's defective pixels stuck bright unless the uploaded dead-pixel table
 // lists them, in which case the unit replaces them by their left neighbour.

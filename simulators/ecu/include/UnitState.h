@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,9 @@ struct UnitState {
   AutomaticVideo automaticVideo;
   std::vector<DeadPixel> deadPixels;       // the table the host uploaded
   std::vector<DeadPixel> defectivePixels;  // the camera's own faults, stuck bright
+  // The laser-free camera picture at an integration time index (640 x 480
+  // grey levels, top row first) in place of the plain background.
+  std::map<std::uint8_t, std::vector<std::uint8_t>> cameraPictures;
 
   // Encoder counters.
   std::array<CounterAxis, kCounterCount> counterAxes{};

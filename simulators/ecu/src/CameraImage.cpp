@@ -71,7 +71,12 @@ void AppendCameraImage(std::vector<std::uint8_t>& frame, const UnitState& state,
   frame.reserve(frame.size() + header.size() + kImagePixels);
   frame.insert(frame.end(), header.begin(), header.end());
   const std::size_t start = frame.size();
-  frame.resize(start + kImagePixels, Background(state.integrationTime));
+  // A picture planted for the integration time, else the plain background.
+  const auto picture = state.cameraPictures.find(state.integrationTime);
+  if (picture != state.cameraPictures.end() && picture->second.size() == kImagePixels)
+    frame.insert(frame.end(), picture->second.begin(), picture->second.end());
+  else
+    frame.resize(start + kImagePixels, Background(state.integrationTime));
   const std::span<std::uint8_t> pixels(frame.data() + start, kImagePixels);
   if (laserOn) DrawStripe(pixels, spots, state.laserWidth);
   DrawDefects(pixels, state);
