@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CQV_CmdArmTouchProbe;
 class CQV_IdentStripeSource;
@@ -66,6 +67,36 @@ class CQVToolkitApp {
   void GetCalibrationMatrix(std::uint8_t index, double matrix[16], double* value1, double* value2,
                             double* value3) const;
 
+  // Video and sensor settings (CQVToolkitAppSensor.cpp).
+  // The calls that ask the driver without starting the scanner need a bound
+  // driver: false with error 24 without one.
+  bool HasDriver() const;
+  bool OpenVideoSettingWindow(std::int32_t mode, QV_HWND* window);
+  bool IsVideoSettingWindowOpened();
+  bool LockVideoSetting();
+  bool UnlockVideoSetting();
+  void GetVideoSettingRecorded(std::uint8_t* count, char** names);
+  bool SetVideoSettingByName(const char* name);
+  bool SetVideoSettings(std::uint8_t lut, std::uint8_t integrationTime, std::uint8_t laserPower);
+  bool GetVideoSettings(std::uint8_t* lut, std::uint8_t* integrationTime, std::uint8_t* laserPower, char* name);
+  bool SetHardwareFilter(std::int32_t filter);
+  bool SetBlueLED(std::int32_t value);
+  bool SetLaserPermanent(std::int32_t value);
+  bool SetExternalTriggerDuration(std::int32_t duration);
+  bool GetSensorType(std::uint8_t* type);
+  bool SetSensorState(std::int32_t state);
+  bool OpenScannerPropertiesWindow(QV_HWND parent);
+  bool SetOutput(std::int32_t value);
+  bool GetInput(std::uint8_t* input);
+
+  // The drawing-parameters dialog over the settings record, which is saved
+  // whatever the user chose; true (CQVToolkitAppDialogs.cpp).
+  bool OpenDrawingParametersWindow();
+
+  // Counter presets (CQVToolkitAppCounters.cpp).
+  bool SetPresetAxis(const double values[6]);
+  bool GetPresetAxis(double values[6]);
+
   // Touch-probe calibration (CQVToolkitAppProbe.cpp).
   bool ProbeOpenCalibrationWindow(const QV_PROBE* probes, std::uint8_t count, bool visible, double sphereDiameter,
                                   QV_HWND* window);
@@ -117,6 +148,18 @@ class CQVToolkitApp {
   // can switch off), then Uninstall. With keepLibrary the driver library
   // stays loaded, so that a later binding finds it as it was.
   void ReleaseSensor(std::optional<std::uint8_t> sensorStateWhenClose, bool keepLibrary);
+  // The driver (the bound one when null) offers the feature; otherwise a
+  // trace and error 25.
+  bool CheckFeature(const char* feature, const CQV_GenericSensor* sensor = nullptr) const;
+  // The driver's recorded video-setting names.
+  std::vector<std::string> RecordedVideoSettings() const;
+  // The counter calls' checks: scanner started, counter machine
+  // initialised, driver with counters.
+  bool CheckCounters();
+  // Before an acquisition on a counter machine whose counters were not
+  // preset since the unit started: the preset dialog, filled with the
+  // counters, presets them on OK.
+  void AskCounterPresets();
   // The probe calls need an open window or a running calibration.
   bool CanTakeProbePositions() const;
 };

@@ -17,12 +17,6 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kFrequencies = {60, 45, 30, 20, 15, 10, 5, 2};
 constexpr std::uint32_t kMaxDecimation = 500;
 
-bool Fail(std::int32_t code, const char* trace) {
-  if (trace != nullptr) std::fputs(trace, stdout);
-  SetLastErrorCode(code);
-  return false;
-}
-
 void TraceAcquisitionSetup(std::uint8_t method, std::uint8_t frequency, float pitch, const double matrix[16],
                            std::uint32_t decimation) {
   std::string text = "QV_InitAcquisition\n\tMethod=" + platform::FormatInt(method) +
@@ -67,16 +61,16 @@ bool CQVToolkitApp::InitAcquisition(std::uint8_t method, std::uint8_t frequency,
   TraceAcquisitionSetup(method, frequency, pitch, positioningMatrix, decimation);
   m_bAcquisitionInitialised = 0;
   if (method == 0 && !CheckFrequency(frequency))
-    return Fail(QV_ERR_FREQUENCY_OVER_RANGE, "QV_InitAcquisition failed, bad frequency\n");
+    return FailWith(QV_ERR_FREQUENCY_OVER_RANGE, "QV_InitAcquisition failed, bad frequency\n");
   if (method != 0 && method != 1 && method != 4)
-    return Fail(QV_ERR_METHOD_OVER_RANGE, "QV_InitAcquisition failed, QV_ERR_METHOD_OVER_RANGE\n");
+    return FailWith(QV_ERR_METHOD_OVER_RANGE, "QV_InitAcquisition failed, QV_ERR_METHOD_OVER_RANGE\n");
   if (positioningMatrix == nullptr)
-    return Fail(QV_ERR_INVALID_POSITIONING_MATRIX, "QV_InitAcquisition failed, QV_ERR_INVALID_POSITIONING_MATRIX\n");
+    return FailWith(QV_ERR_INVALID_POSITIONING_MATRIX, "QV_InitAcquisition failed, QV_ERR_INVALID_POSITIONING_MATRIX\n");
   CQVAcquisitionEngine& engine = AcquisitionEngine();
   if ((engine.m_nMachineType == 1 || engine.m_nMachineType == 2) && !m_bMachineInitialised)
-    return Fail(QV_ERR_MACHINE_UNINITIALIZED, "QV_InitAcquisition failed, QV_ERR_MACHINE_UNINITIALIZED\n");
+    return FailWith(QV_ERR_MACHINE_UNINITIALIZED, "QV_InitAcquisition failed, QV_ERR_MACHINE_UNINITIALIZED\n");
   if (decimation == 0 || decimation > kMaxDecimation)
-    return Fail(QV_ERR_DECIMATION_OVER_RANGE, "QV_InitAcquisition failed, QV_ERR_DECIMATION_OVER_RANGE\n");
+    return FailWith(QV_ERR_DECIMATION_OVER_RANGE, "QV_InitAcquisition failed, QV_ERR_DECIMATION_OVER_RANGE\n");
   if (!PrepareSensor(true)) {
     std::fputs("QV_InitAcquisition failed, Connect failed\n", stdout);
     return false;
@@ -91,27 +85,30 @@ bool CQVToolkitApp::InitAcquisition(std::uint8_t method, std::uint8_t frequency,
 }
 
 bool CQVToolkitApp::BeginAcquisition() {
-  if (!m_bAcquisitionInitialised) return Fail(QV_ERR_SCAN_NOT_INITIALIZED, nullptr);
-  if (m_bAcquisitionRunning) return Fail(QV_ERR_SCAN_IN_PROGRESS, nullptr);
+  if (m_VS != nullptr && AcquisitionEngine().m_nMachineType < CQVAcquisitionEngine::kFirstHostPoseMachineType &&
+      m_VS->IsSupported("HasCounter"))
+    AskCounterPresets();
+  if (!m_bAcquisitionInitialised) return FailWith(QV_ERR_SCAN_NOT_INITIALIZED, nullptr);
+  if (m_bAcquisitionRunning) return FailWith(QV_ERR_SCAN_IN_PROGRESS, nullptr);
   if (m_VS != nullptr && m_VS->Driver().SensorSwitchOffByUser != nullptr && m_VS->Driver().SensorSwitchOffByUser() != 0)
-    return Fail(QV_ERR_SCANNER_SWITCHED_OFF, nullptr);
+    return FailWith(QV_ERR_SCANNER_SWITCHED_OFF, nullptr);
   if (!PrepareSensor(true)) return false;
   const ScannerDriverFunctions& driver = m_VS->Driver();
   if (driver.BeginDigitization(&fn_error, 0, 0) == 0)
-    return Fail(QV_ERR_ECU_CONNECTION, "<CQVToolkitApp::BeginAcquisition> échec initialisation capteur.\n");
+    return FailWith(QV_ERR_ECU_CONNECTION, "<CQVToolkitApp::BeginAcquisition> échec initialisation capteur.\n");
   if (driver.BeginCalibration != nullptr && driver.CalibrationIsDone() == 0)
-    return Fail(QV_ERR_NO_SENSOR_CALIBRATION, nullptr);
+    return FailWith(QV_ERR_NO_SENSOR_CALIBRATION, nullptr);
   CQVAcquisitionEngine& engine = AcquisitionEngine();
   if (!engine.Queues().RemoveAllBuffer()) return false;
   engine.Queues().SetBusy(false);
   const std::int32_t mode = DriverMode(engine.m_nMethod, engine.m_nMachineType);
   if (mode < 0) {
     std::printf("Scan method %d non supported by scanner\n", static_cast<int>(engine.m_nMethod));
-    return Fail(QV_ERR_NOT_IMPLEMENTED, nullptr);
+    return FailWith(QV_ERR_NOT_IMPLEMENTED, nullptr);
   }
   if (!m_VS->BeginAcquisition(&CallbackSensor, mode, m_nFrequencyPosition + 1,
                               static_cast<std::int32_t>(engine.m_nDecimation)))
-    return Fail(QV_ERR_ECU_CONNECTION, nullptr);
+    return FailWith(QV_ERR_ECU_CONNECTION, nullptr);
   m_bAcquisitionRunning = 1;
   return true;
 }

@@ -39,12 +39,6 @@ bool IsKnownMachineType(std::int32_t type) {
   return std::find(kMachineTypes.begin(), kMachineTypes.end(), type) != kMachineTypes.end();
 }
 
-bool Fail(std::int32_t code, const char* trace) {
-  std::fputs(trace, stdout);
-  SetLastErrorCode(code);
-  return false;
-}
-
 // <hardware folder>/Calibration/<name>, the folder and the file found
 // without regard to case when the exact names are absent.
 std::string CalibrationFilePath(const std::string& name) {
@@ -106,11 +100,11 @@ bool CQVToolkitApp::InitXELTO(QV_HWND hostWindow, std::int32_t machineType, cons
   const std::string calibrationPath = CalibrationFilePath(calibration);
 
   if (!IsKnownMachineType(machineType))
-    return Fail(QV_ERR_UNKNOW_MACHINE_TYPE, "Erreur : QV_ERR_UNKNOW_MACHINE_TYPE (QV_InitXELTO)\n");
+    return FailWith(QV_ERR_UNKNOW_MACHINE_TYPE, "Erreur : QV_ERR_UNKNOW_MACHINE_TYPE (QV_InitXELTO)\n");
   if (callback == nullptr)
-    return Fail(QV_ERR_NULL_CALLBACK_FUNCTION, "Erreur : QV_ERR_NULL_CALLBACK_FUNCTION (QV_InitXELTO)\n");
+    return FailWith(QV_ERR_NULL_CALLBACK_FUNCTION, "Erreur : QV_ERR_NULL_CALLBACK_FUNCTION (QV_InitXELTO)\n");
   if (hostWindow == nullptr)
-    return Fail(QV_ERR_INTERNAL_ERROR, "Erreur : QV_ERR_INTERNAL_ERROR (hwnd=NULL) (QV_InitXELTO)\n");
+    return FailWith(QV_ERR_INTERNAL_ERROR, "Erreur : QV_ERR_INTERNAL_ERROR (hwnd=NULL) (QV_InitXELTO)\n");
   if (m_bInitialised) EndXELTO(1);
 
   SetClientCallback(callback);
@@ -146,7 +140,7 @@ bool CQVToolkitApp::InitXELTO(QV_HWND hostWindow, std::int32_t machineType, cons
     return false;
   }
   if (!GlobalCalibQD().Read(platform::Utf8ToWide(calibrationPath), false))
-    return Fail(QV_ERR_CALIBRATION_FILE_CORRUPTED, "Erreur : QV_ERR_CALIBRATION_FILE_CORRUPTED (QV_InitXELTO)\n");
+    return FailWith(QV_ERR_CALIBRATION_FILE_CORRUPTED, "Erreur : QV_ERR_CALIBRATION_FILE_CORRUPTED (QV_InitXELTO)\n");
   if (!engine.Queues().CreateMutexes()) {
     SetLastErrorCode(QV_ERR_SCANNER_MUTEX_TIMEOUT);
     return false;
@@ -175,21 +169,21 @@ bool CQVToolkitApp::CloseVideoSettingWindow() {
 }
 
 bool CQVToolkitApp::PrepareSensor(bool checkPresence) {
-  if (!m_bInitialised || m_VS == nullptr) return Fail(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n");
+  if (!m_bInitialised || m_VS == nullptr) return FailWith(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n");
   const ScannerDriverFunctions& driver = m_VS->Driver();
   if (!m_bSensorInstalled) {
     if (driver.Install(m_hHostWnd) == 0)
-      return Fail(QV_ERR_NOT_INITIALIZED, "Problème à l'installation du VS (HWND)\n");
+      return FailWith(QV_ERR_NOT_INITIALIZED, "Problème à l'installation du VS (HWND)\n");
     driver.SetClientHwnd(m_hApplicationWnd);
     m_bSensorInstalled = 1;
   }
   if (driver.IsConnected() == 0) {
     if (driver.BeginSensor(0) == 0)
-      return Fail(QV_ERR_ECU_CONNECTION, "Erreur : impossible de demarrer le capteur\n");
+      return FailWith(QV_ERR_ECU_CONNECTION, "Erreur : impossible de demarrer le capteur\n");
     if (driver.SetSensorStateWhenClose != nullptr) driver.SetSensorStateWhenClose(1);
   }
   if (checkPresence && driver.GetSensorState != nullptr && driver.GetSensorState() == 0)
-    return Fail(QV_ERR_SENSOR_NOT_CONNECTED, "Erreur : capteur non present\n");
+    return FailWith(QV_ERR_SENSOR_NOT_CONNECTED, "Erreur : capteur non present\n");
   return true;
 }
 

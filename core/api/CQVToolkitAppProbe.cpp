@@ -12,16 +12,6 @@
 #include "NamedSettings.h"
 #include "Text.h"
 
-namespace {
-
-bool Fail(std::int32_t code, const char* trace) {
-  std::fputs(trace, stdout);
-  SetLastErrorCode(code);
-  return false;
-}
-
-}  // namespace
-
 bool CQVToolkitApp::ProbeOpenCalibrationWindow(const QV_PROBE* probes, std::uint8_t count, bool visible,
                                                double sphereDiameter, QV_HWND* window) {
   if (probes == nullptr || count == 0) {
@@ -29,7 +19,7 @@ bool CQVToolkitApp::ProbeOpenCalibrationWindow(const QV_PROBE* probes, std::uint
     SetLastErrorCode(QV_ERR_INTERNAL_ERROR);
     return false;
   }
-  if (m_pCmdArmTouchProbe == nullptr) return Fail(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n");
+  if (m_pCmdArmTouchProbe == nullptr) return FailWith(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n");
   // The open window points into the probe list: it goes before the list.
   m_pCmdArmTouchProbe->CloseWindow();
   m_nProbeCalibrationMode = 0;
@@ -38,7 +28,7 @@ bool CQVToolkitApp::ProbeOpenCalibrationWindow(const QV_PROBE* probes, std::uint
     const CQV_TouchProbe probe = CQV_TouchProbe::FromRecord(probes[i]);
     if (!m_pTouchProbes->Add(&probe)) {
       m_pTouchProbes.reset();
-      return Fail(QV_ERR_INTERNAL_ERROR, "Erreur interne (echec SetProbes)\n");
+      return FailWith(QV_ERR_INTERNAL_ERROR, "Erreur interne (echec SetProbes)\n");
     }
   }
   m_pCmdArmTouchProbe->m_bVisible = visible ? 1 : 0;
@@ -46,21 +36,21 @@ bool CQVToolkitApp::ProbeOpenCalibrationWindow(const QV_PROBE* probes, std::uint
   m_pCmdArmTouchProbe->SetTouchProbes(m_pTouchProbes.get());
   m_pCmdArmTouchProbe->SetParentWindow(m_hApplicationWnd);
   if (m_pCmdArmTouchProbe->Execute({}) != 1 || m_pCmdArmTouchProbe->GetCalibrationWindow() == nullptr)
-    return Fail(QV_ERR_INTERNAL_ERROR, "Erreur interne (echec ouverture fenetre)\n");
+    return FailWith(QV_ERR_INTERNAL_ERROR, "Erreur interne (echec ouverture fenetre)\n");
   if (window != nullptr) *window = m_pCmdArmTouchProbe->GetWindow();
   return true;
 }
 
 bool CQVToolkitApp::ProbeCalibrationBegin(std::uint8_t type) {
   if (m_nProbeCalibrationMode != 0)
-    return Fail(QV_ERR_PROBE_CALIBRATION_RUNNING, "Erreur : une calibration est deja en cours\n");
+    return FailWith(QV_ERR_PROBE_CALIBRATION_RUNNING, "Erreur : une calibration est deja en cours\n");
   if (type != QV_PROBE_CALIBRATION_BY_SPHERE && type != QV_PROBE_CALIBRATION_BY_HOLE)
-    return Fail(QV_ERR_PROBE_CALIBRATION_TYPE, "Erreur : type de calibration inconnu\n");
+    return FailWith(QV_ERR_PROBE_CALIBRATION_TYPE, "Erreur : type de calibration inconnu\n");
   CQV_DialogArmTouchProbeCalibration* window =
       m_pCmdArmTouchProbe != nullptr ? m_pCmdArmTouchProbe->GetCalibrationWindow() : nullptr;
-  if (window == nullptr) return Fail(QV_ERR_INTERNAL_ERROR, "Erreur : fenetre de calibration absente\n");
+  if (window == nullptr) return FailWith(QV_ERR_INTERNAL_ERROR, "Erreur : fenetre de calibration absente\n");
   const bool started = type == QV_PROBE_CALIBRATION_BY_SPHERE ? window->StartBySphere() : window->StartByHole();
-  if (!started) return Fail(QV_ERR_PROBE_CALIBRATION_FAILED, "Erreur : la calibration n'a pas demarre\n");
+  if (!started) return FailWith(QV_ERR_PROBE_CALIBRATION_FAILED, "Erreur : la calibration n'a pas demarre\n");
   m_nProbeCalibrationMode = type;
   return true;
 }
@@ -68,11 +58,11 @@ bool CQVToolkitApp::ProbeCalibrationBegin(std::uint8_t type) {
 bool CQVToolkitApp::ProbeCalibrationEnd() {
   const std::uint8_t type = m_nProbeCalibrationMode;
   if (type != QV_PROBE_CALIBRATION_BY_SPHERE && type != QV_PROBE_CALIBRATION_BY_HOLE)
-    return Fail(QV_ERR_PROBE_CALIBRATION_NOT_RUNNING, "Erreur : aucune calibration en cours\n");
+    return FailWith(QV_ERR_PROBE_CALIBRATION_NOT_RUNNING, "Erreur : aucune calibration en cours\n");
   m_nProbeCalibrationMode = 0;
   CQV_DialogArmTouchProbeCalibration* window =
       m_pCmdArmTouchProbe != nullptr ? m_pCmdArmTouchProbe->GetCalibrationWindow() : nullptr;
-  if (window == nullptr) return Fail(QV_ERR_INTERNAL_ERROR, "Erreur : fenetre de calibration absente\n");
+  if (window == nullptr) return FailWith(QV_ERR_INTERNAL_ERROR, "Erreur : fenetre de calibration absente\n");
   if (type == QV_PROBE_CALIBRATION_BY_SPHERE)
     window->StopBySphere();
   else
@@ -91,21 +81,21 @@ bool CQVToolkitApp::ProbeCalibrationEnd() {
 bool CQVToolkitApp::CanTakeProbePositions() const {
   const bool visible = m_pCmdArmTouchProbe != nullptr && m_pCmdArmTouchProbe->IsDialogVisible();
   if (visible || m_nProbeCalibrationMode != 0) return true;
-  return Fail(QV_ERR_PROBE_CALIBRATION_NOT_RUNNING, "Error: probe calibration window not visible\n");
+  return FailWith(QV_ERR_PROBE_CALIBRATION_NOT_RUNNING, "Error: probe calibration window not visible\n");
 }
 
 bool CQVToolkitApp::ProbeAddPosition(const double pose[16], bool sound) {
   if (!CanTakeProbePositions()) return false;
-  if (pose == nullptr) return Fail(QV_ERR_INTERNAL_ERROR, "Erreur : position nulle\n");
+  if (pose == nullptr) return FailWith(QV_ERR_INTERNAL_ERROR, "Erreur : position nulle\n");
   if (m_pCmdArmTouchProbe == nullptr || !m_pCmdArmTouchProbe->AddPoint(pose, sound))
-    return Fail(QV_ERR_PROBE_CALIBRATION_NOT_RUNNING, "Erreur : aucune collecte en cours\n");
+    return FailWith(QV_ERR_PROBE_CALIBRATION_NOT_RUNNING, "Erreur : aucune collecte en cours\n");
   return true;
 }
 
 bool CQVToolkitApp::ProbeDelLastPosition(bool sound) {
   if (!CanTakeProbePositions()) return false;
   if (m_pCmdArmTouchProbe == nullptr || !m_pCmdArmTouchProbe->DeleteLastPoint(sound))
-    return Fail(QV_ERR_POSITION_BUFFER_EMPTY, "Erreur : aucun point a supprimer\n");
+    return FailWith(QV_ERR_POSITION_BUFFER_EMPTY, "Erreur : aucun point a supprimer\n");
   return true;
 }
 

@@ -419,6 +419,114 @@ QV_API void QV_GetCalibrationMatrix(uint8_t index, double matrix[16], double* va
 /* QV_OpenScanWindowExt.                                                     */
 /* ------------------------------------------------------------------------ */
 
+/* Video settings are a look-up table (2 to 255), an integration time (0 to
+ * 7) and a laser power (0 to 6), recorded by the scanner driver under names
+ * of at most 63 bytes. The current name is the LastVideoSetup setting:
+ * "<Custom>" for settings given by value, "<Default>" for the driver's. */
+#define QV_VIDEO_SETTING_NAME_BYTES 64
+
+/* Opens the scanner driver's video-settings window (mode handed to the
+ * driver); `window` (may be null) receives it. A key pressed there reaches
+ * the host as QV_MSG_KEY, its closing as QV_MSG_VIDEO_WINDOW_CLOSED. True at
+ * once when it is open. QV_ERR_SCANNER_SWITCHED_OFF when the user switched
+ * the sensor off; the driver's answer otherwise. */
+QV_API QV_BOOL QV_OpenVideoSettingWindow(int32_t mode, QV_HWND* window);
+
+/* Closes the video-settings window; true when it was not open. */
+QV_API QV_BOOL QV_CloseVideoSettingWindow(void);
+
+/* True while the video-settings window is open. */
+QV_API QV_BOOL QV_IsVideoSettingWindowOpened(void);
+
+/* Locks (unlocks) the video settings against changes in the driver's
+ * window; true at once when already locked (unlocked). */
+QV_API QV_BOOL QV_LockVideoSetting(void);
+QV_API QV_BOOL QV_UnlockVideoSetting(void);
+
+/* The number of recorded video settings (at most 255) into `count`, and
+ * their names into the QV_VIDEO_SETTING_NAME_BYTES-byte buffers `names`
+ * points to: the caller gives as many buffers as the count it read (either
+ * pointer may be null). */
+QV_API void QV_GetVideoSettingRecorded(uint8_t* count, char** names);
+
+/* Selects a recorded video setting by name (compared without regard to
+ * case; "<Custom>" and "<Default>" as they stand):
+ * QV_ERR_VIDEO_SETTINGS_NOT_FOUND when no recorded setting has the name or
+ * the driver could not apply it. */
+QV_API QV_BOOL QV_SetVideoSettingByName(const char* name);
+
+/* Sets the video settings by value, checked in this order:
+ * QV_ERR_LUT_OVER_RANGE (look-up table below 2),
+ * QV_ERR_INTEGRATION_TIME_OVER_RANGE (above 7), QV_ERR_LASER_POWER_OVER_RANGE
+ * (above 6). Starts the scanner; the setting's name becomes "<Custom>". */
+QV_API QV_BOOL QV_SetVideoSettings(uint8_t lut, uint8_t integrationTime, uint8_t laserPower);
+
+/* The current video settings and the name of the current setting (a
+ * QV_VIDEO_SETTING_NAME_BYTES-byte buffer). Null pointers are not written.
+ * Starts the scanner. */
+QV_API QV_BOOL QV_GetVideoSettings(uint8_t* lut, uint8_t* integrationTime, uint8_t* laserPower, char* name);
+
+/* Hardware filters: 0 none, 1 light, 2 medium 1, 3 medium 2, 4 strong. */
+#define QV_HARDWARE_FILTER_DEFAULT 3
+
+/* Sets the scanner's hardware filter (low byte; QV_ERR_FILTER_OVER_RANGE
+ * above 4) and stores it as the HardwareFilter setting. Starts the scanner.
+ * QV_ERR_NOT_IMPLEMENTED when the scanner has no such filter. */
+QV_API QV_BOOL QV_SetHardwareFilter(int32_t filter);
+
+/* The HardwareFilter setting (QV_HARDWARE_FILTER_DEFAULT when none or a
+ * value above 4 is stored). */
+QV_API uint8_t QV_GetHardwareFilter(void);
+
+/* The scanner's blue distance LED and permanent laser (low byte: 0 off).
+ * Start the scanner; QV_ERR_NOT_IMPLEMENTED when the scanner lacks them. */
+QV_API QV_BOOL QV_SetBlueLED(int32_t value);
+QV_API QV_BOOL QV_SetLaserPermanent(int32_t value);
+
+/* The duration of the external trigger, handed to the scanner; the
+ * scanner's answer. QV_ERR_NOT_IMPLEMENTED without external trigger. */
+QV_API QV_BOOL QV_SetExternalTriggerDuration(int32_t duration);
+
+/* Scanner types of QV_GetSensorType. */
+enum {
+  QV_SENSOR_TYPE_OTHER = 0,
+  QV_SENSOR_TYPE_RQB = 3, /* "Tavrel RQB" */
+  QV_SENSOR_TYPE_RQC = 4, /* "Tavrel RQC" */
+  QV_SENSOR_TYPE_RQA = 5  /* "Tavrel RQA" */
+};
+
+/* The scanner's type from its model name (compared without regard to case).
+ * Starts the scanner; QV_ERR_SENSOR_PARAMETERS when the scanner gives no
+ * parameters. */
+QV_API QV_BOOL QV_GetSensorType(uint8_t* type);
+
+/* Switches the sensor off (low byte 0) or on. True at once when it is
+ * already in that state. QV_ERR_SCAN_IN_PROGRESS while it scans,
+ * QV_ERR_SENSOR_NOT_CONNECTED when it refuses, QV_ERR_NOT_IMPLEMENTED when
+ * it cannot be switched. */
+QV_API QV_BOOL QV_SetSensorState(int32_t state);
+
+/* Opens the scanner driver's properties window over `parent` (handed to the
+ * driver). QV_ERR_NOT_IMPLEMENTED when the driver has none. */
+QV_API QV_BOOL QV_OpenScannerPropertiesWindow(QV_HWND parent);
+
+/* The scanner's digital output (low byte) and input byte.
+ * QV_ERR_NOT_IMPLEMENTED without digital input and output,
+ * QV_ERR_ECU_CONNECTION when the control unit does not answer,
+ * QV_ERR_INTERNAL_ERROR for a null `input`. */
+QV_API QV_BOOL QV_SetOutput(int32_t value);
+QV_API QV_BOOL QV_GetInput(uint8_t* input);
+
+/* Shows the drawing-parameters dialog (maximum points of a moving view, 1000
+ * to 65535; 1/N points and 1/N stripes, 1 to 100; background colour) over
+ * the settings; OK stores the values. The settings are saved in any case.
+ * Always true. */
+QV_API QV_BOOL QV_OpenDrawingParametersWindow(void);
+
+/* Every function of this section but QV_GetHardwareFilter and
+ * QV_OpenDrawingParametersWindow answers
+ * QV_ERR_NOT_INITIALIZED (false) before QV_InitXELTO has bound a driver. */
+
 /* ------------------------------------------------------------------------ */
 /* Sphere calibration and positioning toolpaths: QV_SphereCalibration,       */
 /* QV_GetPositioningToolpath.                                                */
@@ -494,6 +602,18 @@ QV_API QV_BOOL QV_GetPositioningToolpath(double diameter, int32_t* rowCount, dou
 /* QV_SetPresetAxis, QV_GetPresetAxis, QV_GetCalibrationFileList (buffer of  */
 /* sizeof(QV_CALIBRATION_LIST) = 2016 bytes).                                */
 /* ------------------------------------------------------------------------ */
+
+/* Presets the encoder counters of a counter machine (machine types 1 and 2
+ * after QV_InitMachine) to six values in the order X, Y, Z, A, B, C; only
+ * the counters in use take theirs. The axis-correction plug-in's correction
+ * is taken off first. Starts the scanner. QV_ERR_MACHINE_UNINITIALIZED
+ * without QV_InitMachine, QV_ERR_NOT_IMPLEMENTED when the scanner has no
+ * counters; false when the scanner refuses. */
+QV_API QV_BOOL QV_SetPresetAxis(const double values[6]);
+
+/* The six counter values (X, Y, Z, A, B, C) with the axis-correction
+ * plug-in's correction; the checks of QV_SetPresetAxis. */
+QV_API QV_BOOL QV_GetPresetAxis(double values[6]);
 
 /* Touch-probe calibration types of QV_ProbeCalibrationBegin. */
 #define QV_PROBE_CALIBRATION_BY_SPHERE 1 /* points around a sphere of the stored diameter */

@@ -3,6 +3,7 @@
 #include "XeltoCore.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace {
 // Written on the host's thread; atomic so that a read from another thread is
@@ -15,3 +16,9 @@ void SetLastErrorCode(std::int32_t code) { g_lastError.store(code); }
 std::int32_t PeekLastErrorCode() { return g_lastError.load(); }
 
 std::int32_t TakeLastErrorCode() { return g_lastError.exchange(QV_ERR_NONE); }
+
+bool FailWith(std::int32_t code, const char* trace) {
+  if (trace != nullptr) std::fputs(trace, stdout);
+  SetLastErrorCode(code);
+  return false;
+}

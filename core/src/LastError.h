@@ -10,3 +10,6 @@ void SetLastErrorCode(std::int32_t code);
 std::int32_t PeekLastErrorCode();
 // The stored code; the store is cleared to QV_ERR_NONE.
 std::int32_t TakeLastErrorCode();
+// A failure of an export's check: prints the trace line (when given) to
+// standard output, stores the code and answers false.
+bool FailWith(std::int32_t code, const char* trace = nullptr);

@@ -27,6 +27,8 @@ bool CoreApi::Load(std::string& error) {
          Bind(library, "QV_BeginAcquisition", BeginAcquisition, error) &&
          Bind(library, "QV_EndAcquisition", EndAcquisition, error) &&
          Bind(library, "QV_GetXYZLaserLine", GetXYZLaserLine, error) &&
+         Bind(library, "QV_GetPresetAxis", GetPresetAxis, error) &&
+         Bind(library, "QV_SetPresetAxis", SetPresetAxis, error) &&
          Bind(library, "QV_GetLastErrorCode", GetLastErrorCode, error) &&
          Bind(library, "QV_GetLastErrorString", GetLastErrorString, error);
 }

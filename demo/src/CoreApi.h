@@ -15,6 +15,8 @@ struct CoreApi {
   decltype(&QV_BeginAcquisition) BeginAcquisition = nullptr;
   decltype(&QV_EndAcquisition) EndAcquisition = nullptr;
   decltype(&QV_GetXYZLaserLine) GetXYZLaserLine = nullptr;
+  decltype(&QV_GetPresetAxis) GetPresetAxis = nullptr;
+  decltype(&QV_SetPresetAxis) SetPresetAxis = nullptr;
   decltype(&QV_GetLastErrorCode) GetLastErrorCode = nullptr;
   decltype(&QV_GetLastErrorString) GetLastErrorString = nullptr;
 

@@ -55,6 +55,13 @@ bool ScanSession::Start(const ScanRequest& request, ScanResult& result) {
     result.error = Failure("QV_InitMachine");
     return false;
   }
+  // The counters are preset to what they read: the acquisition then asks
+  // for no presets, and the counters go on telling the machine's positions.
+  double current[6] = {};
+  if (!m_core.GetPresetAxis(current) || !m_core.SetPresetAxis(current)) {
+    result.error = Failure("QV_GetPresetAxis/QV_SetPresetAxis");
+    return false;
+  }
   if (!m_core.InitAcquisition(0, request.frequency, 0.0f, kIdentity, 1)) {
     result.error = Failure("QV_InitAcquisition");
     return false;

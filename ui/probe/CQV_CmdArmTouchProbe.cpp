@@ -1,6 +1,5 @@
 #include "CQV_CmdArmTouchProbe.h"
 
-#include <QApplication>
 #include <QDialog>
 
 #include <cstdio>
@@ -8,22 +7,10 @@
 #include "AppHost.h"
 #include "CQV_ListPosition.h"
 #include "CQV_Matrix.h"
+#include "KnownWidget.h"
 #include "ProbeTipCalibration.h"
 #include "StringTable.h"
 #include "TouchProbeResources.h"
-
-namespace {
-
-// The widget a window value names, when it is one of this process's widgets
-// (a host in another process or a test hands other values).
-QWidget* KnownWidget(void* window) {
-  if (window == nullptr) return nullptr;
-  for (QWidget* widget : QApplication::allWidgets())
-    if (widget == window) return widget;
-  return nullptr;
-}
-
-}  // namespace
 
 CQV_ListPosition& TouchProbePositions() {
   static CQV_ListPosition positions;
@@ -43,7 +30,7 @@ int CQV_CmdArmTouchProbe::Execute(std::span<const CQV_CmdArgument>) {
   CloseWindow();
   m_mode = kModeNone;
   platform::EnsureApplication();
-  auto* dialog = new CQV_DialogArmTouchProbeCalibration(KnownWidget(m_pParentWindow), this, m_pProbes);
+  auto* dialog = new CQV_DialogArmTouchProbeCalibration(ui::KnownWidget(m_pParentWindow), this, m_pProbes);
   if (!dialog->Create()) {
     delete dialog;
     return 0;

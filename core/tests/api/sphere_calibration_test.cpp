@@ -380,12 +380,12 @@ TEST_F(ToolpathTest, RefusalsAndTheirErrors) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(m_hardware / "Tavrel RQA.txt");
     if (!c.file.empty()) WriteToolpath(c.file);
-    m_script->modelName = c.model;
+    m_script->sensorModel = c.model;
     std::int32_t count = 0;
     EXPECT_FALSE(QV_GetPositioningToolpath(20.0, &count, nullptr));
     EXPECT_EQ(QV_GetLastErrorCode(), c.error);
   }
-  m_script->modelName = "Tavrel RQA";
+  m_script->sensorModel = "Tavrel RQA";
   WriteToolpath(kToolpath);
   std::int32_t count = 0;
   m_script->sensorParametersResult = false;

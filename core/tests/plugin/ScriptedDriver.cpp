@@ -17,8 +17,8 @@ ScriptedDriverScript& Script() {
 
 void Record(std::string call) { Script().calls.push_back(std::move(call)); }
 
-QV_BOOL Answer(const char* name, bool answer) {
-  Record(name);
+QV_BOOL Answer(std::string call, bool answer) {
+  Record(std::move(call));
   return answer ? 1 : 0;
 }
 
@@ -75,21 +75,36 @@ QV_DRIVER_EXPORT QV_BOOL FillTitleOfAutorizedFrequency(char16_t**) { return 0; }
 QV_DRIVER_EXPORT void EnableOffset(int32_t) {}
 QV_DRIVER_EXPORT int32_t GetClassID() { return 0; }
 QV_DRIVER_EXPORT double GetFrequencyMax() { return 60.0; }
-QV_DRIVER_EXPORT QV_BOOL VideoSetup(QV_BOOL, QV_HWND*, QV_VIDEO_KEY_CALLBACK, QV_VIDEO_CLOSED_CALLBACK) {
-  return Answer("VideoSetup", true);
+QV_DRIVER_EXPORT QV_BOOL VideoSetup(QV_BOOL mode, QV_HWND* window, QV_VIDEO_KEY_CALLBACK onKey,
+                                    QV_VIDEO_CLOSED_CALLBACK onClosed) {
+  Script().videoVisible = true;
+  Script().videoKeyCallback = onKey;
+  Script().videoClosedCallback = onClosed;
+  if (window != nullptr) *window = &Script();
+  Record("VideoSetup(" + std::to_string(mode) + ")");
+  return 1;
 }
 QV_DRIVER_EXPORT QV_BOOL CloseVideoSetup() {
   Script().videoVisible = false;
   return Answer("CloseVideoSetup", true);
 }
 QV_DRIVER_EXPORT QV_BOOL IsVideoSetupVisible() { return Script().videoVisible ? 1 : 0; }
-QV_DRIVER_EXPORT QV_BOOL LockVideoSetup() { return 1; }
-QV_DRIVER_EXPORT QV_BOOL UnlockVideoSetup() { return 1; }
-QV_DRIVER_EXPORT QV_BOOL SetVideoSetting(const char*) { return 1; }
-QV_DRIVER_EXPORT int32_t SetVideoSettings(int32_t, int32_t, int32_t integrationTime, int32_t) {
+QV_DRIVER_EXPORT QV_BOOL LockVideoSetup() { return Answer("LockVideoSetup", Script().lockResult); }
+QV_DRIVER_EXPORT QV_BOOL UnlockVideoSetup() { return Answer("UnlockVideoSetup", Script().lockResult); }
+QV_DRIVER_EXPORT QV_BOOL SetVideoSetting(const char* name) {
+  return Answer("SetVideoSetting(" + std::string(name) + ")", Script().setVideoSettingResult);
+}
+QV_DRIVER_EXPORT int32_t SetVideoSettings(int32_t lut, int32_t laserPower, int32_t integrationTime, int32_t) {
+  Record("SetVideoSettings(" + std::to_string(lut) + "," + std::to_string(laserPower) + "," +
+         std::to_string(integrationTime) + ")");
   return integrationTime & 0xFF;
 }
-QV_DRIVER_EXPORT int32_t GetVideoSettings(int32_t*, int32_t*, int32_t*) { return 1; }
+QV_DRIVER_EXPORT int32_t GetVideoSettings(int32_t* lut, int32_t* laserPower, int32_t* integrationTime) {
+  *lut = Script().videoSettings[0];
+  *laserPower = Script().videoSettings[1];
+  *integrationTime = Script().videoSettings[2];
+  return 1;
+}
 QV_DRIVER_EXPORT int32_t NumberOfVideoSetting() { return static_cast<int32_t>(Script().videoSettingNames.size()); }
 QV_DRIVER_EXPORT QV_BOOL FillTitleOfVideoSetting(char (*names)[kQvVideoSettingNameBytes], int32_t capacity) {
   Record("FillTitleOfVideoSetting(" + std::to_string(capacity) + ")");
@@ -121,42 +136,73 @@ QV_DRIVER_EXPORT QV_BOOL COUNTER_INITIALISE(const CounterMachineRecord* machine)
   Script().counterRecordInPlace = machine;
   return Answer("COUNTER_INITIALISE", Script().counterInitialiseResult);
 }
-QV_DRIVER_EXPORT QV_BOOL COUNTER_PRESET(const CounterMachineRecord*, const double*) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL COUNTER_PRESET(const CounterMachineRecord*, const double* values) {
+  std::copy(values, values + 6, Script().presetValues);
+  return Answer("COUNTER_PRESET", Script().counterPresetResult);
+}
 QV_DRIVER_EXPORT QV_BOOL COUNTER_READ(int32_t) { return 1; }
-QV_DRIVER_EXPORT QV_BOOL COUNTER_CURRENT_READ(double*) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL COUNTER_CURRENT_READ(double* values) {
+  std::copy(Script().counters, Script().counters + 6, values);
+  return Answer("COUNTER_CURRENT_READ", Script().counterReadResult);
+}
 QV_DRIVER_EXPORT QV_BOOL COUNTER_RESET() { return 1; }
-QV_DRIVER_EXPORT QV_BOOL COUNTER_DUMMY(const char*, int32_t, int32_t* result) {
-  *result = 1;
+QV_DRIVER_EXPORT QV_BOOL COUNTER_DUMMY(const char* name, int32_t, int32_t* result) {
+  Record("COUNTER_DUMMY(" + std::string(name) + ")");
+  *result = Script().presetDone ? 1 : 0;
   return 1;
 }
 QV_DRIVER_EXPORT QV_BOOL BeginTouchProbe(QV_LINE_CALLBACK) { return 1; }
 QV_DRIVER_EXPORT QV_BOOL EndTouchProbe() { return 1; }
 QV_DRIVER_EXPORT QV_BOOL GetSensorParameters(QV_SENSOR_PARAMETERS* parameters) {
-  *parameters = QV_SENSOR_PARAMETERS{};
-  Script().modelName.copy(parameters->szModel, sizeof parameters->szModel - 1);
+  std::strncpy(parameters->szModel, Script().sensorModel.c_str(), sizeof parameters->szModel);
   return Answer("GetSensorParameters", Script().sensorParametersResult);
 }
-QV_DRIVER_EXPORT void SetHardwareFilter(int32_t) {}
+QV_DRIVER_EXPORT void SetHardwareFilter(int32_t filter) { Record("SetHardwareFilter(" + std::to_string(filter) + ")"); }
 QV_DRIVER_EXPORT QV_BOOL RequestAcquisition() { return Answer("RequestAcquisition", true); }
-QV_DRIVER_EXPORT QV_BOOL SetExternalTriggerDuration(int32_t) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL SetExternalTriggerDuration(int32_t duration) {
+  return Answer("SetExternalTriggerDuration(" + std::to_string(duration) + ")", Script().externalTriggerResult);
+}
 QV_DRIVER_EXPORT void SetSensorStateWhenClose(int32_t state) { Record("SetSensorStateWhenClose(" + std::to_string(state) + ")"); }
-QV_DRIVER_EXPORT QV_BOOL SetSensorState(QV_BOOL) { return 1; }
-QV_DRIVER_EXPORT QV_BOOL SensorScanning() { return 0; }
+QV_DRIVER_EXPORT QV_BOOL SetSensorState(QV_BOOL on) {
+  return Answer("SetSensorState(" + std::to_string(on) + ")", Script().setSensorStateResult);
+}
+QV_DRIVER_EXPORT QV_BOOL SensorScanning() { return Script().sensorScanning ? 1 : 0; }
 QV_DRIVER_EXPORT QV_BOOL SensorSwitchOffByUser() { return Script().switchedOffByUser ? 1 : 0; }
 QV_DRIVER_EXPORT void SuscribeToAcquisitionQCNT(QV_QCNT_SUBSCRIBER) {}
 QV_DRIVER_EXPORT void UnSuscribeFromAcquisitionQCNT(QV_QCNT_SUBSCRIBER) {}
 QV_DRIVER_EXPORT void SetNewFrequenciesCallback(QV_NEW_FREQUENCIES_CALLBACK) {}
 QV_DRIVER_EXPORT int32_t GetNumberOfFrequencies() { return 8; }
 QV_DRIVER_EXPORT QV_BOOL CalibrationSetup() { return 1; }
-QV_DRIVER_EXPORT QV_BOOL GetCalibrationFileList(QV_CALIBRATION_LIST*) { return 1; }
-QV_DRIVER_EXPORT QV_BOOL SetOutput(uint8_t) { return 1; }
-QV_DRIVER_EXPORT QV_BOOL GetInput(uint8_t*) { return 1; }
+QV_DRIVER_EXPORT QV_BOOL GetCalibrationFileList(QV_CALIBRATION_LIST* list) {
+  *list = QV_CALIBRATION_LIST{};
+  list->one = 1;
+  list->currentOffset = -1;
+  std::size_t used = 0;
+  for (const std::string& name : Script().calibrationFiles) {
+    if (name == Script().currentCalibration) list->currentOffset = static_cast<int32_t>(used);
+    std::memcpy(list->names + used, name.c_str(), name.size() + 1);
+    used += name.size() + 1;
+    ++list->count;
+  }
+  list->bytesUsed = static_cast<int32_t>(used);
+  return Answer("GetCalibrationFileList", Script().calibrationListResult);
+}
+QV_DRIVER_EXPORT QV_BOOL SetOutput(uint8_t output) {
+  return Answer("SetOutput(" + std::to_string(output) + ")", Script().outputResult);
+}
+QV_DRIVER_EXPORT QV_BOOL GetInput(uint8_t* input) {
+  *input = Script().input;
+  return Answer("GetInput", Script().outputResult);
+}
 QV_DRIVER_EXPORT uint16_t GetSensorState() {
   Record("GetSensorState");
   return Script().sensorState;
 }
-QV_DRIVER_EXPORT void SetBlueLED(uint8_t) {}
-QV_DRIVER_EXPORT void SetLaserPermanent(uint8_t) {}
-QV_DRIVER_EXPORT void PropertiesWindow(QV_HWND) {}
+QV_DRIVER_EXPORT void SetBlueLED(uint8_t on) { Record("SetBlueLED(" + std::to_string(on) + ")"); }
+QV_DRIVER_EXPORT void SetLaserPermanent(uint8_t on) { Record("SetLaserPermanent(" + std::to_string(on) + ")"); }
+QV_DRIVER_EXPORT void PropertiesWindow(QV_HWND parent) {
+  Script().propertiesParent = parent;
+  Record("PropertiesWindow");
+}
 
 QV_DRIVER_CHECK_EXPORT_TYPES();

@@ -31,13 +31,37 @@ struct ScriptedDriverScript {
   bool filterConsumes = false;     // FilterDllMsg
   // The recorded video settings (NumberOfVideoSetting, FillTitleOfVideoSetting).
   std::vector<std::string> videoSettingNames;
-  bool sensorParametersResult = true;  // GetSensorParameters
-  std::string modelName = "Tavrel RQA";  // the sensor parameters' model name
+  bool setVideoSettingResult = true;           // SetVideoSetting
+  std::int32_t videoSettings[3] = {15, 3, 4};  // GetVideoSettings: look-up table, laser power, integration time
+  bool lockResult = true;                      // LockVideoSetup, UnlockVideoSetup
+  // Sensor parameters (GetSensorParameters).
+  bool sensorParametersResult = true;
+  std::string sensorModel = "Tavrel RQA";
+  // Features of the unit.
+  bool sensorScanning = false;                 // SensorScanning
+  bool setSensorStateResult = true;
+  bool externalTriggerResult = true;
+  bool outputResult = true;                    // SetOutput, GetInput
+  std::uint8_t input = 0;                      // GetInput
+  // Counters: COUNTER_DUMMY's "PresetDone", COUNTER_CURRENT_READ's values;
+  // COUNTER_PRESET records the values it was given.
+  bool presetDone = true;
+  bool counterReadResult = true;
+  double counters[6] = {};
+  bool counterPresetResult = true;
+  double presetValues[6] = {};
+  // The calibration list (GetCalibrationFileList): names and the current one.
+  bool calibrationListResult = true;
+  std::vector<std::string> calibrationFiles;
+  std::string currentCalibration;
   // What the core handed over.
   std::vector<std::string> calls;  // "Name" or "Name(arguments)", in order
   QV_LINE_CALLBACK lineCallback = nullptr;
   QV_SENSOR_EVENT_CALLBACK eventCallback = nullptr;
   QV_HWND installWindow = nullptr;
+  QV_HWND propertiesParent = nullptr;
+  QV_VIDEO_KEY_CALLBACK videoKeyCallback = nullptr;
+  QV_VIDEO_CLOSED_CALLBACK videoClosedCallback = nullptr;
   QV_HWND clientWindow = nullptr;
   const CQV_ConfigSettings* settings = nullptr;
   CounterMachineRecord counterRecord{};  // copy taken by COUNTER_INITIALISE

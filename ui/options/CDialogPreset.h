@@ -1,0 +1,28 @@
+// CDialogPreset: "Preset of QCNT" (template 15030), the counter values to
+// preset for the axes X, Y, Z, A, B and C that the machine has. The caller
+// sets which axes exist and their current values; after IDOK the values of
+// the existing axes are those typed, rounded to single precision.
+#pragma once
+
+#include "TemplateDialog.h"
+
+#include <array>
+#include <cstdint>
+
+class CDialogPreset : public ui::TemplateDialog {
+ public:
+  static constexpr unsigned kTemplateId = 15030;
+  static constexpr int kAxisCount = 6;
+  // The value edits and their labels, X Y Z A B C.
+  static constexpr std::array<int, kAxisCount> kValueEdits = {1009, 1011, 1014, 1021, 1023, 1026};
+  static constexpr std::array<int, kAxisCount> kLabels = {1031, 1033, 1036, 1043, 1045, 1052};
+
+  explicit CDialogPreset(QWidget* parent = nullptr);
+
+  std::array<std::uint8_t, kAxisCount> m_bAxis{};  // 1 for an axis the machine has
+  std::array<double, kAxisCount> m_dValue{};
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override;
+};
