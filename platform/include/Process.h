@@ -21,10 +21,17 @@ struct ProcessStart {
   bool Started() const { return pid > 0; }
 };
 
+// What the started program reads as its standard input.
+enum class StandardInput {
+  Inherit,  // this process's
+  Null      // /dev/null: a background program never takes the console's input
+};
+
 // Starts the program with argv = { program, arguments... }, the environment
 // of this process, in the working folder when one is given.
 ProcessStart StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                          const std::filesystem::path& workingFolder = {});
+                          const std::filesystem::path& workingFolder = {},
+                          StandardInput input = StandardInput::Inherit);
 
 struct ProcessExit {
   bool exited = false;  // false: ended by a signal

@@ -40,7 +40,7 @@ int OpenPidHandle(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open,
 }  // namespace
 
 ProcessStart StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                          const std::filesystem::path& workingFolder) {
+                          const std::filesystem::path& workingFolder, StandardInput input) {
   ProcessStart result;
   std::vector<std::string> strings;
   strings.push_back(program.string());
@@ -52,6 +52,8 @@ ProcessStart StartProcess(const std::filesystem::path& program, const std::vecto
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  if (input == StandardInput::Null)
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -87,6 +87,30 @@ TEST_F(ProcessTest, ArgumentsExitStatusAndWorkingFolder) {
   EXPECT_EQ(failed->code, 1);
 }
 
+TEST_F(ProcessTest, StandardInputIsInheritedOrDevNull) {
+  // What each started program has open as its standard input.
+  const auto stdinOf = [](pid_t pid) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/0", error).string();
+  };
+  // This process reads a pipe meanwhile, so that the two cases differ
+  // whatever the test runner gave as input.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const int savedInput = ::dup(STDIN_FILENO);
+  ASSERT_GE(::dup2(pipeFds[0], STDIN_FILENO), 0);
+  const ProcessStart inherits = StartSleeper();
+  const ProcessStart silenced = StartProcess(m_sleeper, {"30"}, {}, StandardInput::Null);
+  ::dup2(savedInput, STDIN_FILENO);
+  for (const int fd : {savedInput, pipeFds[0], pipeFds[1]}) ::close(fd);
+  ASSERT_TRUE(inherits.Started() && silenced.Started());
+  EXPECT_EQ(stdinOf(silenced.pid), "/dev/null");
+  EXPECT_EQ(stdinOf(inherits.pid).rfind("pipe:", 0), 0u) << stdinOf(inherits.pid);
+  EXPECT_EQ(TerminateProcessesByPath(m_sleeper), 2);
+  EXPECT_TRUE(WaitForProcess(inherits.pid, 10000));
+  EXPECT_TRUE(WaitForProcess(silenced.pid, 10000));
+}
+
 TEST_F(ProcessTest, FailuresAreReported) {
   const ProcessStart missing = StartProcess(m_dir / "XeltoServer", {"Port8000"});
   EXPECT_FALSE(missing.Started());

@@ -1,0 +1,118 @@
+// Start and end of the server and of the connection.
+#include "CXeltoApiApp.h"
+
+#include "PeerProcess.h"
+#include "Process.h"
+#include "XeltoProtocol.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// How long the process at the other end of a new connection may take to
+// accept it before it counts as not the server started.
+constexpr std::uint32_t kAcceptWaitMs = 5000;
+// How long ended servers may take to be gone before the new one starts.
+constexpr std::uint32_t kEndWaitMs = 1000;
+
+}  // namespace
+
+CXeltoApiApp& CXeltoApiApp::Instance() {
+  static CXeltoApiApp app;
+  return app;
+}
+
+CXeltoApiApp::~CXeltoApiApp() { m_socket.Close(); }
+
+std::uint16_t CXeltoApiApp::ServerPort() {
+  const char* text = std::getenv("XELTO_SERVER_PORT");
+  unsigned port = 0;
+  if (text != nullptr) {
+    const char* end = text + std::strlen(text);
+    const auto [last, error] = std::from_chars(text, end, port);
+    if (error == std::errc() && last == end && port >= 1 && port <= 65535) return static_cast<std::uint16_t>(port);
+  }
+  return QV_SOCKET_DEFAULT_PORT;
+}
+
+void CXeltoApiApp::EndServers() {
+  if (m_serverPath.empty()) return;
+  if (platform::TerminateProcessesByPath(m_serverPath) > 0) {
+    // Give the ended servers time to be gone (and their port free).
+    const platform::Deadline deadline(kEndWaitMs);
+    while (!platform::FindProcessesByPath(m_serverPath).empty() && !deadline.Expired())
+      platform::SleepMilliseconds(10);
+  }
+  ReapServer();
+}
+
+void CXeltoApiApp::ReapServer() {
+  if (m_serverPid > 0 && platform::WaitForProcess(m_serverPid, 0)) m_serverPid = -1;
+}
+
+bool CXeltoApiApp::StartServer(const std::string& serverPath) {
+  if (m_inWait) return false;
+  Disconnect(0);
+  if (serverPath.empty()) {
+    m_lastError = XELTOAPI_ERR_SERVER_NOT_STARTED;
+    return false;
+  }
+  std::error_code error;
+  m_serverPath = std::filesystem::absolute(serverPath, error);
+  if (error) m_serverPath = serverPath;
+  EndServers();
+  const platform::ProcessStart started = platform::StartProcess(
+      m_serverPath, {"Port" + std::to_string(ServerPort())}, {}, platform::StandardInput::Null);
+  if (!started.Started()) {
+    m_lastError = XELTOAPI_ERR_SERVER_NOT_STARTED;
+    return false;
+  }
+  m_serverPid = started.pid;
+  if (!Connect()) {
+    m_lastError = XELTOAPI_ERR_CONNECTION_FAILED;
+    Disconnect(0);
+    return false;
+  }
+  m_lastError = XELTOAPI_ERR_NONE;
+  return true;
+}
+
+bool CXeltoApiApp::Connect() {
+  // Five tries 500 ms apart, and more while the server started still runs
+  // without listening yet (a loaded machine starts it slowly).
+  const platform::Deadline patience(kConnectPatienceMs);
+  for (int attempt = 0; attempt < kConnectTries || !patience.Expired(); ++attempt) {
+    if (attempt > 0) platform::SleepMilliseconds(kConnectPauseMs);
+    // A server that ended will not listen.
+    ReapServer();
+    if (m_serverPid <= 0) return false;
+    if (!m_socket.Connect(ServerPort(), platform::Deadline(kConnectPauseMs))) continue;
+    // Nothing is sent before the process at the other end is known to be
+    // the one started: anyone may listen on a loopback port.
+    if (!clientapi::IsPeerProcess(m_socket.Descriptor(), m_serverPid, kAcceptWaitMs)) {
+      m_socket.Close();
+      return false;
+    }
+    m_frames.emplace();
+    m_staleIds.clear();
+    m_pendingId = -1;
+    return m_frames->IsReady();
+  }
+  return false;
+}
+
+void CXeltoApiApp::Disconnect(std::uint32_t graceMs) {
+  if (m_inWait && graceMs > 0) graceMs = 0;  // never block inside a callback
+  m_socket.Close();
+  m_staleIds.clear();
+  m_pendingId = -1;
+  if (m_serverPid <= 0) return;
+  // The server ends when its client goes; one that does not is ended.
+  if (!platform::WaitForProcess(m_serverPid, graceMs)) {
+    platform::TerminateProcess(m_serverPid, m_serverPath);
+    platform::WaitForProcess(m_serverPid, kEndWaitMs);
+  }
+  m_serverPid = -1;
+}

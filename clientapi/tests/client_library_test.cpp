@@ -1,0 +1,306 @@
+// libXeltoApi.so as a host links it: start-up and end of the server, calls
+// before initialisation, replies matched to their request, bounded copies,
+// pushed frames, a server killed in the middle of a call, and what the
+// library links.
+#include "XeltoApi.h"
+
+#include "DynamicLibrary.h"
+#include "ClientTestSupport.h"
+#include "Process.h"
+#include "XeltoProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+extern "C" int ApiHeaderFromC(void);
+extern "C" int CoreHeaderFromC(void);
+
+namespace {
+
+using clientapitest::PrivateServer;
+using namespace std::chrono_literals;
+
+// A listener of the test on the library's port: sees whether the library
+// connects at all.
+class PortWatch : public clientapitest::LoopbackListener {
+ public:
+  PortWatch() { clientapitest::UseServerPort(Port()); }
+};
+
+std::vector<std::uint8_t> Request(std::vector<std::uint8_t> payload, std::uint32_t timeoutMs, bool& replied) {
+  std::vector<std::uint8_t> reply(QV_FRAME_MAX_PAYLOAD);
+  std::uint32_t length = 0;
+  replied = XeltoApi_Request(payload.data(), static_cast<std::uint32_t>(payload.size()), reply.data(),
+                             static_cast<std::uint32_t>(reply.size()), &length, timeoutMs) != 0;
+  reply.resize(replied ? length : 0);
+  return reply;
+}
+
+TEST(ClientLibraryTest, HeadersCompileAsC) {
+  EXPECT_EQ(ApiHeaderFromC(), 480 + 43 + 2);
+  EXPECT_EQ(CoreHeaderFromC(), 176 + 480 + 1);
+}
+
+TEST(ClientLibraryTest, LinksNoQt) {
+  const std::string library = (platform::ExecutableFolder() / "libXeltoApi.so").string();
+  FILE* ldd = ::popen(("ldd '" + library + "'").c_str(), "r");
+  ASSERT_NE(ldd, nullptr);
+  std::string listing;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, ldd) != nullptr) listing += buffer;
+  EXPECT_EQ(::pclose(ldd), 0) << listing;
+  EXPECT_NE(listing.find("libc.so"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("Qt"), std::string::npos) << listing;
+}
+
+TEST(ClientLibraryTest, CallsBeforeInitialisationSendNothing) {
+  PortWatch port;
+  std::int32_t count = -5;
+  std::vector<double> points(3 * XELTOAPI_MAX_LINE_POINTS, -1.0);
+  double matrix[16] = {};
+  QVHL_Scan(nullptr);
+  EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_NOT_CONNECTED);
+  EXPECT_FALSE(QVHL_GetParameter(1, 2));
+  EXPECT_FALSE(QVHL_SetParameter(1, 2));
+  QVHL_VideoSetup();
+  QVHL_Positioning();
+  QVHL_Options();
+  EXPECT_FALSE(QVHL_GetLaserLine(0, &count, points.data(), matrix));
+  EXPECT_EQ(count, -5);
+  EXPECT_EQ(points[0], -1.0);
+  EXPECT_FALSE(XeltoApi_WaitEvents(10));
+  bool replied = true;
+  Request({QV_SOCKET_GETLASTERRORSTRING, 24}, 100, replied);
+  EXPECT_FALSE(replied);
+  EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_NOT_CONNECTED);
+  EXPECT_FALSE(port.ConnectionWaits(200));
+}
+
+TEST(ClientLibraryTest, MissingServerFileFailsWithoutConnecting) {
+  PortWatch port;
+  const auto missing = platform::ExecutableFolder() / "no-such-folder" / "XeltoServer";
+  EXPECT_FALSE(QVHL_InitializeXeltoToolkit(missing.c_str(), 0, 0));
+  EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_SERVER_NOT_STARTED);
+  EXPECT_FALSE(QVHL_InitializeXeltoToolkit(nullptr, 0, 0));
+  EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_SERVER_NOT_STARTED);
+  EXPECT_FALSE(XeltoApi_IsConnected());
+  EXPECT_FALSE(port.ConnectionWaits(200));
+}
+
+TEST(ClientLibraryTest, LeftoverServerOfThePathIsEndedAnotherPathIsNot) {
+  const PrivateServer mine, other;
+  const auto leftover = platform::StartProcess(mine.Path(), {"Port0"}, {}, platform::StandardInput::Null);
+  const auto stranger = platform::StartProcess(other.Path(), {"Port0"}, {}, platform::StandardInput::Null);
+  ASSERT_TRUE(leftover.Started() && stranger.Started());
+  clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
+
+  ASSERT_TRUE(XeltoApi_StartServer(mine.Path().c_str())) << int(XeltoApi_GetLastError());
+  EXPECT_TRUE(platform::WaitForProcess(leftover.pid, 5000));
+  EXPECT_FALSE(platform::WaitForProcess(stranger.pid, 0));
+  const auto running = platform::FindProcessesByPath(mine.Path());
+  ASSERT_EQ(running.size(), 1u);
+  EXPECT_NE(running[0], leftover.pid);
+
+  // The server answers: the golden reply of [42][24].
+  bool replied = false;
+  const auto reply = Request({QV_SOCKET_GETLASTERRORSTRING, 24}, 20000, replied);
+  ASSERT_TRUE(replied);
+  ASSERT_GT(reply.size(), 3u);
+  EXPECT_EQ(reply[0], QV_SOCKET_GETLASTERRORSTRING);
+  EXPECT_STREQ(reinterpret_cast<const char*>(reply.data() + 3), "XELTO Toolkit not initialized");
+
+  XeltoApi_Disconnect();
+  EXPECT_FALSE(XeltoApi_IsConnected());
+  EXPECT_TRUE(platform::FindProcessesByPath(mine.Path()).empty());
+  EXPECT_FALSE(platform::WaitForProcess(stranger.pid, 0));
+  platform::TerminateProcess(stranger.pid, other.Path());
+  EXPECT_TRUE(platform::WaitForProcess(stranger.pid, 5000));
+}
+
+TEST(ClientLibraryTest, ServerKilledInTheMiddleOfACallAnswersFalse) {
+  const PrivateServer server;
+  clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
+  ASSERT_TRUE(XeltoApi_StartServer(server.Path().c_str())) << int(XeltoApi_GetLastError());
+  std::thread killer([&] {
+    std::this_thread::sleep_for(300ms);
+    platform::TerminateProcessesByPath(server.Path());
+  });
+  // A bad size is never answered: the call waits until the server dies.
+  const auto start = std::chrono::steady_clock::now();
+  bool replied = true;
+  Request({QV_SOCKET_OPENVIDEOSETTINGWINDOW, 1, 1}, 20000, replied);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  killer.join();
+  EXPECT_FALSE(replied);
+  EXPECT_LT(waited, 20s);  // the end of the connection, not the deadline
+  EXPECT_FALSE(XeltoApi_IsConnected());
+  QVHL_Scan(nullptr);
+  EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_NOT_CONNECTED);
+}
+
+TEST(ClientLibraryTest, AnotherProcessOnThePortIsNeverSentAnything) {
+  const PrivateServer fake("clientapi_fake_server");
+  PortWatch port;  // holds the port: the server started cannot listen there
+  // The impostor accepts every connection and counts what it receives.
+  std::atomic<bool> done{false};
+  std::atomic<int> connections{0}, bytes{0};
+  std::thread impostor([&] {
+    while (!done) {
+      if (!port.ConnectionWaits(10)) continue;
+      const int connection = port.Accept();
+      if (connection < 0) continue;
+      ++connections;
+      char buffer[64];
+      ssize_t n;
+      while ((n = ::recv(connection, buffer, sizeof buffer, 0)) > 0) bytes += static_cast<int>(n);
+      ::close(connection);
+    }
+  });
+  EXPECT_FALSE(XeltoApi_StartServer(fake.Path().c_str()));
+  done = true;
+  impostor.join();
+  EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_CONNECTION_FAILED);
+  EXPECT_FALSE(XeltoApi_IsConnected());
+  EXPECT_EQ(bytes, 0) << connections << " connections";
+}
+
+// The scripted server (FakeServer.cpp) for one test.
+class FakeServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
+    ASSERT_TRUE(XeltoApi_StartServer(m_fake.Path().c_str())) << int(XeltoApi_GetLastError());
+  }
+  void TearDown() override {
+    XeltoApi_SetEventCallback(nullptr, nullptr);
+    XeltoApi_SetMessagePump(nullptr, nullptr);
+    XeltoApi_Disconnect();
+  }
+
+  PrivateServer m_fake{"clientapi_fake_server"};
+};
+
+std::uint32_t CountOf(const std::vector<std::uint8_t>& reply) {
+  std::uint32_t count = 0;
+  if (reply.size() >= 7) std::memcpy(&count, reply.data() + 3, 4);
+  return count;
+}
+
+TEST_F(FakeServerTest, ALateReplyIsDroppedNotTakenByTheNextCall) {
+  bool replied = true;
+  // Answered after 1000 ms: the call has given up by then.
+  Request({QV_SOCKET_GETLASERLINE, 2, 0, 2, 0}, 100, replied);
+  EXPECT_FALSE(replied);
+  EXPECT_TRUE(XeltoApi_IsConnected());
+  const auto reply = Request({QV_SOCKET_GETLASERLINE, 3, 0, 0, 0}, 10000, replied);
+  ASSERT_TRUE(replied);
+  EXPECT_EQ(CountOf(reply), 3u);
+  // A reply of another id than the request's is not its reply either.
+  const auto echoed = Request({QV_SOCKET_INITMACHINE, 9}, 10000, replied);
+  ASSERT_TRUE(replied);
+  EXPECT_EQ(echoed, (std::vector<std::uint8_t>{QV_SOCKET_INITMACHINE, 1, 0, 9}));
+}
+
+TEST_F(FakeServerTest, LaserLineCopiesAreBoundedByTheLineAndTheReply) {
+  struct Case {
+    std::uint32_t stripe;
+    bool result;
+    std::int32_t count;  // -5: nothing written
+  };
+  const Case cases[] = {
+      {3, true, 3},
+      {480, true, 480},
+      {0, true, 0},
+      {0x10000 | 3, false, -5},  // announces one point more than it holds
+      {600, false, -5},          // more points than a line has
+      {0x40000 | 2, false, 2},   // the server's false, the line as it came
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stripe);
+    std::vector<double> points(3 * XELTOAPI_MAX_LINE_POINTS + 3, -1.0);  // three guard values at the end
+    double matrix[16] = {};
+    std::int32_t count = -5;
+    EXPECT_EQ(QVHL_GetLaserLine(static_cast<std::int32_t>(c.stripe), &count, points.data(), matrix) != 0, c.result);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(points[3 * XELTOAPI_MAX_LINE_POINTS], -1.0);
+    if (c.count > 0) {
+      EXPECT_EQ(points[3 * (c.count - 1) + 2], 3.0 * (c.count - 1));
+      EXPECT_EQ(points[3 * c.count], -1.0);
+      EXPECT_EQ(matrix[15], 115.0);
+    }
+    if (c.count == -5) {
+      EXPECT_EQ(points[0], -1.0);
+    }
+    EXPECT_TRUE(XeltoApi_IsConnected());
+  }
+}
+
+struct Events {
+  std::vector<std::vector<std::uint8_t>> frames;  // code, then data
+  int pumped = 0;
+  bool nestedRequestRefused = true;
+};
+
+void OnEvent(std::uint32_t code, const void* data, std::uint32_t size, void* context) {
+  std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(code)};
+  if (size > 0) frame.insert(frame.end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+  static_cast<Events*>(context)->frames.push_back(frame);
+}
+
+void Pump(void* context) {
+  auto* events = static_cast<Events*>(context);
+  ++events->pumped;
+  bool replied = false;
+  Request({QV_SOCKET_INITMACHINE, 1}, 100, replied);
+  if (replied) events->nestedRequestRefused = false;
+}
+
+std::int32_t g_stripes = -1;
+
+TEST_F(FakeServerTest, PushedFramesReachTheHostsCallbacksDuringAWait) {
+  Events events;
+  XeltoApi_SetEventCallback(&OnEvent, &events);
+  bool replied = false;
+  const auto reply = Request({QV_SOCKET_SETSENSORSTATE, 4}, 10000, replied);
+  ASSERT_TRUE(replied);
+  EXPECT_EQ(reply, (std::vector<std::uint8_t>{QV_SOCKET_SETSENSORSTATE, 1, 0, 4}));
+  ASSERT_EQ(events.frames.size(), 1u);
+  EXPECT_EQ(events.frames[0], (std::vector<std::uint8_t>{QV_SOCKET_SETSENSORSTATE, 4}));
+
+  g_stripes = -1;
+  QVHL_Scan([](std::int32_t stripes) { g_stripes = stripes; });
+  EXPECT_EQ(g_stripes, 7);
+  EXPECT_EQ(events.frames.size(), 1u);  // 105 is the scan's, not an event
+
+  // With a pump, the wait runs it; a request from inside it is refused.
+  XeltoApi_SetMessagePump(&Pump, &events);
+  Request({QV_SOCKET_ENDACQUISITION}, 10000, replied);
+  EXPECT_TRUE(replied);
+  EXPECT_TRUE(XeltoApi_WaitEvents(50));
+  EXPECT_GT(events.pumped, 0);
+  EXPECT_TRUE(events.nestedRequestRefused);
+}
+
+TEST(ClientLibraryHostTest, EndXeltoEndsTheHostWithZeroAndLeavesNoServer) {
+  const PrivateServer server;
+  clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
+  const auto host = platform::StartProcess(platform::ExecutableFolder() / "clientapi_test_host",
+                                           {server.Path().string(), "end"}, {}, platform::StandardInput::Null);
+  ASSERT_TRUE(host.Started()) << host.error;
+  const auto exit = platform::WaitForProcess(host.pid, 60000);
+  ASSERT_TRUE(exit);
+  EXPECT_TRUE(exit->exited);
+  EXPECT_EQ(exit->code, 0);
+  EXPECT_TRUE(platform::FindProcessesByPath(server.Path()).empty());
+}
+
+}  // namespace

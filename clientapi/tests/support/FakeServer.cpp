@@ -1,0 +1,95 @@
+// A scripted server for the client library's tests, started by the library
+// in place of XeltoServer ("Port<n>"). It serves one client on 127.0.0.1 and
+// ends when the client goes.
+//
+//   [35][stripe u32]  a line: n = stripe & 0xFFFF points (i, 2i, 3i), the
+//                     matrix 100..115; bit 16 sends one point less than it
+//                     announces, bit 17 replies after 1000 ms, bit 18
+//                     answers false
+//   [103]             pushes [105][7] before its standard reply
+//   any other [id]..  pushes [37][id][the request's bytes] and replies
+//                     [id][1][0][the request's bytes]
+#include "CFrameAssembler.h"
+#include "WireBytes.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+void SendFrame(int fd, FrameWriter& frame) {
+  const std::vector<std::uint8_t>& bytes = frame.Frame();
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+void ReplyLine(int fd, std::uint32_t stripe) {
+  const std::uint32_t announced = stripe & 0xFFFF;
+  const std::uint32_t sent = (stripe & 0x10000) != 0 && announced > 0 ? announced - 1 : announced;
+  if ((stripe & 0x20000) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  FrameWriter reply(QV_SOCKET_GETLASERLINE);
+  reply.U8((stripe & 0x40000) != 0 ? 0 : 1).U8(0).U32(announced);
+  for (std::uint32_t i = 0; i < sent; ++i) reply.F64(i).F64(2.0 * i).F64(3.0 * i);
+  for (int k = 0; k < 16; ++k) reply.F64(100 + k);
+  SendFrame(fd, reply);
+}
+
+void Serve(int fd, const std::vector<std::uint8_t>& request) {
+  const std::uint8_t id = request[0];
+  if (id == QV_SOCKET_GETLASERLINE && request.size() == 5) {
+    ReplyLine(fd, WireReader(request.data(), request.size()).U32(1));
+    return;
+  }
+  if (id == QV_SOCKET_HL_SCAN) {
+    FrameWriter finished(QV_SOCKET_HL_SCAN_FINISHED);
+    finished.U32(7);
+    SendFrame(fd, finished);
+  } else {
+    FrameWriter event(QV_SOCKET_CALLBACK);
+    event.U8(id).Bytes(request.data() + 1, request.size() - 1);
+    SendFrame(fd, event);
+  }
+  FrameWriter reply(id);
+  reply.U8(1).U8(0).Bytes(request.data() + 1, request.size() - 1);
+  SendFrame(fd, reply);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string argument = argc > 1 ? argv[1] : "";
+  if (argument.rfind("Port", 0) != 0) return 2;
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(argument.substr(4))));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0)
+    return 1;
+  const int client = ::accept(listener, nullptr, nullptr);
+  if (client < 0) return 1;
+  CFrameAssembler frames;
+  std::vector<std::uint8_t> received(4096), payload;
+  for (;;) {
+    const ssize_t n = ::recv(client, received.data(), std::min(received.size(), frames.Room()), 0);
+    if (n <= 0) return 0;
+    frames.Store(received.data(), static_cast<std::size_t>(n));
+    std::uint32_t length = 0;
+    CFrameAssembler::Next next;
+    while ((next = frames.TakeFrame(payload, length)) == CFrameAssembler::Next::Frame) Serve(client, payload);
+    if (next == CFrameAssembler::Next::BadLength) return 1;
+  }
+}
