@@ -64,7 +64,7 @@ void CQVTDVApp::PropertiesWindow(QWidget* parent) {
   values.delta = GetAutomaticVideoSetupDelta();
   values.continuousMode = GetTavrelContinuousMode() != 0;
 
-  CQV_DialogTavrelProperties dialog(parent);
+  CQV_DialogTavrelProperties dialog(*this, parent);
   dialog.SetValues(values);
   if (dialog.DoModal() != platform::IDOK) return;
   const ScannerProperties& chosen = dialog.GetValues();

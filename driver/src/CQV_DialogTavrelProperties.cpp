@@ -4,6 +4,7 @@
 #include "DriverStrings.h"
 #include "KeyCodes.h"
 #include "Prompt.h"
+#include "QV_ProdDialog.h"
 #include "StringTable.h"
 #include "Text.h"
 #include "WindowStrings.h"
@@ -104,7 +105,8 @@ std::wstring Availability(bool available) {
 
 }  // namespace
 
-CQV_DialogTavrelProperties::CQV_DialogTavrelProperties(QWidget* parent) : ui::TemplateDialog(kTemplateId, parent) {
+CQV_DialogTavrelProperties::CQV_DialogTavrelProperties(CQVTDVApp& app, QWidget* parent)
+    : ui::TemplateDialog(kTemplateId, parent), m_app(app) {
   RegisterDriverStrings();
   platform::RegisterTranslations(kTexts);
   ui::RegisterDialogTemplate(kTemplate);
@@ -138,11 +140,11 @@ bool CQV_DialogTavrelProperties::OnInitDialog() {
 bool CQV_DialogTavrelProperties::OnCommand(int id, unsigned code) {
   switch (id) {
     case kAutomaticVideo: EnableItem(kDelta, IsItemChecked(kAutomaticVideo)); return true;
-    case kProduction:
-      // The factory tools come with their own window; until then the button
-      // says so.
-      ui::Prompt(GetWindow(), IDS_FACTORY_TOOLS_UNAVAILABLE, platform::MB_OK | platform::MB_ICONINFORMATION);
+    case kProduction: {
+      QV_ProdDialog factoryTools(m_app, GetWindow());
+      factoryTools.DoModal();
       return true;
+    }
     default: return ui::TemplateDialog::OnCommand(id, code);
   }
 }

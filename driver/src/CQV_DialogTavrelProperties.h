@@ -3,13 +3,16 @@
 // unit's programs, the recalibration warning (the calibration date in red
 // while it shows), and four driver settings: the working-distance halo,
 // automatic video settings with their tolerance (Delta), continuous
-// acquisition. A modal dialog; F12 reveals the hidden "Production" button.
+// acquisition. A modal dialog; F12 reveals the hidden "Production" button,
+// which opens the factory tools window.
 #pragma once
 
 #include "TemplateDialog.h"
 
 #include <cstdint>
 #include <string>
+
+class CQVTDVApp;
 
 // What the window shows and edits.
 struct ScannerProperties {
@@ -47,7 +50,7 @@ class CQV_DialogTavrelProperties : public ui::TemplateDialog {
     kProduction = 11019,
   };
 
-  explicit CQV_DialogTavrelProperties(QWidget* parent);
+  CQV_DialogTavrelProperties(CQVTDVApp& app, QWidget* parent);
 
   // Stores the values before the dialog runs; after OK they hold the
   // user's settings.
@@ -61,5 +64,6 @@ class CQV_DialogTavrelProperties : public ui::TemplateDialog {
   bool PreTranslateKeyDown(std::uint32_t virtualKey) override;
 
  private:
+  CQVTDVApp& m_app;  // the factory tools window works through it
   ScannerProperties m_values;
 };

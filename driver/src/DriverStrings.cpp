@@ -54,11 +54,6 @@ constexpr platform::StringTranslation kTexts[] = {
      L"Achtung! Es wird empfohlen, den Scanner jedes Jahr neu kalibrieren zu lassen, um optimale "
      L"Digitalisierungsergebnisse zu erhalten.",
      L"警告: 最適なデジタル化結果を得るため、スキャナーを毎年再校正することをお勧めします。"},
-    {IDS_FACTORY_TOOLS_UNAVAILABLE,
-     L"The factory tools are not available in this driver.",
-     L"Les outils de fabrication ne sont pas disponibles dans ce pilote.",
-     L"Die Fertigungswerkzeuge sind in diesem Treiber nicht verfügbar.",
-     L"このドライバーでは製造ツールを使用できません。"},
     {IDS_MESSAGE_CAPTION,
      L"E.C.U Message",
      L"Message E.C.U",

@@ -17,12 +17,11 @@ constexpr unsigned IDS_DELETE_SETTING_CAPTION = 506;
 constexpr unsigned IDS_NO_LASER_TRACE = 507;
 constexpr unsigned IDS_LASER_WIDTH_FORMAT = 1001;
 // The properties window: "Available", "Not available", "%s is not a valid
-// number", the recalibration warning, and the factory tools not offered yet.
+// number" and the recalibration warning.
 constexpr unsigned IDS_AVAILABLE = 11;
 constexpr unsigned IDS_NOT_AVAILABLE = 12;
 constexpr unsigned IDS_NOT_A_NUMBER = 14;
 constexpr unsigned IDS_RECALIBRATION_WARNING = 15;
-constexpr unsigned IDS_FACTORY_TOOLS_UNAVAILABLE = 9001;  // the kit's own text
 // "E.C.U Message": the caption of the driver's message boxes.
 constexpr unsigned IDS_MESSAGE_CAPTION = 510;
 // "Can not connect the ECU.\nCheck the connection and press Retry."

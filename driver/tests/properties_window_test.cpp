@@ -7,6 +7,7 @@
 #include "DriverStrings.h"
 #include "DriverTestSupport.h"
 #include "NamedSettings.h"
+#include "QV_ProdDialog.h"
 #include "RegistrySettings.h"
 #include "StringTable.h"
 #include "WindowTest.h"
@@ -169,7 +170,7 @@ TEST_F(PropertiesWindowTest, OkStoresTheFourSettingsAndRefusesADeltaThatIsNoNumb
   EXPECT_EQ(GetTavrelContinuousMode(), 1);
 }
 
-TEST_F(PropertiesWindowTest, F12RevealsProductionAndUncheckingAutomaticDisablesDelta) {
+TEST_F(PropertiesWindowTest, F12RevealsProductionWhichOpensTheFactoryToolsAndUncheckingAutomaticDisablesDelta) {
   InstallCalibrationFrom(DaysAgo(10));
   MakeApp();
   StartUnit();
@@ -180,10 +181,22 @@ TEST_F(PropertiesWindowTest, F12RevealsProductionAndUncheckingAutomaticDisablesD
     EXPECT_FALSE(dialog.IsItemEnabled(Dlg::kDelta));
     uitest::PressKey(dialog.GetItem(Dlg::kDelta), Qt::Key_F12);
     EXPECT_TRUE(dialog.IsItemShown(Dlg::kProduction));
-    const std::size_t boxes = m_boxes.Shown().size();
+    // "Production" runs the factory tools window modally over this one,
+    // working through the driver's unit connection.
+    uitest::ModalScript factoryTools({[&](ui::TemplateDialog& tools) {
+      EXPECT_EQ(tools.GetTemplateId(), QV_ProdDialog::kTemplateId);
+      EXPECT_NE(dynamic_cast<QV_ProdDialog*>(&tools), nullptr);
+      EXPECT_EQ(tools.GetParentWindow(), dialog.GetWindow());
+      uitest::Screenshot(tools, "factory_tools_from_properties");
+      uitest::Click(tools, QV_ProdDialog::kContinuousVideo);
+      EXPECT_EQ(RequestsWithCode(130).size(), 1u) << "the camera video started on the unit";
+      uitest::Click(tools, platform::IDOK);  // "Fermer"
+    }});
     uitest::Click(dialog, Dlg::kProduction);
-    ASSERT_EQ(m_boxes.Shown().size(), boxes + 1);
-    EXPECT_EQ(m_boxes.Shown().back().text, platform::LoadString(IDS_FACTORY_TOOLS_UNAVAILABLE));
+    EXPECT_EQ(factoryTools.Answered(), 1u);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    EXPECT_EQ(RequestsWithCode(131).size(), 1u) << "closing the factory tools stops the camera video";
+    EXPECT_TRUE(dialog.GetWindow()->isVisible()) << "the properties window stays open";
     dialog.EndDialog(platform::IDCANCEL);
   });
   EXPECT_TRUE(seen.deltaEnabled);
