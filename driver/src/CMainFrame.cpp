@@ -6,6 +6,8 @@
 
 CMainFrame::CMainFrame(QObject* hostWindow, CQVTDVApp& app) : platform::MessageTarget(hostWindow), m_app(app) {}
 
+CMainFrame::~CMainFrame() { FreePostedBlocks(*this); }
+
 platform::LParam CMainFrame::OnMessage(const platform::Message& message) {
   switch (message.id) {
     case kEcuSocketMessage:

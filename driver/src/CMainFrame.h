@@ -16,6 +16,7 @@ inline constexpr std::uint32_t kWmClose = 0x0010;
 class CMainFrame : public platform::MessageTarget {
  public:
   CMainFrame(QObject* hostWindow, CQVTDVApp& app);
+  ~CMainFrame() override;
 
  protected:
   platform::LParam OnMessage(const platform::Message& message) override;

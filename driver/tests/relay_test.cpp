@@ -109,6 +109,18 @@ TEST_F(RelayTest, UnitEventsReachTheEventCallback) {
   EXPECT_TRUE(Recorder::events.empty());
 }
 
+TEST_F(RelayTest, FrameThatGoesWithItsHostWindowFreesTheBlocksStillPosted) {
+  PostLine();
+  PostLine(kEcuBlockCounters);
+  m_app->GetFrame()->Post(kEcuDataMessage, kEcuBlockVideoSettings,
+                          reinterpret_cast<platform::LParam>(new EcuVideoSettingsBlock{1, 2, 3}));
+  // Undelivered (the sanitizer's leak check sees the blocks freed).
+  m_host.reset();
+  EXPECT_EQ(m_app->GetFrame(), nullptr);
+  EXPECT_EQ(platform::MessagePump::Instance().Pending(), 0u);
+  EXPECT_TRUE(Recorder::lines.empty());
+}
+
 TEST_F(RelayTest, FrameClosesOnRequestAndUninstallFreesWhatWasStillPosted) {
   PostLine();
   PostLine();

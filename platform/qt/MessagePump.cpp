@@ -98,6 +98,16 @@ void MessagePump::Discard(Handle target, std::uint32_t id, WParam wParam) {
   });
 }
 
+std::vector<Message> MessagePump::Withdraw(Handle target, std::uint32_t id) {
+  std::vector<Message> withdrawn;
+  std::erase_if(m_queue, [&](const Queued& q) {
+    if (q.message.target != target || q.message.id != id) return false;
+    withdrawn.push_back(q.message);
+    return true;
+  });
+  return withdrawn;
+}
+
 std::size_t MessagePump::Pending(Handle target) const {
   if (target == 0) return m_queue.size();
   return static_cast<std::size_t>(std::count_if(m_queue.begin(), m_queue.end(),

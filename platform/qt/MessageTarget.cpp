@@ -51,6 +51,10 @@ bool MessageTarget::KillTimer(WParam number) {
 
 void MessageTarget::DiscardPosted() { MessagePump::Instance().Discard(m_handle); }
 
+std::vector<Message> MessageTarget::WithdrawPosted(std::uint32_t id) {
+  return MessagePump::Instance().Withdraw(m_handle, id);
+}
+
 bool MessageTarget::IsWithin(const QObject* root) const {
   for (const QObject* object = this; object; object = object->parent())
     if (object == root) return true;

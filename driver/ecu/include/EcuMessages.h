@@ -70,3 +70,12 @@ inline std::unique_ptr<EcuAcquisitionBlock> TakeAcquisitionBlock(const platform:
 inline std::unique_ptr<EcuVideoSettingsBlock> TakeVideoSettingsBlock(const platform::Message& message) {
   return std::unique_ptr<EcuVideoSettingsBlock>(reinterpret_cast<EcuVideoSettingsBlock*>(message.lParam));
 }
+// A frame that goes with data messages still queued frees their blocks.
+inline void FreePostedBlocks(platform::MessageTarget& frame) {
+  for (const platform::Message& message : frame.WithdrawPosted(kEcuDataMessage)) {
+    if (message.wParam == kEcuBlockVideoSettings)
+      TakeVideoSettingsBlock(message);
+    else
+      TakeAcquisitionBlock(message);
+  }
+}

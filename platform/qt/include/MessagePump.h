@@ -70,6 +70,9 @@ class MessagePump {
   // Drops the waiting messages of a target: all, or those of one id and wParam.
   void Discard(Handle target);
   void Discard(Handle target, std::uint32_t id, WParam wParam);
+  // Removes the waiting messages of a target with that id and answers them,
+  // oldest first (for messages that carry memory the receiver would free).
+  std::vector<Message> Withdraw(Handle target, std::uint32_t id);
   // Messages waiting for a target (every target when 0).
   std::size_t Pending(Handle target = 0) const;
 

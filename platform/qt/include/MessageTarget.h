@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -70,6 +71,8 @@ class MessageTarget : public QObject {
 
   // Drops every message queued for this target.
   void DiscardPosted();
+  // Removes the messages of that id queued for this target and answers them.
+  std::vector<Message> WithdrawPosted(std::uint32_t id);
 
   // True when this target is `root` or lies below it in the object tree.
   bool IsWithin(const QObject* root) const;

@@ -320,4 +320,20 @@ TEST_F(MessagePumpTest, TheMessageFilterSeesEachMessageFirstAndMayConsumeIt) {
   EXPECT_EQ(offered.size(), 3u);
 }
 
+TEST_F(MessagePumpTest, WithdrawnMessagesComeOutInOrderAndAreNeverDelivered) {
+  auto target = Named("t");
+  auto other = Named("o");
+  constexpr std::uint32_t kOther = kTest + 1;
+  target->Post(kTest, 1);
+  target->Post(kOther, 2);
+  other->Post(kTest, 3);
+  target->Post(kTest, 4);
+  const std::vector<Message> withdrawn = target->WithdrawPosted(kTest);
+  ASSERT_EQ(withdrawn.size(), 2u);
+  EXPECT_EQ(withdrawn[0], (Message{target->GetHandle(), kTest, 1, 0}));
+  EXPECT_EQ(withdrawn[1], (Message{target->GetHandle(), kTest, 4, 0}));
+  EXPECT_EQ(Pump().Run(1000, [&] { return Pump().Pending() == 0; }), PumpEnd::Condition);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"t2", "o3"}));
+}
+
 }  // namespace

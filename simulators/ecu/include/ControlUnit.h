@@ -3,8 +3,17 @@
 // the acquisition modes, and plays the faults a test asks for. It owns no
 // socket: bytes come in through Receive and go out through a UnitOutput, and
 // the caller serialises every call.
+//
+// Like the real unit, whose camera works beside its command processor, the
+// unit answers commands while a line is being rendered: TakeShot hands out
+// the camera's next view, the caller renders it without holding the unit,
+// and FinishShot sends it, unless the acquisition it belongs to has ended
+// meanwhile (the caller may give the rendering up then: Current). Tick does
+// the three at once.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -37,6 +46,22 @@ class UnitOutput {
   virtual std::size_t Backlog() const = 0;
 };
 
+// A view the camera owes the host: the scene seen from a pose, with what the
+// frame that carries it needs. Rendering it touches nothing of the unit.
+struct Shot {
+  enum class Kind { Line, Image };
+  Kind kind = Kind::Line;
+  std::shared_ptr<const LineRenderer> renderer;  // null: the camera sees nothing
+  Scene scene;
+  CQV_Matrix pose;
+  std::array<double, kCounterCount> counters{};  // sent with a line
+  bool laserOn = true;                           // of an image
+  std::uint64_t acquisition = 0;                 // the acquisition it belongs to
+
+  // The spots; none when giveUp, asked every few rows, answers true.
+  std::optional<SpotColumns> Render(const std::function<bool()>& giveUp) const;
+};
+
 class ControlUnit {
  public:
   // timeScale multiplies every streaming period (1 is real time).
@@ -52,9 +77,18 @@ class ControlUnit {
   // Consumes from input every complete frame (and upload bytes) and leaves
   // the start of an incomplete one.
   void Receive(std::vector<std::uint8_t>& input, Clock::time_point now, UnitOutput& out);
-  // Sends what the running acquisition has due at now.
+  // Sends what the running acquisition has due at now, rendering its views.
   void Tick(Clock::time_point now, UnitOutput& out);
-  // When Tick has something to do next, if anything.
+  // Sends what is due at now and needs no rendering, and answers the next
+  // view that is due (a requested or triggered shot first), if any.
+  std::optional<Shot> TakeShot(Clock::time_point now, UnitOutput& out);
+  // Sends the rendered view, unless its acquisition ended or restarted or
+  // its rendering was given up (none, traced).
+  void FinishShot(const Shot& shot, const std::optional<SpotColumns>& spots, UnitOutput& out);
+  // The shot's acquisition still runs. Unlike every other call, this one
+  // may run while another thread calls the unit.
+  bool Current(const Shot& shot) const;
+  // When TakeShot has something to do next, if anything.
   std::optional<Clock::time_point> NextDue() const;
 
   // A copy is a unit of its own in the same state (the request log shared).
@@ -66,7 +100,7 @@ class ControlUnit {
   void SetScene(const SceneDescription& description);
   void SetImageToPlane(ImageToPlane model);
   void SetKinematics(CounterKinematics model);
-  // Asked while a line renders; true drops the frame, so that a costly scene
+  // Asked while Tick or a request renders a view; true drops the frame, so that a costly scene
   // never holds up what the caller has to do (a stop, a new host).
   void SetRenderInterrupt(std::function<bool()> interrupt) { m_interrupt = std::move(interrupt); }
   // Period of the external trigger pulses, 0 for none (pulses then come from
@@ -86,7 +120,8 @@ class ControlUnit {
   void SetLongLines(bool on) { m_longLines = on; }
 
   // Unit events.
-  void ExternalTrigger(Clock::time_point now, UnitOutput& out);
+  // A pulse of the external trigger: a shot that a request armed is owed.
+  void ExternalTrigger();
   // Stops streaming and sends the stop reply with its reason and error.
   void StopAcquisition(std::uint8_t reason, std::uint8_t error, UnitOutput& out);
   void SendFailureByte(UnitOutput& out);
@@ -136,13 +171,17 @@ class ControlUnit {
   // Acquisition.
   void Start(std::uint8_t mode, platform::Archive& in, Clock::time_point now, UnitOutput& out);
   void StopStreaming();
+  // Ends the views in flight and the shots owed of the acquisition.
+  void EndAcquisitionShots();
   Clock::duration FramePeriod() const;
-  void SendLine(UnitOutput& out);
+  Shot MakeShot(Shot::Kind kind, bool laserOn) const;
+  // A line's view, the counters moving on to the next position.
+  Shot LineShot();
+  void SendLine(const Shot& shot, const SpotColumns& spots, UnitOutput& out);
   void SendPositions(UnitOutput& out);
-  void SendImage(UnitOutput& out, bool laserOn);
-  // The spots of the current pose; none (traced) when the rendering was
-  // interrupted.
-  std::optional<SpotColumns> RenderNow() const;
+  void SendImage(const Shot& shot, const SpotColumns& spots, UnitOutput& out);
+  // The shot's spots, given up when the render interrupt asks.
+  std::optional<SpotColumns> RenderShot(const Shot& shot) const;
   void AdvanceCounters();
 
   RequestLog& m_log;
@@ -163,6 +202,14 @@ class ControlUnit {
   Clock::duration m_triggerPeriod{};
   Clock::time_point m_nextTrigger{};
   Clock::time_point m_started{};
+  // Counts the acquisitions started and ended; Current reads it unserialised.
+  struct AcquisitionCount {
+    AcquisitionCount() = default;
+    AcquisitionCount(const AcquisitionCount& other) : value(other.value.load()) {}
+    std::atomic<std::uint64_t> value{0};
+  };
+  AcquisitionCount m_acquisition;
+  int m_owedShots = 0;              // requested or triggered, not yet taken
   bool m_silent = false;
   bool m_failureReplies = false;
   bool m_shortLines = false;

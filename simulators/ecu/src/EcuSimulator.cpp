@@ -1,6 +1,7 @@
 // The simulator's socket side: one listener on 127.0.0.1, one host at a time,
-// a wake pipe for calls from other threads, and poll() with the unit's next
-// streaming time as its time-out.
+// a wake pipe for calls from other threads, and poll(). A camera thread of its
+// own renders the views the unit streams, so that the socket thread answers
+// commands and sees the host's close while a line is being rendered.
 #include "EcuSimulator.h"
 
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -32,12 +34,6 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-int MillisecondsUntil(std::optional<Clock::time_point> due) {
-  if (!due) return kMaxPollMilliseconds;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, kMaxPollMilliseconds));
-}
-
 }  // namespace
 
 struct EcuSimulator::Impl {
@@ -47,14 +43,15 @@ struct EcuSimulator::Impl {
 
   bool Listen(std::string* error);
   void Run();
+  void RunCamera();
   void Wake();
   void Accept();
-  // A host waits on the listener (the loop thread's call).
+  // A host waits on the listener (asked while a request renders a view).
   bool ConnectionWaiting() const;
   void ReadClient();
   void WriteClient();
   void CloseClient();
-  // Runs change on the unit under the lock, then lets the loop send.
+  // Runs change on the unit under the lock, then lets both threads act.
   template <typename F>
   void WithUnit(F change) {
     {
@@ -62,11 +59,13 @@ struct EcuSimulator::Impl {
       change();
     }
     Wake();
+    cameraWake.notify_all();
   }
 
   Options options;
   RequestLog log;
   mutable std::mutex mutex;  // guards unit, output and closeNow
+  std::condition_variable cameraWake;  // the unit may have a view due
   ControlUnit unit;
   OutputQueue output;
   bool closeNow = false;
@@ -78,6 +77,7 @@ struct EcuSimulator::Impl {
   int wakeWrite = -1;
   std::uint16_t port = 0;
   std::thread thread;
+  std::thread camera;
   std::atomic<bool> stopping{false};
   std::atomic<bool> connected{false};
   std::atomic<int> connections{0};
@@ -124,6 +124,9 @@ bool EcuSimulator::Impl::ConnectionWaiting() const {
 void EcuSimulator::Impl::Accept() {
   const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;
+  // A host that connects again may have closed its old connection just
+  // before: the rest of that connection, its end included, is read first.
+  if (clientFd >= 0) ReadClient();
   if (clientFd >= 0) {  // the unit serves one host at a time
     ::close(fd);
     return;
@@ -164,8 +167,11 @@ void EcuSimulator::Impl::ReadClient() {
       return;
     }
     input.insert(input.end(), buffer, buffer + n);
-    std::lock_guard lock(mutex);
-    unit.Receive(input, Clock::now(), output);
+    {
+      std::lock_guard lock(mutex);
+      unit.Receive(input, Clock::now(), output);
+    }
+    cameraWake.notify_all();
   }
 }
 
@@ -180,13 +186,11 @@ void EcuSimulator::Impl::WriteClient() {
 void EcuSimulator::Impl::Run() {
   while (!stopping) {
     pollfd fds[3] = {{wakeRead, POLLIN, 0}, {listenFd, POLLIN, 0}, {clientFd, POLLIN, 0}};
-    int timeout;
     {
       std::lock_guard lock(mutex);
-      timeout = MillisecondsUntil(unit.NextDue());
       if (!output.Sendable().empty()) fds[2].events |= POLLOUT;
     }
-    ::poll(fds, clientFd >= 0 ? 3 : 2, timeout);
+    ::poll(fds, clientFd >= 0 ? 3 : 2, kMaxPollMilliseconds);
     char drain[64];
     while (::read(wakeRead, drain, sizeof drain) > 0) {
     }
@@ -199,7 +203,6 @@ void EcuSimulator::Impl::Run() {
     bool close;
     {
       std::lock_guard lock(mutex);
-      unit.Tick(Clock::now(), output);
       close = closeNow;
     }
     if (close) {
@@ -217,6 +220,31 @@ void EcuSimulator::Impl::Run() {
   CloseFd(clientFd);
 }
 
+// Sends what the unit has due, rendering each view with the unit unlocked,
+// and sleeps until the next is due or the unit changes. A view whose
+// acquisition ended meanwhile is given up at once.
+void EcuSimulator::Impl::RunCamera() {
+  std::unique_lock lock(mutex);
+  while (!stopping) {
+    const std::size_t backlog = output.Backlog();
+    const std::optional<Shot> shot = unit.TakeShot(Clock::now(), output);
+    if (shot) {
+      lock.unlock();
+      const std::optional<SpotColumns> spots = shot->Render([&] { return stopping || !unit.Current(*shot); });
+      lock.lock();
+      unit.FinishShot(*shot, spots, output);
+      Wake();
+      continue;
+    }
+    if (output.Backlog() != backlog) Wake();
+    const std::optional<Clock::time_point> due = unit.NextDue();
+    if (due)
+      cameraWake.wait_until(lock, *due);
+    else
+      cameraWake.wait(lock);
+  }
+}
+
 EcuSimulator::EcuSimulator(Options options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
 
 EcuSimulator::~EcuSimulator() { Stop(); }
@@ -229,14 +257,20 @@ bool EcuSimulator::Start(std::string* error) {
   if (!m_impl->Listen(error)) return false;
   m_impl->stopping = false;
   m_impl->thread = std::thread([impl = m_impl.get()] { impl->Run(); });
+  m_impl->camera = std::thread([impl = m_impl.get()] { impl->RunCamera(); });
   return true;
 }
 
 void EcuSimulator::Stop() {
   if (!m_impl->thread.joinable()) return;
-  m_impl->stopping = true;
+  {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->stopping = true;
+  }
   m_impl->Wake();
+  m_impl->cameraWake.notify_all();
   m_impl->thread.join();
+  m_impl->camera.join();
   m_impl->connected = false;
   CloseFd(m_impl->listenFd);
   CloseFd(m_impl->wakeRead);
@@ -264,7 +298,7 @@ void EcuSimulator::SetExternalTriggerPeriod(std::chrono::milliseconds period) {
 }
 
 void EcuSimulator::Trigger() {
-  m_impl->WithUnit([&] { m_impl->unit.ExternalTrigger(Clock::now(), m_impl->output); });
+  m_impl->WithUnit([&] { m_impl->unit.ExternalTrigger(); });
 }
 
 UnitState EcuSimulator::State() const {

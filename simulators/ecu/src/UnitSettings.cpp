@@ -91,9 +91,11 @@ bool ControlUnit::HandleVideo(std::uint8_t code, platform::Archive& in, UnitOutp
       // not queue 300 KB each).
       if (out.Backlog() >= kImageFrameSize)
         Trace("image skipped: the last one was not read yet");
-      else
-        SendImage(out, m_state.sensorOn &&
-                           (m_state.laserPermanent || m_state.acquisition.mode != Acquisition::Idle));
+      else {
+        const Shot shot = MakeShot(Shot::Kind::Image, m_state.sensorOn && (m_state.laserPermanent ||
+                                                                             m_state.acquisition.mode != Acquisition::Idle));
+        FinishShot(shot, RenderShot(shot), out);
+      }
       StopAcquisition(kStopRequested, kNoError, out);
       return true;
     default: return false;

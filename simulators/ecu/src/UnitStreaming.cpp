@@ -61,7 +61,7 @@ bool ControlUnit::HandleAcquisition(std::uint8_t code, platform::Archive& in, Cl
       else if (a.shotMode == kShotExternalTrigger)
         a.shotArmed = true;
       else
-        SendLine(out);
+        ++m_owedShots;
       return true;
     }
     case C_CLOSE_SOCKET:
@@ -73,6 +73,7 @@ bool ControlUnit::HandleAcquisition(std::uint8_t code, platform::Archive& in, Cl
 }
 
 void ControlUnit::Start(std::uint8_t mode, platform::Archive& in, Clock::time_point now, UnitOutput& out) {
+  EndAcquisitionShots();
   AcquisitionState& a = m_state.acquisition;
   a = AcquisitionState{};
   if (mode == kStartFunction) {
@@ -99,7 +100,15 @@ void ControlUnit::Start(std::uint8_t mode, platform::Archive& in, Clock::time_po
   Emit(out, reply);
 }
 
-void ControlUnit::StopStreaming() { m_state.acquisition = AcquisitionState{}; }
+void ControlUnit::StopStreaming() {
+  EndAcquisitionShots();
+  m_state.acquisition = AcquisitionState{};
+}
+
+void ControlUnit::EndAcquisitionShots() {
+  ++m_acquisition.value;
+  m_owedShots = 0;
+}
 
 void ControlUnit::StopAcquisition(std::uint8_t reason, std::uint8_t error, UnitOutput& out) {
   StopStreaming();
@@ -123,6 +132,7 @@ Clock::duration ControlUnit::FramePeriod() const {
 }
 
 std::optional<Clock::time_point> ControlUnit::NextDue() const {
+  if (m_owedShots > 0) return Clock::time_point{};  // at once
   std::optional<Clock::time_point> due;
   if (Streams(m_state.acquisition.mode)) due = m_nextFrame;
   if (m_triggerPeriod.count() > 0) due = due ? std::min(*due, m_nextTrigger) : m_nextTrigger;
@@ -130,36 +140,77 @@ std::optional<Clock::time_point> ControlUnit::NextDue() const {
 }
 
 void ControlUnit::Tick(Clock::time_point now, UnitOutput& out) {
-  if (m_triggerPeriod.count() > 0 && now >= m_nextTrigger) {
-    ExternalTrigger(now, out);
-    m_nextTrigger = std::max(m_nextTrigger + m_triggerPeriod, now);
-  }
-  const Acquisition mode = m_state.acquisition.mode;
-  if (!Streams(mode) || now < m_nextFrame) return;
-  m_nextFrame = std::max(m_nextFrame + FramePeriod(), now);
-  if (m_silent) return;
-  if (out.Backlog() > kMaxBacklog) {
-    Trace("frame skipped: the host reads too slowly");
-    return;
-  }
-  if (mode == Acquisition::Positions)
-    SendPositions(out);
-  else if (mode == Acquisition::CameraVideo)
-    SendImage(out, m_state.sensorOn);
-  else
-    SendLine(out);
+  while (const std::optional<Shot> shot = TakeShot(now, out)) FinishShot(*shot, RenderShot(*shot), out);
 }
 
-std::optional<SpotColumns> ControlUnit::RenderNow() const {
-  if (!m_state.sensorOn || m_state.headState == 0 || !m_renderer || !m_kinematics) {
-    SpotColumns none;
-    none.fill(kNoSpot);
-    return none;
+std::optional<Shot> ControlUnit::TakeShot(Clock::time_point now, UnitOutput& out) {
+  if (m_triggerPeriod.count() > 0 && now >= m_nextTrigger) {
+    ExternalTrigger();
+    m_nextTrigger = std::max(m_nextTrigger + m_triggerPeriod, now);
   }
-  const std::optional<SpotColumns> spots =
-      m_renderer->Render(m_scene.scene, m_kinematics(m_state.counters), [this] { return m_interrupt && m_interrupt(); });
-  if (!spots) Trace("frame dropped: rendering was interrupted");
-  return spots;
+  if (m_owedShots > 0) {
+    --m_owedShots;
+    return LineShot();
+  }
+  const Acquisition mode = m_state.acquisition.mode;
+  if (!Streams(mode) || now < m_nextFrame) return std::nullopt;
+  m_nextFrame = std::max(m_nextFrame + FramePeriod(), now);
+  if (m_silent) return std::nullopt;
+  if (out.Backlog() > kMaxBacklog) {
+    Trace("frame skipped: the host reads too slowly");
+    return std::nullopt;
+  }
+  if (mode == Acquisition::Positions) {
+    SendPositions(out);
+    return std::nullopt;
+  }
+  if (mode == Acquisition::CameraVideo) return MakeShot(Shot::Kind::Image, m_state.sensorOn);
+  return LineShot();
+}
+
+void ControlUnit::FinishShot(const Shot& shot, const std::optional<SpotColumns>& spots, UnitOutput& out) {
+  if (!Current(shot)) return;
+  if (!spots) {
+    Trace("frame dropped: rendering was interrupted");
+    return;
+  }
+  if (shot.kind == Shot::Kind::Image)
+    SendImage(shot, *spots, out);
+  else
+    SendLine(shot, *spots, out);
+}
+
+bool ControlUnit::Current(const Shot& shot) const { return shot.acquisition == m_acquisition.value; }
+
+std::optional<SpotColumns> Shot::Render(const std::function<bool()>& giveUp) const {
+  if (renderer) return renderer->Render(scene, pose, giveUp);
+  SpotColumns none;
+  none.fill(kNoSpot);
+  return none;
+}
+
+std::optional<SpotColumns> ControlUnit::RenderShot(const Shot& shot) const {
+  return shot.Render([this] { return m_interrupt && m_interrupt(); });
+}
+
+Shot ControlUnit::MakeShot(Shot::Kind kind, bool laserOn) const {
+  Shot shot;
+  shot.kind = kind;
+  shot.laserOn = laserOn;
+  shot.counters = m_state.counters;
+  shot.acquisition = m_acquisition.value;
+  if (laserOn && m_state.sensorOn && m_state.headState != 0 && m_renderer && m_kinematics) {
+    shot.renderer = m_renderer;
+    shot.scene = m_scene.scene;
+    shot.pose = m_kinematics(m_state.counters);
+  }
+  return shot;
+}
+
+Shot ControlUnit::LineShot() {
+  Shot shot = MakeShot(Shot::Kind::Line, true);
+  AdvanceCounters();
+  return shot;
 }
 
 void ControlUnit::AdvanceCounters() {
@@ -168,20 +219,17 @@ void ControlUnit::AdvanceCounters() {
 }
 
 // Counter values, status, word count and the words.
-void ControlUnit::SendLine(UnitOutput& out) {
-  const std::optional<SpotColumns> spots = RenderNow();
-  if (!spots) return;
+void ControlUnit::SendLine(const Shot& shot, const SpotColumns& spots, UnitOutput& out) {
   std::vector<std::uint16_t> words =
-      EncodeLineWords(*spots, m_shortLines ? kImageRows - 1 : kImageRows, m_state.laserWidth);
+      EncodeLineWords(spots, m_shortLines ? kImageRows - 1 : kImageRows, m_state.laserWidth);
   if (m_longLines) words.insert(words.end() - 3, kLongLineWords - words.size(), kPaddingWord);
   platform::Archive frame = Reply(CONTINUOUS_ACQUISITION);
-  for (double v : m_state.counters) frame << v;
+  for (double v : shot.counters) frame << v;
   frame << kLineStatus << std::uint16_t(words.size());
   for (std::uint16_t w : words) frame << w;
   Emit(out, frame);
   ++m_state.linesSent;
   if (m_state.acquisition.mode == Acquisition::TriggeredLines) ++m_state.triggerPulses;
-  AdvanceCounters();
 }
 
 void ControlUnit::SendPositions(UnitOutput& out) {
@@ -192,23 +240,19 @@ void ControlUnit::SendPositions(UnitOutput& out) {
   AdvanceCounters();
 }
 
-void ControlUnit::SendImage(UnitOutput& out, bool laserOn) {
-  std::optional<SpotColumns> spots = SpotColumns{};
-  spots->fill(kNoSpot);
-  if (laserOn) spots = RenderNow();
-  if (!spots) return;
+void ControlUnit::SendImage(const Shot& shot, const SpotColumns& spots, UnitOutput& out) {
   // Built in a buffer of the thread's own, kept from one image to the next.
   thread_local std::vector<std::uint8_t> frame;
   frame = Reply(CONTINUOUS_VIDEO).Bytes();
-  AppendCameraImage(frame, m_state, *spots, laserOn);
+  AppendCameraImage(frame, m_state, spots, shot.laserOn);
   Emit(out, frame);
 }
 
-void ControlUnit::ExternalTrigger(Clock::time_point, UnitOutput& out) {
+void ControlUnit::ExternalTrigger() {
   AcquisitionState& a = m_state.acquisition;
   if (a.mode != Acquisition::OneShot || !a.shotArmed) return;
   a.shotArmed = false;
-  SendLine(out);
+  ++m_owedShots;
 }
 
 void ControlUnit::SendPedal(std::uint8_t status, UnitOutput& out) {

@@ -18,6 +18,18 @@ const Bytes kContinuous = {0xFD, 0x82, 0x01, 0x02, 0x01, 0x01};
 class Faults : public UnitTest {
  protected:
   Faults() : UnitTest(0.05) {}
+
+  // Once the answer is set, every refinement of a spot waits 1 ms: a line of
+  // the demo wall (a spot on each of its 480 rows, 14 refinements each)
+  // takes some 7 s to render.
+  std::shared_ptr<std::atomic<bool>> SlowCamera() {
+    auto slow = std::make_shared<std::atomic<bool>>(false);
+    sim.SetImageToPlane([camera = DemoCamera(), slow](double row, double column) {
+      if (*slow) std::this_thread::sleep_for(1ms);
+      return camera(row, column);
+    });
+    return slow;
+  }
 };
 
 TEST_F(Faults, SilentUnitLogsRequestsAndSendsNothing) {
@@ -112,15 +124,7 @@ TEST_F(Faults, SecondHostIsTurnedAwayWhileOneIsConnected) {
 }
 
 TEST_F(Faults, SceneTooCostlyToRenderHoldsUpNeitherHostsNorTheStop) {
-  // Once slow, every refinement of a spot waits 1 ms: a line of the demo
-  // wall (a spot on each of its 480 rows, 14 refinements each) takes some
-  // 7 s to render.
-  auto slow = std::make_shared<std::atomic<bool>>(false);
-  sim.SetImageToPlane([camera = DemoCamera(), slow](double row, double column) {
-    if (*slow) std::this_thread::sleep_for(1ms);
-    return camera(row, column);
-  });
-  *slow = true;
+  *SlowCamera() = true;
   ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
   std::this_thread::sleep_for(100ms);  // a line renders
   // A second host is still turned away, and the stop comes, at once.
@@ -130,6 +134,20 @@ TEST_F(Faults, SceneTooCostlyToRenderHoldsUpNeitherHostsNorTheStop) {
   const auto before = std::chrono::steady_clock::now();
   sim.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+}
+
+TEST_F(Faults, LineOfAnAcquisitionStoppedWhileItRendersIsGivenUp) {
+  *SlowCamera() = true;
+  ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
+  std::this_thread::sleep_for(100ms);  // a line renders
+  // Commands and the stop are answered meanwhile, and the line never comes.
+  EXPECT_EQ(client.Ask(kRelease, 4), kReleaseReply);
+  EXPECT_EQ(client.Ask({0xFD, 0x83, 0x01}, 4), (Bytes{0xFE, 0x83, 1, 0}));
+  // Its rendering was given up: with a quick camera, the next acquisition's
+  // first line comes long before the old one would have been rendered.
+  sim.SetImageToPlane(DemoCamera());
+  ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
+  EXPECT_TRUE(client.ReadLine(3s));
 }
 
 TEST_F(Faults, ReleaseAndHeadStateOfAnUnusableUnit) {

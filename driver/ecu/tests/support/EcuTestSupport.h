@@ -45,6 +45,8 @@ class TestFrame : public platform::MessageTarget {
   std::vector<EcuVideoSettingsBlock> videoSettings;
   std::vector<Event> events;
 
+  ~TestFrame() override { FreePostedBlocks(*this); }
+
   std::size_t CountBlocks(std::uint32_t type) const;
   bool HasEvent(std::uint32_t code, std::intptr_t value) const;
 
