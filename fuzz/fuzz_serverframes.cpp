@@ -20,6 +20,7 @@
 #include "AppHost.h"
 #include "CCommandDispatcher.h"
 #include "CFrameAssembler.h"
+#include "CommandRules.h"
 #include "FuzzScratch.h"
 
 namespace {
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (payload.size() + QV_FRAME_HEADER_SIZE != length || payload.empty()) std::abort();
       taken += length;
       g_request = payload[0];
-      dispatcher.ExecuteCommand(payload.data(), payload.size());
+      // Nobody is at the screen to close a modal window.
+      if (!WaitsForAPerson(payload[0])) dispatcher.ExecuteCommand(payload.data(), payload.size());
     }
     if (taken + frames.Held() != stored) std::abort();
     if (next == CFrameAssembler::Next::BadLength) {

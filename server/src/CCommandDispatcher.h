@@ -60,6 +60,30 @@ class CCommandDispatcher {
   void GetLastErrorString(const WireReader& request);
   void SetApplicationHwnd(const WireReader& request);
 
+  // Counter presets, video and sensor settings, calibration list
+  // (DispatchSettings.cpp).
+  void SetPresetAxis(const WireReader& request);
+  void GetPresetAxis(const WireReader& request);
+  void SetVideoSettings(const WireReader& request);
+  void GetVideoSettings(const WireReader& request);
+  void OpenVideoSettingWindow(const WireReader& request);
+  void IsVideoSettingWindowOpened(const WireReader& request);
+  void LockVideoSetting(const WireReader& request);
+  void UnlockVideoSetting(const WireReader& request);
+  void CloseVideoSettingWindow(const WireReader& request);
+  void GetVideoSettingRecorded(const WireReader& request);
+  void SetVideoSettingByName(const WireReader& request);
+  void SetLaserPermanent(const WireReader& request);
+  void SetBlueLED(const WireReader& request);
+  void SetHardwareFilter(const WireReader& request);
+  void SetExternalTriggerDuration(const WireReader& request);
+  void OpenDrawingParametersWindow(const WireReader& request);
+  void GetSensorType(const WireReader& request);
+  void SetSensorState(const WireReader& request);
+  void GetHardwareFilter(const WireReader& request);
+  void OpenScannerPropertiesWindow(const WireReader& request);
+  void GetCalibrationFileList(const WireReader& request);
+
   // Acquisition (DispatchAcquisition.cpp).
   void SetSphereCenter(const WireReader& request);
   void GetCalibrationMatrix(const WireReader& request);

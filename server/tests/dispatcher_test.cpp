@@ -291,11 +291,11 @@ TEST_F(DispatcherTest, ABadSizeIsTracedAndUnservedIdsAreSilent) {
   FrameWriter bad(QV_SOCKET_INITACQUISITION);
   bad.U8(0);
   EXPECT_TRUE(Execute(bad).empty());
-  FrameWriter unserved(QV_SOCKET_GETPRESETAXIS);
+  FrameWriter unserved(QV_SOCKET_ISPOSITIONINGWINDOWOPENED);
   EXPECT_TRUE(Execute(unserved).empty());
   const std::string trace = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(trace, "Error! Bad command size: 2 (QV_SOCKET_INITACQUISITION)\n");
-  EXPECT_FALSE(CCommandDispatcher::IsServed(QV_SOCKET_GETPRESETAXIS));
+  EXPECT_FALSE(CCommandDispatcher::IsServed(QV_SOCKET_ISPOSITIONINGWINDOWOPENED));
   EXPECT_TRUE(CCommandDispatcher::IsServed(QV_SOCKET_GETXYZLASERLINE));
 }
 
@@ -341,6 +341,86 @@ TEST_F(DispatcherTest, CounterDescriptionAndStripesOfTheScanningWindow) {
   Bytes expected = {QV_SOCKET_GETLASERLINE, 0, 0};
   expected.resize(135, 0);
   EXPECT_EQ(ReplyOf(stripe), expected);
+}
+
+TEST_F(DispatcherTest, CounterPresetsThroughFrames) {
+  m_script->counters[0] = 12.5;
+  m_script->counters[2] = -4.0;
+  ASSERT_EQ(InitXelto(1)[1], 1);
+  QV_COUNTER_DESCRIPTION counters{};
+  for (int i = 0; i < 3; ++i) counters.plug[i] = static_cast<std::uint8_t>(i + 1);
+  FrameWriter machine(QV_SOCKET_INITMACHINE);
+  machine.Bytes(&counters, sizeof counters);
+  ASSERT_EQ(ReplyOf(machine), (Bytes{QV_SOCKET_INITMACHINE, 1, 0}));
+
+  FrameWriter get(QV_SOCKET_GETPRESETAXIS);
+  const Bytes values = ReplyOf(get);
+  ASSERT_EQ(values.size(), 51u);
+  EXPECT_EQ(values[1], 1);
+  EXPECT_EQ(DoubleAt(values, 3), 12.5);
+  EXPECT_EQ(DoubleAt(values, 3 + 16), -4.0);
+
+  FrameWriter set(QV_SOCKET_SETPRESETAXIS);
+  const double presets[6] = {1, 2, 3, 4, 5, 6};
+  set.Doubles(presets, 6);
+  EXPECT_EQ(ReplyOf(set), (Bytes{QV_SOCKET_SETPRESETAXIS, 1, 0}));
+  EXPECT_EQ(m_script->presetValues[0], 1.0);
+  EXPECT_EQ(m_script->presetValues[2], 3.0);
+}
+
+TEST_F(DispatcherTest, VideoAndSensorSettingsThroughFrames) {
+  m_script->videoSettingNames = {"Shiny", "Dark metal"};
+  m_script->calibrationFiles = {"a.cal", "b.cal"};
+  m_script->features.insert("HasCalibrationSetup");
+  ASSERT_EQ(InitXelto(10)[1], 1);
+
+  FrameWriter values(QV_SOCKET_GETVIDEOSETTINGS);
+  const Bytes current = ReplyOf(values);
+  ASSERT_EQ(current.size(), 70u);
+  EXPECT_EQ(current[1], 1);
+  EXPECT_EQ(current[3], 15) << "the look-up table";
+  EXPECT_EQ(current[69], 0) << "the name ends inside its 64 bytes";
+
+  FrameWriter set(QV_SOCKET_SETVIDEOSETTINGS);
+  set.U8(1).U8(3).U8(4);  // a look-up table below 2
+  EXPECT_EQ(ReplyOf(set), (Bytes{QV_SOCKET_SETVIDEOSETTINGS, 0, QV_ERR_LUT_OVER_RANGE}));
+
+  FrameWriter recorded(QV_SOCKET_GETVIDEOSETTINGRECORDED);
+  const Bytes names = ReplyOf(recorded);
+  ASSERT_EQ(names.size(), 4u + 2 * 64);
+  EXPECT_EQ(names[3], 2);
+  EXPECT_STREQ(reinterpret_cast<const char*>(names.data() + 4), "Shiny");
+  EXPECT_STREQ(reinterpret_cast<const char*>(names.data() + 4 + 64), "Dark metal");
+
+  FrameWriter byName(QV_SOCKET_SETVIDEOSETTINGBYNAME);
+  byName.Text("no such setting");
+  EXPECT_EQ(ReplyOf(byName), (Bytes{QV_SOCKET_SETVIDEOSETTINGBYNAME, 0, QV_ERR_VIDEO_SETTINGS_NOT_FOUND}));
+
+  FrameWriter filter(QV_SOCKET_GETHARDWAREFILTER);
+  EXPECT_EQ(ReplyOf(filter), (Bytes{QV_SOCKET_GETHARDWAREFILTER, QV_HARDWARE_FILTER_DEFAULT, 0}));
+
+  FrameWriter type(QV_SOCKET_GETSENSORTYPE);
+  const Bytes sensor = ReplyOf(type);
+  EXPECT_EQ(sensor.size(), 4u);
+
+  FrameWriter list(QV_SOCKET_GETCALIBRATIONFILELIST);
+  const Bytes calibrations = ReplyOf(list);
+  ASSERT_EQ(calibrations.size(), 3u + QV_WIRE_CALIBRATION_LIST_SIZE);
+  EXPECT_EQ(calibrations[1], 1);
+  QV_CALIBRATION_LIST expected{};
+  ASSERT_TRUE(QV_GetCalibrationFileList(&expected));
+  EXPECT_EQ(std::memcmp(calibrations.data() + 3, &expected, sizeof expected), 0);
+
+  for (const auto& [state, trace] : {std::pair<std::uint8_t, const char*>{0, "\tArr\xC3\xAAt de l'alimentation du capteur\n"},
+                                     {1, "\tAllumage du capteur\n"}}) {
+    FrameWriter sensorState(QV_SOCKET_SETSENSORSTATE);
+    sensorState.U8(state);
+    ::testing::internal::CaptureStdout();
+    const Bytes reply = ReplyOf(sensorState);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind(trace, 0), 0u) << "the trace comes first";
+    ASSERT_EQ(reply.size(), 3u);
+    EXPECT_EQ(reply[0], QV_SOCKET_SETSENSORSTATE);
+  }
 }
 
 }  // namespace

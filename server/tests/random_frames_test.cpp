@@ -2,6 +2,7 @@
 // ids and payloads (lengths the requests accept among them), cut into random
 // writes. Every frame that comes back names a request that was sent or is
 // pushed, and afterwards the server still answers a well-formed request.
+#include "CommandRules.h"
 #include "ServerTestSupport.h"
 
 #include "XeltoCore.h"
@@ -56,6 +57,7 @@ TEST(RandomFramesTest, TheServerStillAnswersAfterRandomFrames) {
     for (int k = 0; k < 25; ++k) {
       const Bytes payload = RandomPayload(random);
       if (payload[0] == QV_SOCKET_INITXELTO) continue;  // the check below needs an uninitialised core
+      if (WaitsForAPerson(payload[0])) continue;         // nobody closes its window here
       sent.insert(payload[0]);
       const Bytes frame = FrameOf(payload);
       stream.insert(stream.end(), frame.begin(), frame.end());

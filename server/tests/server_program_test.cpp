@@ -133,7 +133,7 @@ TEST_F(ServerProgramTest, UnknownIdsAndBadSizesGetNoReplyAndTheNextFrameIsAnswer
       {QV_SOCKET_GETLASTERRORSTRING}, {QV_SOCKET_GETLASTERRORSTRING, 1, 2}, {QV_SOCKET_GETXYZLASERLINE, 0},
       {QV_SOCKET_INITXELTO, 10, 0, 0, 0, 0, 't'}, {QV_SOCKET_ENDXELTO},
       // A request of a right length whose core call does not exist yet.
-      {QV_SOCKET_ISVIDEOSETTINGWINDOWOPENED}};
+      {QV_SOCKET_ISPOSITIONINGWINDOWOPENED}};
   for (const Bytes& payload : silent) {
     ASSERT_TRUE(m_client.SendBytes(FrameOf(payload)));
     ExpectStillAnswering();
