@@ -15,7 +15,10 @@ all: deps
 deps:
 	scripts/setup-deps.sh
 
-demo: all
+# The demo builds only what its run needs (no test programs).
+demo: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS) --target xelto-demo
 	scripts/run-demo.sh
 
 test: deps

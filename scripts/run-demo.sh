@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the demo of a build (the dev preset's, or XELTO_BUILD_DIR): a sphere on
-# a wall scanned through the core and the scanner driver from the control-unit
-# simulator. The settings store is a private temporary one, never the user's;
+# a wall scanned by a host with no Qt through the client library, XeltoServer,
+# the core and the scanner driver from the control-unit simulator. The settings store is a private temporary one, never the user's;
 # without XDG_RUNTIME_DIR, Qt gets a private runtime folder of its own.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

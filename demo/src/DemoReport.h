@@ -4,7 +4,7 @@
 
 #include "CQV_Plane.h"
 #include "CQV_Sphere.h"
-#include "DemoScan.h"
+#include "ScanTypes.h"
 
 #include <string>
 #include <vector>

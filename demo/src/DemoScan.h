@@ -4,8 +4,8 @@
 // announces (client message 30) with QV_GetXYZLaserLine and ends the core.
 #pragma once
 
-#include "CQV_Point.h"
 #include "CoreApi.h"
+#include "ScanTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -14,28 +14,6 @@
 #include <vector>
 
 class QWidget;
-
-struct ScannedLine {
-  std::array<double, 16> pose{};  // column-major, translation in 12..14
-  std::vector<CQV_Point> points;  // in the machine's frame
-};
-
-struct ScanRequest {
-  std::string calibrationName;
-  int lines = 61;               // lines to fetch
-  std::uint8_t frequency = 60;  // Hz, one of the core's frequencies
-  std::uint32_t timeoutMs = 60000;
-  // Without it the lines are fetched and counted with their poses, their
-  // points left out (a host that only measures the kit's own cost).
-  bool keepPoints = true;
-};
-
-struct ScanResult {
-  bool ok = false;
-  std::string error;  // the failing call and the core's error text
-  std::string version;
-  std::vector<ScannedLine> lines;
-};
 
 // One scan: Start initialises the core and starts the stream, Collect pumps
 // the host's loop and fetches the lines, the destructor stops the stream and

@@ -1,13 +1,19 @@
-// xelto-demo run as `make demo` runs it, on a short sweep: it reports the
-// lines, points and the fitted sphere beside the truth, and its TAZ file
-// reads back with every line. An output it cannot write is refused before
-// the scan, with its cause.
+// xelto-demo run as `make demo` runs it, on a short sweep: through the
+// client library and a server of its own it reports the lines, points and
+// the fitted sphere beside the truth, its TAZ file reads back with every
+// line and its picture shows the sphere; no server is left running. An
+// output it cannot write is refused before the scan, with its cause.
 #include <gtest/gtest.h>
 
 #include "CQV_ZEBFile.h"
+#include "ClientTestSupport.h"
 #include "DynamicLibrary.h"
+#include "Process.h"
 #include "TempFolder.h"
 #include "Text.h"
+
+#include <QColor>
+#include <QImage>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -41,14 +48,22 @@ int RunDemo(const std::vector<std::string>& arguments, const std::string& output
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!errorFile.empty())
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // A server of the demo's own on a free port: parallel tests never meet.
+  static const clientapitest::PrivateServer server;
+  ::setenv("XELTO_SERVER_PATH", server.Path().c_str(), 1);
+  clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
   pid_t pid = -1;
   const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
+  EXPECT_TRUE(platform::FindProcessesByPath(server.Path()).empty()) << "a server was left running";
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+bool IsBackground(QRgb pixel) { return QColor(pixel) == QColor(0x20, 0x20, 0x60); }
+bool IsYellow(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) > 170 && qBlue(pixel) < 80; }
 
 double NumberAfter(const std::string& text, const std::string& pattern) {
   std::smatch match;
@@ -86,10 +101,34 @@ TEST(DemoProgramTest, ScansTheSphereAndReportsItBesideTheTruth) {
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 
+  // Progress as it worked: each stage, and the lines counted.
+  for (const char* stage : {"unit     the simulated control unit on 127.0.0.1:", "server   ", "core     ",
+                            "scan     10 lines fetched", "scan     all 25 lines fetched", "server   ended"})
+    EXPECT_NE(text.find(stage), std::string::npos) << stage << "\n" << text;
+
   CQV_ZEBFile file(platform::Utf8ToWide(taz), nullptr);
   ASSERT_TRUE(file.OpenFile(0));
   EXPECT_EQ(file.GetStripeCount(), 25);
   EXPECT_EQ(file.GetTotalPoints(), static_cast<int>(points));
+
+  // The picture: the scan in the 3D view, fitted to the window. The
+  // sphere's middle is drawn, the corners are ground, and the drawn pixels
+  // lie around the middle.
+  EXPECT_NE(text.find("picture  " + link + ".png"), std::string::npos) << text;
+  const QImage picture(QString::fromStdString(link + ".png"));
+  ASSERT_EQ(picture.size(), QSize(640, 480));
+  for (const QPoint corner : {QPoint(0, 0), QPoint(639, 0), QPoint(0, 479), QPoint(639, 479)})
+    EXPECT_TRUE(IsBackground(picture.pixel(corner))) << corner.x() << "," << corner.y();
+  int drawn = 0, drawnNearMiddle = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (!IsYellow(picture.pixel(x, y))) continue;
+      ++drawn;
+      if (std::hypot(x - 320.0, y - 240.0) < 200.0) ++drawnNearMiddle;
+    }
+  }
+  EXPECT_GT(drawn, 2000);
+  EXPECT_GT(drawnNearMiddle, drawn / 2);
 }
 
 TEST(DemoProgramTest, RefusesUnknownArguments) {
