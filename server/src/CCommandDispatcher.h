@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "WireBytes.h"
 #include "XeltoCore.h"
@@ -97,6 +98,12 @@ class CCommandDispatcher {
   void GetLaserLine(const WireReader& request);
   void SetNoMachinePositionAvailable(const WireReader& request);
 
+  // Positioning toolpath and sphere calibration (DispatchSphere.cpp).
+  void GetPositioningToolpath(const WireReader& request);
+  void SphereCalibrationBegin(const WireReader& request);
+  void SphereCalibrationAddLaserLine(const WireReader& request);
+  void SphereCalibration(const WireReader& request);
+
   // Touch-probe calibration (DispatchProbe.cpp).
   void ProbeOpenCalibrationWindow(const WireReader& request);
   void ProbeAddPosition(const WireReader& request);
@@ -107,4 +114,20 @@ class CCommandDispatcher {
 
   QV_HWND m_mainWindow;
   FrameSender m_send;
+
+  // The sphere calibration's parameters (id 54) and lines (id 55, oldest
+  // first), kept until id 56 runs it.
+  struct SphereParameters {
+    double mounting[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    QV_BOOL orientation = 0;
+    std::int32_t capSide = 0;
+    double diameter = 0.0;
+  };
+  struct SphereLine {
+    std::vector<double> points;  // x, y, z of each point
+    double pose[16];
+    std::uint8_t tag = 0;
+  };
+  SphereParameters m_sphere;
+  std::vector<SphereLine> m_sphereLines;
 };

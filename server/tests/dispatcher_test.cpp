@@ -5,6 +5,7 @@
 // round are the synthetic truth.
 #include "CCommandDispatcher.h"
 #include "ScriptedCoreTest.h"
+#include "HostLines.h"
 
 #include "AppHost.h"
 #include "HandleTable.h"
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -421,6 +423,53 @@ TEST_F(DispatcherTest, VideoAndSensorSettingsThroughFrames) {
     ASSERT_EQ(reply.size(), 3u);
     EXPECT_EQ(reply[0], QV_SOCKET_SETSENSORSTATE);
   }
+}
+
+// The lines the client sends (54, 55 each, 56) reach the core newest first,
+// as the host's own list would: the same numbers as the direct call.
+TEST_F(DispatcherTest, SphereCalibrationThroughFramesGivesTheDirectCallsNumbers) {
+  std::ofstream(m_hardware / "QV_Ident.ini")
+      << "[XELTO_CALIBRATION_RQA]\nMINDATA=10\nMAXTOL=0.1\nNMAXITERA=100\nRMAX=1.05\nRMIN=0.25\n"
+         "MAXLASERLINE=400\nCRITERE_R=0.9\nCRITERE_dT=15\nCRITERE_aT=40\nCRITERE_dR=30\nCRITERE_aR=40\n"
+         "CRITERE_sa=10\nCRITERE_ct=5\nCRITERE_er=2\nCRITERE_cut=2\n";
+  m_registry.User().WriteString(kUserConfig, L"CurrentMire", L"test.cal");
+  const synthetic::Sphere sphere{CQV_Point(250.0, -130.0, 40.0), 12.5};
+  const CQV_Matrix truth(12.5, -40.0, 95.0, 35.0, 65.0, -120.0);
+  const CQV_Matrix estimate(15.5, -43.0, 98.0, 38.0, 68.0, -123.0);
+  const auto lines = synthetic::ScanSphere(sphere, truth, synthetic::SweepPoses(sphere, truth, {}), {});
+  const acqtest::HostLines host(lines, estimate);
+
+  double directMounting[16];
+  std::copy(estimate.GetElements(), estimate.GetElements() + 16, directMounting);
+  double directCentre[3] = {}, directResidual = 0.0;
+  const bool direct = QV_SphereCalibration(host.First(), directCentre, &directResidual, directMounting, 1, 0, 25.0) != 0;
+  ASSERT_TRUE(direct) << QV_GetLastErrorCode();
+
+  FrameWriter begin(QV_SOCKET_SPHERECALIBRATIONBEGIN);
+  begin.Doubles(estimate.GetElements(), 16).U8(1).U32(0).F64(25.0);
+  EXPECT_EQ(ReplyOf(begin), (Bytes{QV_SOCKET_SPHERECALIBRATIONBEGIN, 1, 0}));
+  // The host's first line is the newest: it goes last.
+  std::vector<const QV_LINE_NODE*> nodes;
+  for (const QV_LINE_NODE* node = host.First(); node != nullptr; node = node->next) nodes.push_back(node);
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    FrameWriter line(QV_SOCKET_SPHERECALIBRATIONADDLASERLINE);
+    line.U32((*it)->pointCount).Doubles((*it)->pose, 16).U8(7).Doubles((*it)->points, 3 * (*it)->pointCount);
+    ASSERT_EQ(ReplyOf(line), (Bytes{QV_SOCKET_SPHERECALIBRATIONADDLASERLINE, 1, 0}));
+  }
+  FrameWriter run(QV_SOCKET_SPHERECALIBRATION);
+  const Bytes reply = ReplyOf(run);
+  ASSERT_EQ(reply.size(), std::size_t{QV_REPLY_SPHERECALIBRATION_SIZE});
+  EXPECT_EQ(reply[1], 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(DoubleAt(reply, 3 + 8 * i), directCentre[i]) << i;
+  EXPECT_EQ(DoubleAt(reply, 27), directResidual);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(DoubleAt(reply, 35 + 8 * i), directMounting[i]) << i;
+  EXPECT_NEAR(directMounting[12], truth.GetElements()[12], 0.01);
+
+  // The list is freed by the run: a second run has no line.
+  const Bytes empty = ReplyOf(run);
+  ASSERT_EQ(empty.size(), std::size_t{QV_REPLY_SPHERECALIBRATION_SIZE});
+  EXPECT_EQ(empty[1], 0);
+  EXPECT_EQ(empty[2], QV_ERR_SPHERE_NOT_ENOUGH_POINTS);
 }
 
 }  // namespace
