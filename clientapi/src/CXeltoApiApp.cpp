@@ -96,8 +96,7 @@ bool CXeltoApiApp::Connect() {
       return false;
     }
     m_frames.emplace();
-    m_staleIds.clear();
-    m_pendingId = -1;
+    m_replies.Reset();
     return m_frames->IsReady();
   }
   return false;
@@ -106,8 +105,7 @@ bool CXeltoApiApp::Connect() {
 void CXeltoApiApp::Disconnect(std::uint32_t graceMs) {
   if (m_inWait && graceMs > 0) graceMs = 0;  // never block inside a callback
   m_socket.Close();
-  m_staleIds.clear();
-  m_pendingId = -1;
+  m_replies.Reset();
   if (m_serverPid <= 0) return;
   // The server ends when its client goes; one that does not is ended.
   if (!platform::WaitForProcess(m_serverPid, graceMs)) {

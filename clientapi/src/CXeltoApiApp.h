@@ -4,15 +4,13 @@
 // (37 to the host's event callback, 105 to the scan-finished callback) and
 // runs the host's pump. Host thread only.
 //
-// Replies are matched by id: a request whose wait timed out stays listed as
-// stale until the server answers a later request (it handles requests in
-// order), and its late reply is dropped. Copies out of a reply are bounded
-// by the reply's size and by the caller's room.
+// Replies are matched to their request by id (CReplyMatcher): the late
+// reply of a request whose wait timed out is dropped, never taken for the
+// reply of a later one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +19,7 @@
 
 #include "CClntSock.h"
 #include "CFrameAssembler.h"
+#include "CReplyMatcher.h"
 #include "XeltoApi.h"
 
 class CXeltoApiApp {
@@ -98,8 +97,7 @@ class CXeltoApiApp {
   std::vector<std::uint8_t> m_received;    // one receive's bytes
   std::vector<std::uint8_t> m_payload;     // the frame being handled
   std::vector<std::uint8_t> m_lastReply;   // payload of the last reply
-  std::deque<std::uint8_t> m_staleIds;     // requests whose wait timed out, oldest first
-  int m_pendingId = -1;                    // the request waiting for its reply
+  CReplyMatcher m_replies;
   bool m_inWait = false;                   // a wait is running (callbacks may run)
   std::uint8_t m_lastError = XELTOAPI_ERR_NONE;
 

@@ -16,8 +16,6 @@ constexpr std::size_t kReceiveChunk = 32768;
 // With a host pump, the socket is polled this many real milliseconds
 // between two runs of the pump.
 constexpr int kPumpSliceMs = 10;
-// Timed-out requests remembered for their late replies.
-constexpr std::size_t kMaxStale = 64;
 
 }  // namespace
 
@@ -47,16 +45,12 @@ bool CXeltoApiApp::Request(const std::uint8_t* payload, std::size_t length, std:
     ConnectionLost();
     return false;
   }
-  m_pendingId = payload[0];
-  Pump(deadline, [this] { return m_pendingId < 0; });
-  if (m_pendingId < 0) return true;
-  if (IsConnected()) {
-    // Its reply may still come: it will be dropped.
-    m_staleIds.push_back(static_cast<std::uint8_t>(m_pendingId));
-    if (m_staleIds.size() > kMaxStale) m_staleIds.pop_front();
-  }
-  m_pendingId = -1;
-  return false;
+  m_replies.Sent(payload[0]);
+  // Until the reply came (it is the last reply then), the time passed or the
+  // connection ended (nothing is awaited any more then either).
+  Pump(deadline, [this] { return !m_replies.Awaiting(); });
+  if (m_replies.Awaiting()) m_replies.TimedOut();  // its reply may still come: it will be dropped
+  return !m_lastReply.empty();
 }
 
 bool CXeltoApiApp::WaitEvents(std::uint32_t timeoutMs) {
@@ -117,22 +111,18 @@ bool CXeltoApiApp::ReceiveAndHandle(const platform::Deadline& deadline, int slic
 }
 
 void CXeltoApiApp::HandleFrame(std::vector<std::uint8_t>& payload) {
-  const std::uint8_t id = payload[0];
-  if (id == QV_SOCKET_CALLBACK || id == QV_SOCKET_HL_SCAN_FINISHED) {
-    HandlePushed(payload);
-    return;
+  switch (m_replies.Classify(payload[0])) {
+    case CReplyMatcher::Kind::Pushed:
+      HandlePushed(payload);
+      return;
+    case CReplyMatcher::Kind::Reply:
+      m_lastError = payload.size() >= QV_REPLY_STANDARD_SIZE ? payload[2] : std::uint8_t{XELTOAPI_ERR_NONE};
+      m_lastReply.swap(payload);
+      return;
+    case CReplyMatcher::Kind::Late:
+    case CReplyMatcher::Kind::Unsolicited:
+      return;
   }
-  // The server answers in order: requests listed as stale before this one
-  // were either answered by this frame or will never be.
-  while (!m_staleIds.empty()) {
-    const std::uint8_t stale = m_staleIds.front();
-    m_staleIds.pop_front();
-    if (stale == id) return;  // a late reply
-  }
-  if (m_pendingId != id) return;  // nobody asked for it
-  m_pendingId = -1;
-  m_lastError = payload.size() >= QV_REPLY_STANDARD_SIZE ? payload[2] : std::uint8_t{XELTOAPI_ERR_NONE};
-  m_lastReply.swap(payload);
 }
 
 void CXeltoApiApp::HandlePushed(const std::vector<std::uint8_t>& payload) {
@@ -148,6 +138,6 @@ void CXeltoApiApp::HandlePushed(const std::vector<std::uint8_t>& payload) {
 
 void CXeltoApiApp::ConnectionLost() {
   m_socket.Close();
-  m_staleIds.clear();
+  m_replies.Reset();
   ReapServer();
 }

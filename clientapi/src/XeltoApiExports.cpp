@@ -1,6 +1,7 @@
 // The exports of libXeltoApi.so (XeltoApi.h): each turns into one request
 // of the application object.
 #include "CXeltoApiApp.h"
+#include "LaserLineReply.h"
 #include "WireBytes.h"
 
 #include <cstdlib>
@@ -54,18 +55,8 @@ XELTOAPI_EXPORT QV_BOOL QVHL_GetLaserLine(int32_t stripe, int32_t* pointCount, d
   FrameWriter request(QV_SOCKET_GETLASERLINE);
   request.U32(static_cast<std::uint32_t>(stripe));
   if (!Send(request)) return 0;
-  // [35][result][error][n][n points][matrix], n within a line's points.
   const std::vector<std::uint8_t>& reply = App().LastReply();
-  const WireReader line(reply.data(), reply.size());
-  if (line.Size() < QV_REPLY_LASERLINE_HEADER_SIZE) return 0;
-  const std::uint32_t count = line.U32(3);
-  if (count > XELTOAPI_MAX_LINE_POINTS ||
-      line.Size() != QV_REPLY_LASERLINE_HEADER_SIZE + QV_WIRE_POINT_SIZE * count + QV_WIRE_POSE_SIZE)
-    return 0;
-  if (pointCount != nullptr) *pointCount = static_cast<int32_t>(count);
-  if (points != nullptr) line.Copy(QV_REPLY_LASERLINE_HEADER_SIZE, points, QV_WIRE_POINT_SIZE * count);
-  if (matrix != nullptr)
-    line.Copy(QV_REPLY_LASERLINE_HEADER_SIZE + QV_WIRE_POINT_SIZE * count, matrix, QV_WIRE_POSE_SIZE);
+  if (!CopyLaserLine(reply.data(), reply.size(), XELTOAPI_MAX_LINE_POINTS, pointCount, points, matrix)) return 0;
   return App().ReplyResult() ? 1 : 0;
 }
 
