@@ -6,6 +6,13 @@
 #include <cstdio>
 #include <vector>
 
+namespace {
+
+// The line that ends the traces of ids 20 and 39.
+constexpr const char* kFilterRule = "---------------------------------\n";
+
+}  // namespace
+
 void CCommandDispatcher::SetPresetAxis(const WireReader& request) {
   double values[6];
   request.Copy(1, values, sizeof values);
@@ -70,10 +77,14 @@ void CCommandDispatcher::GetVideoSettingRecorded(const WireReader&) {
   if (count > 0) QV_GetVideoSettingRecorded(&filled, buffers.data());
   FrameWriter reply = BeginReply(QV_SOCKET_GETVIDEOSETTINGRECORDED, true, 4 + QV_WIRE_SETTING_NAME_SIZE * count);
   reply.U8(count);
+  std::printf("--- QV_SOCKET_GETVIDEOSETTINGRECORDED ---\n");
+  std::printf("Nb settings : %u\n", unsigned{count});
   for (auto& name : names) {
     name.back() = '\0';
+    std::printf("%s\n", name.data());
     reply.Bytes(name.data(), name.size());
   }
+  std::printf("--- End of QV_SOCKET_GETVIDEOSETTINGRECORDED ---\n");
   Send(reply);
 }
 
@@ -83,6 +94,7 @@ void CCommandDispatcher::SetVideoSettingByName(const WireReader& request) {
 }
 
 void CCommandDispatcher::SetLaserPermanent(const WireReader& request) {
+  std::printf("Laser permanent ? %d\n", int{request.U8(1)});
   ReplyStandard(QV_SOCKET_SETLASERPERMANENT, QV_SetLaserPermanent(request.U8(1)) != 0);
 }
 
@@ -91,10 +103,18 @@ void CCommandDispatcher::SetBlueLED(const WireReader& request) {
 }
 
 void CCommandDispatcher::SetHardwareFilter(const WireReader& request) {
-  ReplyStandard(QV_SOCKET_SETHARDWAREFILTER, QV_SetHardwareFilter(request.U8(1)) != 0);
+  std::printf("-- QV_SOCKET_SETHARDWAREFILTER --\n");
+  std::printf("\tValue asked by the client app : %u\n", unsigned{request.U8(1)});
+  const bool result = QV_SetHardwareFilter(request.U8(1)) != 0;
+  std::printf("\tReturn value : %u\n", result ? 1u : 0u);
+  std::printf("%s", kFilterRule);
+  ReplyStandard(QV_SOCKET_SETHARDWAREFILTER, result);
 }
 
 void CCommandDispatcher::SetExternalTriggerDuration(const WireReader& request) {
+  std::printf("-- QV_SOCKET_SETEXTERNAL_TRIGGER_DURATION --\n");
+  std::printf("\tTriggerDuration = %u micros\n", unsigned{request.U16(1)});
+  std::printf("--------------------------------------------\n");
   ReplyStandard(QV_SOCKET_SETEXTERNALTRIGGERDURATION, QV_SetExternalTriggerDuration(request.U16(1)) != 0);
 }
 
@@ -119,6 +139,9 @@ void CCommandDispatcher::SetSensorState(const WireReader& request) {
 void CCommandDispatcher::GetHardwareFilter(const WireReader&) {
   // [39][filter][error]: the filter takes the result's place.
   const std::uint8_t filter = QV_GetHardwareFilter();
+  std::printf("-- QV_SOCKET_GETHARDWAREFILTER --\n");
+  std::printf("\tHardwareFilter returned by toolkit : %u\n", unsigned{filter});
+  std::printf("%s", kFilterRule);
   FrameWriter reply(QV_SOCKET_GETHARDWAREFILTER);
   reply.U8(filter).U8(TakeErrorByte());
   Send(reply);

@@ -3,10 +3,16 @@
 // kept here between the requests).
 #include "CCommandDispatcher.h"
 
+#include "Text.h"
+
 #include <algorithm>
+#include <cstdio>
 
 void CCommandDispatcher::GetPositioningToolpath(const WireReader& request) {
   const double diameter = request.F64(1);
+  std::printf("--- QV_SOCKET_GETPOSITIONINGTOOLPATH ---\n");
+  std::printf("Diametre sphere : %s\n", platform::FormatDouble(diameter, 6, 'f').c_str());
+  std::printf("--- Fin de QV_SOCKET_GETPOSITIONINGTOOLPATH ---\n");
   std::int32_t count = 0;
   // The rows a reply can hold; more are answered as a failure.
   constexpr std::int32_t kMaxRows = (QV_FRAME_MAX_PAYLOAD - 7) / 32;

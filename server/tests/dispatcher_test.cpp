@@ -388,7 +388,13 @@ TEST_F(DispatcherTest, VideoAndSensorSettingsThroughFrames) {
   EXPECT_EQ(ReplyOf(set), (Bytes{QV_SOCKET_SETVIDEOSETTINGS, 0, QV_ERR_LUT_OVER_RANGE}));
 
   FrameWriter recorded(QV_SOCKET_GETVIDEOSETTINGRECORDED);
+  ::testing::internal::CaptureStdout();
   const Bytes names = ReplyOf(recorded);
+  const std::string namesTrace = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(namesTrace.find("--- QV_SOCKET_GETVIDEOSETTINGRECORDED ---\nNb settings : 2\nShiny\nDark metal\n"
+                            "--- End of QV_SOCKET_GETVIDEOSETTINGRECORDED ---\n"),
+            std::string::npos)
+      << namesTrace;
   ASSERT_EQ(names.size(), 4u + 2 * 64);
   EXPECT_EQ(names[3], 2);
   EXPECT_STREQ(reinterpret_cast<const char*>(names.data() + 4), "Shiny");
@@ -399,7 +405,19 @@ TEST_F(DispatcherTest, VideoAndSensorSettingsThroughFrames) {
   EXPECT_EQ(ReplyOf(byName), (Bytes{QV_SOCKET_SETVIDEOSETTINGBYNAME, 0, QV_ERR_VIDEO_SETTINGS_NOT_FOUND}));
 
   FrameWriter filter(QV_SOCKET_GETHARDWAREFILTER);
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(ReplyOf(filter), (Bytes{QV_SOCKET_GETHARDWAREFILTER, QV_HARDWARE_FILTER_DEFAULT, 0}));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "-- QV_SOCKET_GETHARDWAREFILTER --\n\tHardwareFilter returned by toolkit : 3\n"
+            "---------------------------------\n");
+  FrameWriter trigger(QV_SOCKET_SETEXTERNALTRIGGERDURATION);
+  trigger.U16(1500);
+  ::testing::internal::CaptureStdout();
+  ReplyOf(trigger);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find(
+                "-- QV_SOCKET_SETEXTERNAL_TRIGGER_DURATION --\n\tTriggerDuration = 1500 micros\n"
+                "--------------------------------------------\n"),
+            std::string::npos);
 
   FrameWriter type(QV_SOCKET_GETSENSORTYPE);
   const Bytes sensor = ReplyOf(type);
