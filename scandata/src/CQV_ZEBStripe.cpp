@@ -108,13 +108,21 @@ int CQV_ZEBStripe::GetPointsFloat(const float*& out) {
   if (records.empty()) return 0;
   const std::size_t n = records.size() / CQV_ZEBFile::kPointRecordSize;
   if (buffer.size() < 3 * n) buffer.resize(3 * (n + 50));
-  const bool keepsAll = m_file->GetDrawingParameters().SmoothCamera == 0;
   int count = 0;
-  for (std::size_t at = 0; at < records.size(); at += CQV_ZEBFile::kPointRecordSize) {
-    const std::uint8_t* record = records.data() + at;
-    if (!keepsAll && !Keeps(record[12])) continue;
-    std::memcpy(buffer.data() + 3 * count, record, 3 * sizeof(float));
-    ++count;
+  if (m_file->GetDrawingParameters().SmoothCamera == 0) {
+    // Every point: x, y, z of each record, without a test per record.
+    const std::uint8_t* record = records.data();
+    float* xyz = buffer.data();
+    for (std::size_t i = 0; i < n; ++i, record += CQV_ZEBFile::kPointRecordSize, xyz += 3)
+      std::memcpy(xyz, record, 3 * sizeof(float));
+    count = static_cast<int>(n);
+  } else {
+    for (std::size_t at = 0; at < records.size(); at += CQV_ZEBFile::kPointRecordSize) {
+      const std::uint8_t* record = records.data() + at;
+      if (!Keeps(record[12])) continue;
+      std::memcpy(buffer.data() + 3 * count, record, 3 * sizeof(float));
+      ++count;
+    }
   }
   if (const CQV_Reference* reference = m_file->GetReference())
     for (int i = 0; i < count; ++i) reference->TransformFloats(buffer.data() + 3 * i);
