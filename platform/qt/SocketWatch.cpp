@@ -133,6 +133,12 @@ void SocketWatch::CheckIncoming(Origin origin) {
   // A read notice not followed by a Receive yet: data waits, so nothing
   // new can be due (the end of the stream comes after the data).
   if (m_readPosted && origin == Origin::Call) return;
+  // Right after a Receive that took all that had come, nothing need be
+  // asked of the kernel: what comes next wakes the loop's notifier.
+  if (m_drained && origin == Origin::Call) {
+    m_readable->setEnabled((m_events & (FD_READ | FD_CLOSE)) != 0);
+    return;
+  }
   char byte;
   ssize_t peeked;
   do peeked = ::recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -164,6 +170,7 @@ void SocketWatch::CheckIncoming(Origin origin) {
 }
 
 void SocketWatch::OnReadable() {
+  m_drained = false;  // the loop saw something come
   if (m_state == State::Listening)
     CheckListener();
   else if (m_state == State::Connected)
@@ -220,6 +227,8 @@ ssize_t SocketWatch::Receive(void* buffer, std::size_t length, int flags) {
   if (received < 0) NoteConnectionError(errno);
   m_readPosted = false;
   m_urgentPosted = false;
+  // Fewer bytes than asked for: the socket held no more at that moment.
+  m_drained = flags == 0 && received > 0 && static_cast<std::size_t>(received) < length;
   if (m_state == State::Connected) Select(m_events);
   return received;
 }

@@ -108,6 +108,7 @@ class SocketWatch {
   long m_events = 0;
   State m_state = State::Fresh;
   bool m_readPosted = false;    // FD_READ posted and no Receive since
+  bool m_drained = false;       // the last Receive took everything that had come
   bool m_acceptPosted = false;  // FD_ACCEPT posted and no Accept since
   bool m_urgentPosted = false;  // FD_OOB posted and no Receive since
   bool m_closePosted = false;

@@ -110,6 +110,28 @@ TEST_F(SocketWatchTest, SelectingReadAgainWithDataWaitingNotifiesAtOnce) {
   EXPECT_EQ(log.Seen()[0], (Notification{FD_READ, 0}));
 }
 
+TEST_F(SocketWatchTest, DataAfterAReadThatEmptiedTheSocketIsStillNotified) {
+  auto [mine, peer] = Pair(true);
+  NotificationLog log;
+  SocketWatch watch(mine, log.GetHandle(), NotificationLog::kMessage, FD_READ | FD_CLOSE);
+  Write(peer, "ab");
+  ASSERT_TRUE(PumpUntil(log, 1));
+  char bytes[16];
+  // Reading switched off while the bytes are decoded, as the link does.
+  watch.Select(FD_CLOSE);
+  ASSERT_EQ(watch.Receive(bytes, sizeof bytes), 2);
+  // More comes before reading is selected again, then the end.
+  Write(peer, "c");
+  watch.Select(FD_READ | FD_CLOSE);
+  ASSERT_TRUE(PumpUntil(log, 2));
+  EXPECT_EQ(log.Seen()[1], (Notification{FD_READ, 0}));
+  ASSERT_EQ(watch.Receive(bytes, sizeof bytes), 1);
+  EXPECT_EQ(bytes[0], 'c');
+  ::shutdown(peer, SHUT_WR);
+  ASSERT_TRUE(PumpUntil(log, 3));
+  EXPECT_EQ(log.Seen()[2], (Notification{FD_CLOSE, 0}));
+}
+
 TEST_F(SocketWatchTest, CloseIsNotifiedOnlyAfterTheLastData) {
   auto [mine, peer] = Pair(true);
   NotificationLog log;
