@@ -16,37 +16,22 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "CQV_CalibSettings.h"
 #include "CQV_File.h"
 #include "CQV_Fusion.h"
 #include "CQV_ListLC.h"
 #include "CQV_ListPoint.h"
 #include "FuzzScratch.h"
+#include "IniProfile.h"
 #include "SyntheticTwoCamera.h"
-#include "Text.h"
 
 namespace {
 
 void Check(bool condition) {
   if (!condition) std::abort();
 }
-
-// The hardware folder is the scratch folder.
-class ScratchSettings : public CQV_CalibSettings {
- public:
-  explicit ScratchSettings(const FuzzScratch& scratch) : m_folder(platform::Utf8ToWide(scratch.Path(""))) {
-    CQV_CalibSettings::Install(this);
-  }
-  std::wstring GetHardWarePath() override { return m_folder; }
-  std::wstring GetCurrentMire() override { return {}; }
-  bool SetCurrentMire(const std::wstring&) override { return false; }
-  std::uint32_t GetCalibrationMethod() override { return 1; }
-
- private:
-  std::wstring m_folder;
-};
 
 std::vector<double> HeadCoefficients() {
   synthetic::TwoCameraOptions options;
@@ -58,17 +43,11 @@ std::vector<double> HeadCoefficients() {
 // it lives; the log is removed.
 class InScratch {
  public:
-  explicit InScratch(const FuzzScratch& scratch) : m_scratch(scratch) {
-    Check(::getcwd(m_previous, sizeof m_previous) != nullptr && ::chdir(scratch.Path("").c_str()) == 0);
-  }
-  ~InScratch() {
-    std::remove(m_scratch.Path(CQV_Fusion::kLogFileName).c_str());
-    Check(::chdir(m_previous) == 0);
-  }
+  explicit InScratch(const FuzzScratch& scratch) : m_inside(scratch) {}
+  ~InScratch() { ::unlink(CQV_Fusion::kLogFileName); }
 
  private:
-  const FuzzScratch& m_scratch;
-  char m_previous[4096];
+  FuzzScratch::Inside m_inside;
 };
 
 void CheckMap(const CQV_Fusion& fusion) {
@@ -83,12 +62,12 @@ void CheckMap(const CQV_Fusion& fusion) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzScratch scratch("fusion");
-  static ScratchSettings settings(scratch);
   static const std::vector<double> head = HeadCoefficients();
   if (size < 2) return 0;
   const InScratch inScratch(scratch);
   const std::size_t iniSize = std::min<std::size_t>(data[0], size - 2);
-  scratch.Write(CQV_Fusion::kSettingsFileName, data + 1, iniSize);
+  const platform::IniReader settings =
+      platform::IniReader::FromBytes(std::string_view(reinterpret_cast<const char*>(data + 1), iniSize));
   std::size_t at = 1 + iniSize;
   const std::uint8_t mode = data[at++];
   std::vector<double> coefficients = head;
@@ -100,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr double kCompression[] = {99.0, 100.0, 1.0, 50.0};
   CQV_File file;
   CQV_Fusion fusion(&file, kCompression[(mode >> 1) & 3], (mode >> 3) & 1);
+  fusion.ReadSettings(settings);
 
   const std::size_t pairs = (size - at) / 8;
   CQV_ListLC cameras[2];

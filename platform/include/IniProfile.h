@@ -16,12 +16,36 @@
 // line ends (a new file is UTF-8 with LF), and replaces the file atomically.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+class IniDocument;
+
+// One ini file read once, for reading many of its keys (GetProfileString
+// reads the whole file for each key). A file that cannot be read answers
+// the defaults.
+class IniReader {
+ public:
+  explicit IniReader(const std::string& path);
+  // The content of a file given as its bytes.
+  static IniReader FromBytes(std::string_view bytes);
+  ~IniReader();
+  IniReader(IniReader&&) noexcept;
+  IniReader& operator=(IniReader&&) noexcept;
+
+  // As GetProfileString, from what was read.
+  std::wstring GetString(std::wstring_view section, std::wstring_view key, std::wstring_view defaultValue) const;
+
+ private:
+  IniReader();
+
+  std::unique_ptr<IniDocument> m_document;  // null when the file could not be read
+};
 
 // The value of key in section, or defaultValue when the file, the section,
 // the key or its '=' is missing.

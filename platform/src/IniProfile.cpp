@@ -36,6 +36,8 @@ struct IniLine {
   std::size_t m_end = 0;
 };
 
+}  // namespace
+
 // The decoded text of an ini file with its lines classified. Lines point into
 // m_text: rebuild them after any change to it.
 class IniDocument {
@@ -46,9 +48,14 @@ class IniDocument {
     if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return true;
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(path, bytes, kMaxIniBytes)) return false;
-    Decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    Parse();
+    LoadBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return true;
+  }
+
+  // The document of the bytes of a file.
+  void LoadBytes(std::string_view bytes) {
+    Decode(bytes);
+    Parse();
   }
 
   bool Save(const std::string& path) const { return WriteFileAtomically(path, Encode()); }
@@ -188,6 +195,8 @@ class IniDocument {
   std::vector<IniLine> m_lines;
 };
 
+namespace {
+
 std::wstring_view StripQuotes(std::wstring_view value) {
   if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front()) {
     return value.substr(1, value.size() - 2);
@@ -265,15 +274,36 @@ std::vector<std::wstring> UniqueNames(const IniDocument& doc, std::size_t first,
 
 }  // namespace
 
-std::wstring GetProfileString(const std::string& path, std::wstring_view section, std::wstring_view key,
-                              std::wstring_view defaultValue) {
-  IniDocument doc;
-  if (!doc.Load(path)) return std::wstring(defaultValue);
+IniReader::IniReader(const std::string& path) : m_document(std::make_unique<IniDocument>()) {
+  if (!m_document->Load(path)) m_document.reset();
+}
+
+IniReader::IniReader() : m_document(std::make_unique<IniDocument>()) {}
+
+IniReader IniReader::FromBytes(std::string_view bytes) {
+  IniReader reader;
+  reader.m_document->LoadBytes(bytes);
+  return reader;
+}
+
+IniReader::~IniReader() = default;
+IniReader::IniReader(IniReader&&) noexcept = default;
+IniReader& IniReader::operator=(IniReader&&) noexcept = default;
+
+std::wstring IniReader::GetString(std::wstring_view section, std::wstring_view key,
+                                  std::wstring_view defaultValue) const {
+  if (!m_document) return std::wstring(defaultValue);
+  const IniDocument& doc = *m_document;
   const std::size_t header = doc.FindSection(section);
   if (header == IniDocument::npos) return std::wstring(defaultValue);
   const std::size_t found = doc.FindKey(header, key);
   if (found == IniDocument::npos || !doc.Lines()[found].m_hasValue) return std::wstring(defaultValue);
   return std::wstring(StripQuotes(doc.Lines()[found].m_value));
+}
+
+std::wstring GetProfileString(const std::string& path, std::wstring_view section, std::wstring_view key,
+                              std::wstring_view defaultValue) {
+  return IniReader(path).GetString(section, key, defaultValue);
 }
 
 int GetProfileInt(const std::string& path, std::wstring_view section, std::wstring_view key, int defaultValue) {

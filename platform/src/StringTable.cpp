@@ -308,13 +308,15 @@ void FormatFloating(std::wstring& out, const FormatArg& arg, const Spec& spec) {
   const double v = arg.AsDouble();
   const char style = (c == L'f' || c == L'F') ? 'f' : (c == L'e' || c == L'E') ? 'e' : 'g';
   const int precision = spec.precision < 0 ? 6 : spec.precision;
-  std::wstring magnitude = FormatDoubleW(std::fabs(v), precision, style);
-  if (c == L'E' || c == L'G' || c == L'F')
-    for (auto& ch : magnitude)
-      if (ch >= L'a' && ch <= L'z') ch = static_cast<wchar_t>(ch - L'a' + L'A');
-  if (spec.alternate && style == 'f' && precision == 0) magnitude += L'.';
-  const bool negative = std::signbit(v) && !std::isnan(v);
-  Pad(out, SignPrefix(negative, spec) + magnitude, spec, std::isfinite(v));
+  const std::string magnitude = FormatDouble(std::fabs(v), precision, style);
+  const bool upper = c == L'E' || c == L'G' || c == L'F';
+  // The sign, the digits and the point built in one text.
+  std::wstring body = SignPrefix(std::signbit(v) && !std::isnan(v), spec);
+  body.reserve(body.size() + magnitude.size() + 1);
+  for (const char ch : magnitude)
+    body += (upper && ch >= 'a' && ch <= 'z') ? static_cast<wchar_t>(ch - 'a' + 'A') : static_cast<wchar_t>(ch);
+  if (spec.alternate && style == 'f' && precision == 0) body += L'.';
+  Pad(out, body, spec, std::isfinite(v));
 }
 
 void FormatOne(std::wstring& out, const FormatArg* arg, const Spec& spec) {

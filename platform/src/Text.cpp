@@ -354,12 +354,21 @@ std::string FormatDouble(double value, int precision, char style) {
   if (precision < 0) precision = 6;
   if (style == 'g' && precision == 0) precision = 1;
   // Room for the 309 integer digits of the largest double, its sign and
-  // point, an exponent, and every digit the precision asks for.
-  std::string buffer(static_cast<std::size_t>(precision) + 330, '\0');
-  const auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, fmt, precision);
+  // point, an exponent, and every digit the precision asks for: on the
+  // stack for the usual precisions.
+  constexpr int kStackPrecision = 64;
+  char stack[kStackPrecision + 330];
+  std::string heap;
+  char* buffer = stack;
+  std::size_t room = sizeof stack;
+  if (precision > kStackPrecision) {
+    heap.resize(static_cast<std::size_t>(precision) + 330);
+    buffer = heap.data();
+    room = heap.size();
+  }
+  const auto [ptr, ec] = std::to_chars(buffer, buffer + room, value, fmt, precision);
   if (ec != std::errc()) return {};
-  buffer.resize(static_cast<std::size_t>(ptr - buffer.data()));
-  return buffer;
+  return std::string(buffer, ptr);
 }
 
 std::string FormatDoubleShortest(double value) {

@@ -72,11 +72,18 @@ TEST(IniProfile, ReadStrings) {
       {L"Missing", L"Power", L"DEF"},
       {L"Video", L"Missing", L"DEF"},
   };
+  // A reader reads the file once for many keys, or bytes already in memory.
+  const IniReader fromFile(path);
+  const IniReader fromBytes = IniReader::FromBytes(kSample);
   for (const Case& c : cases) {
     EXPECT_EQ(GetProfileString(path, c.section, c.key, L"DEF"), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(fromFile.GetString(c.section, c.key, L"DEF"), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(fromBytes.GetString(c.section, c.key, L"DEF"), c.expected) << c.section << "/" << c.key;
   }
   EXPECT_EQ(GetProfileString(folder / "missing.ini", L"Video", L"Power", L"DEF"), L"DEF");
   EXPECT_EQ(GetProfileString(folder.Path(), L"Video", L"Power", L"DEF"), L"DEF");  // a folder
+  EXPECT_EQ(IniReader(folder / "missing.ini").GetString(L"Video", L"Power", L"DEF"), L"DEF");
+  EXPECT_EQ(IniReader(folder.Path()).GetString(L"Video", L"Power", L"DEF"), L"DEF");
 }
 
 TEST(IniProfile, ReadNumbers) {

@@ -105,6 +105,9 @@ TEST(Text, FormattingHasRoomForEveryDigit) {
   const std::string largest = FormatDouble(-1.7976931348623157e308, 100, 'f');
   EXPECT_EQ(largest.size(), 1u + 309u + 1u + 100u);
   EXPECT_EQ(largest.substr(0, 8), "-1797693");
+  for (const int precision : {0, 63, 64, 65})
+    EXPECT_EQ(FormatDouble(-1.7976931348623157e308, precision, 'f').size(),
+              1u + 309u + (precision > 0 ? 1u : 0u) + static_cast<std::size_t>(precision));
   EXPECT_EQ(FormatDouble(0.5, 500, 'e').size(), 2u + 500u + 4u);
   EXPECT_EQ(FormatDouble(1e-300, 400, 'g').substr(0, 4), "1.00");
 }

@@ -37,6 +37,7 @@ class CQV_Matrix;
 
 namespace platform {
 class Archive;
+class IniReader;
 }
 
 // One cell of the correction map (32 bytes, the layout of the files).
@@ -105,6 +106,8 @@ class CQV_Fusion {
   // set): every key whose text is a number within its range replaces its
   // setting. Marks the settings as read; true when any key replaced one.
   bool ReadIniFile();
+  // The same from settings already read (section FUSION of ini).
+  bool ReadSettings(const platform::IniReader& ini);
   // The file ReadIniFile reads.
   static std::string SettingsFilePath();
 
@@ -112,15 +115,16 @@ class CQV_Fusion {
   // 10, the coefficients beyond K taken as 0), then SetMapSize(U, V, cells)
   // (0 keeps a size; no cells: zero cells). Reads the settings file first
   // unless already read. False, with no set-up, for another K, no
-  // coefficients, a coefficient that is not finite, when memory fails, or
-  // in source mode 1 when the cameras' row lines do not meet.
+  // coefficients, a coefficient that is not finite, or in source mode 1
+  // when the cameras' row lines do not meet.
   bool Init(int K, const double* coefficients, int U = 0, int V = 0, std::span<const FusionMapCell> cells = {});
 
   // One fused profile as a new list of CQV_CameraPoint (flag = camera + 1):
   // laser-plane points (x = u, y = v, z = 0) with laserPlane, else the
   // points through the pose and then the file's reference frame. None
   // without a pose when laserPlane is false, without a file, without a
-  // set-up, for an unknown model, or when no point is kept. *quality, when
+  // set-up, for an unknown model, when the working array cannot grow to
+  // the profiles, or when no point is kept. *quality, when
   // asked, gets 255 or the mean gap measured since the first fusion of this
   // object scaled to the gap limit (0..255).
   std::unique_ptr<CQV_ListPoint> Fuse(const CQV_ListLC* camera1, const CQV_ListLC* camera2, bool laserPlane,
@@ -195,10 +199,12 @@ class CQV_Fusion {
   void SetMapCoordinates();
   void WriteReport(const SetupReport& report) const;
 
+  bool ReserveEntries(const CQV_ListLC* camera1, const CQV_ListLC* camera2);
   void FillEntries(const CQV_ListLC* points, int camera);
   void RejectParasites(int camera);
-  void FuseEntry(std::size_t index);
-  bool FindPartners(std::size_t index, std::size_t& before, std::size_t& after) const;
+  void FuseRuns();
+  bool Partners(const Entry& before, const Entry& after, std::uint8_t camera) const;
+  void FuseEntry(Entry& entry, const Entry* before, const Entry* after);
   bool MeasureGap(const Entry& entry, const Entry& first, const Entry& second, double& gap) const;
   // The map cell (i, j) of a point, false when it lies outside the map.
   bool CellOf(double radius, double angle, int& i, int& j) const;
@@ -231,8 +237,9 @@ class CQV_Fusion {
   double m_rMin = 0.0, m_rMax = 0.0, m_tMin = 0.0, m_tMax = 0.0;
   double m_radiusStep = 0.0, m_angleStep = 0.0;
 
-  // Working array (only when bound to a file) and the running totals of
-  // this object's fusions.
+  // Working array (used only when bound to a file; it grows with the
+  // profiles up to kMaxEntries) and the running totals of this object's
+  // fusions.
   std::vector<Entry> m_entries;
   int m_stripeCount = 0;
   std::int64_t m_gapCount = 0;

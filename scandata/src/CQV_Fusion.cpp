@@ -11,6 +11,7 @@
 #include "CQV_String.h"
 #include "Files.h"
 #include "FusionInternals.h"
+#include "IniProfile.h"
 #include "Text.h"
 
 #ifdef XELTO_DRIVER_BUILD
@@ -19,12 +20,12 @@
 
 namespace {
 
-// One key of the settings file: reads its text as a number and answers it
-// when it passes the key's check.
+// One key of the settings file (its text cut as CQV_IniFile cuts it): reads
+// it as a number and answers it when it passes the key's check.
 template <typename T>
-bool ReadKey(const CQV_IniFile& ini, const wchar_t* key, bool (*accepted)(T), T& setting) {
-  std::wstring text;
-  ini.GetString(L"FUSION", key, text);
+bool ReadKey(const platform::IniReader& ini, const wchar_t* key, bool (*accepted)(T), T& setting) {
+  std::wstring text = ini.GetString(L"FUSION", key, L"");
+  if (text.size() > CQV_IniFile::kMaxValueLength) text.resize(CQV_IniFile::kMaxValueLength);
   const CQV_String value(text);
   if (value.empty() || !value.IsNumber()) return false;
   T number{};
@@ -66,8 +67,11 @@ std::string CQV_Fusion::SettingsFilePath() {
 }
 
 bool CQV_Fusion::ReadIniFile() {
-  CQV_IniFile ini;
-  ini.SetFileName(platform::Utf8ToWide(SettingsFilePath()));
+  // The file is read once for all its keys.
+  return ReadSettings(platform::IniReader(SettingsFilePath()));
+}
+
+bool CQV_Fusion::ReadSettings(const platform::IniReader& ini) {
   FusionSettings& s = m_settings;
   int clean = s.cleanMode ? 1 : 0;
   // The radius cells are U and the angle cells V, as everywhere else.

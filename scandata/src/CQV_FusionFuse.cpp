@@ -1,6 +1,7 @@
 // CQV_Fusion::Fuse: one profile from both cameras' image points.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "CQV_CameraPoint.h"
 #include "CQV_File.h"
@@ -22,17 +23,33 @@ std::unique_ptr<CQV_ListPoint> CQV_Fusion::Fuse(const CQV_ListLC* camera1, const
     m_gapCount = 0;
     m_gapSum = 0.0;
   }
-  m_entries.clear();
+  if (!ReserveEntries(camera1, camera2)) return nullptr;
   FillEntries(camera1, 0);
   FillEntries(camera2, 1);
   RejectParasites(0);
   RejectParasites(1);
-  std::stable_sort(m_entries.begin(), m_entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.angle < b.angle; });
-  for (std::size_t k = 0; k < m_entries.size(); ++k)
-    if (m_entries[k].valid) FuseEntry(k);
+  // By angle, entries of equal angle in the order they were filled (a
+  // stable sort without its scratch buffer).
+  std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+    return a.angle < b.angle || (a.angle == b.angle && a.order < b.order);
+  });
+  FuseRuns();
   if (quality && m_gapCount > 0) *quality = Quality();
   return Output(laserPlane, pose);
+}
+
+// The working array grows to what the profiles can fill (at most
+// kMaxEntries) and keeps its room for the next fusions; emptied.
+bool CQV_Fusion::ReserveEntries(const CQV_ListLC* camera1, const CQV_ListLC* camera2) {
+  static_assert(sizeof(Entry) == 64, "the working array holds entries of 64 bytes");
+  m_entries.clear();
+  const auto count = [](const CQV_ListLC* points) { return points ? static_cast<std::size_t>(points->GetSize()) : 0; };
+  try {
+    m_entries.reserve(std::min<std::size_t>(kMaxEntries, count(camera1) + count(camera2)));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 // The camera's points inside its box, walked backwards when the camera is
@@ -56,6 +73,7 @@ void CQV_Fusion::FillEntries(const CQV_ListLC* points, int camera) {
     entry.angle = WrapAngle(PolarAngle(entry.plane, m_origin) - m_angleOffset);
     entry.fused = entry.plane;
     entry.valid = true;
+    entry.order = static_cast<std::uint16_t>(m_entries.size());
     m_entries.push_back(entry);
   }
 }
@@ -64,6 +82,7 @@ void CQV_Fusion::FillEntries(const CQV_ListLC* points, int camera) {
 // side it came from, within the parasite angle, is a spike.
 void CQV_Fusion::RejectParasites(int camera) {
   std::vector<Entry*> own;
+  own.reserve(m_entries.size());
   for (Entry& entry : m_entries)
     if (entry.camera == camera) own.push_back(&entry);
   std::vector<bool> spike(own.size(), false);
@@ -88,8 +107,36 @@ bool CQV_Fusion::CellOf(double radius, double angle, int& i, int& j) const {
   return true;
 }
 
-void CQV_Fusion::FuseEntry(std::size_t index) {
-  Entry& entry = m_entries[index];
+// Every valid entry, run by run: the valid entries of one camera that follow
+// each other share their partners, the entries just before and after the
+// run (a search from each entry would walk its run again).
+void CQV_Fusion::FuseRuns() {
+  const std::size_t n = m_entries.size();
+  for (std::size_t first = 0; first < n;) {
+    if (!m_entries[first].valid) {
+      ++first;
+      continue;
+    }
+    const std::uint8_t camera = m_entries[first].camera;
+    std::size_t end = first + 1;
+    while (end < n && m_entries[end].valid && m_entries[end].camera == camera) ++end;
+    const Entry* before = first > 0 ? &m_entries[first - 1] : nullptr;
+    const Entry* after = end < n ? &m_entries[end] : nullptr;
+    const bool partners = before && after && Partners(*before, *after, camera);
+    for (std::size_t k = first; k < end; ++k) FuseEntry(m_entries[k], partners ? before : nullptr, after);
+    first = end;
+  }
+}
+
+// The entries around a run of one camera are its partners when both are
+// valid entries of the other camera, at most the neighbour angle limit apart.
+bool CQV_Fusion::Partners(const Entry& before, const Entry& after, std::uint8_t camera) const {
+  if (!before.valid || !after.valid || before.camera == camera || after.camera == camera) return false;
+  return after.angle - before.angle <= m_neighbourLimit;
+}
+
+// The entry with its partners (before null: none).
+void CQV_Fusion::FuseEntry(Entry& entry, const Entry* before, const Entry* after) {
   int i = 0;
   int j = 0;
   // A point outside the map is fused like one of an empty cell; the map is
@@ -97,10 +144,8 @@ void CQV_Fusion::FuseEntry(std::size_t index) {
   const bool inMap = CellOf(entry.radius, entry.angle, i, j);
   const double learned = inMap ? InterpolateMap(i, j, entry.radius, entry.angle) : 0.0;
   const bool emptyCell = !inMap || m_map[static_cast<std::size_t>(i + j * m_mapU)].weight == 0.0;
-  std::size_t before = 0;
-  std::size_t after = 0;
   double gap = 0.0;
-  if (FindPartners(index, before, after) && MeasureGap(entry, m_entries[before], m_entries[after], gap)) {
+  if (before && MeasureGap(entry, *before, *after, gap)) {
     if ((emptyCell && std::fabs(gap - learned) < m_gapLimit) || std::fabs(gap) <= m_gapLimit) {
       CorrectPoint(entry, gap);
       if (inMap) UpdateMap(i, j, entry.radius, entry.angle, gap - learned);
@@ -114,26 +159,6 @@ void CQV_Fusion::FuseEntry(std::size_t index) {
   } else if (!m_settings.cleanMode) {
     entry.corrected = true;
   }
-}
-
-// The nearest entries before and after the one at index that are not valid
-// entries of its own camera: both must be valid entries of the other camera,
-// at most the neighbour angle limit apart.
-bool CQV_Fusion::FindPartners(std::size_t index, std::size_t& before, std::size_t& after) const {
-  const Entry& entry = m_entries[index];
-  const auto isOwn = [&](const Entry& other) { return other.valid && other.camera == entry.camera; };
-  std::size_t k = index;
-  while (k > 0 && isOwn(m_entries[k - 1])) --k;
-  if (k == 0) return false;
-  before = k - 1;
-  k = index + 1;
-  while (k < m_entries.size() && isOwn(m_entries[k])) ++k;
-  if (k == m_entries.size()) return false;
-  after = k;
-  const Entry& first = m_entries[before];
-  const Entry& second = m_entries[after];
-  if (!first.valid || !second.valid || first.camera == entry.camera || second.camera == entry.camera) return false;
-  return second.angle - first.angle <= m_neighbourLimit;
 }
 
 // The signed distance from the entry to the line through the partners,

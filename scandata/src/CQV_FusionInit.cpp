@@ -2,7 +2,6 @@
 // sampling origin, the angle and radius ranges of the map.
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "FusionInternals.h"
 
@@ -127,11 +126,6 @@ bool CQV_Fusion::Init(int K, const double* coefficients, int U, int V, std::span
   ReleaseSetup();
   if ((K != 8 && K != 10) || !coefficients) return false;
   if (!std::all_of(coefficients, coefficients + 2 * K, [](double a) { return std::isfinite(a); })) return false;
-  try {
-    if (m_file) m_entries.reserve(kMaxEntries);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
   for (std::size_t camera = 0; camera < 2; ++camera)
     std::copy(coefficients + camera * K, coefficients + (camera + 1) * K, m_coefficients[camera].begin());
   m_setUp = true;

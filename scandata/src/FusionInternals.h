@@ -18,6 +18,7 @@ struct CQV_Fusion::Entry {
   std::uint8_t camera = 0;
   bool valid = false;
   bool corrected = false;
+  std::uint16_t order = 0;  // place in the array when it was filled (ties of the angle sort)
   double radius = 0.0;   // distance to the origin
   double angle = 0.0;    // polar angle about the origin minus the offset, in [0, 2 pi)
   PlanePoint fused;      // the corrected plane point

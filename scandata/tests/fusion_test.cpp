@@ -10,6 +10,7 @@
 #include "CQV_ListPoint.h"
 #include "CQV_Reference.h"
 #include "FusionFixture.h"
+#include "IniProfile.h"
 
 namespace {
 
@@ -63,7 +64,19 @@ TEST(FusionSettingsTest, EveryKeyIsTakenOnlyWithinItsRange) {
     const FusionSettings& s = fusion.GetSettings();
     const double value = c.real ? s.*c.real : s.*c.integer;
     EXPECT_EQ(value, c.expected) << c.line;
+    // The same settings given as bytes.
+    CQV_Fusion fromBytes(nullptr, 99.0, 0);
+    EXPECT_EQ(fromBytes.ReadSettings(platform::IniReader::FromBytes("[FUSION]\n" + std::string(c.line))), c.read);
+    const FusionSettings& b = fromBytes.GetSettings();
+    EXPECT_EQ(c.real ? b.*c.real : b.*c.integer, c.expected) << c.line;
   }
+  // Settings given as bytes are not read again from the file at the set-up.
+  hardware.WriteSettings("DECIMATION=4\n");
+  CQV_Fusion given(nullptr, 99.0, 0);
+  EXPECT_TRUE(given.ReadSettings(platform::IniReader::FromBytes("[FUSION]\nDECIMATION=7\n")));
+  const std::vector<double> head = TwoCameraRig(TwoCameraOptions{}).Coefficients();
+  EXPECT_TRUE(given.Init(10, head.data()));
+  EXPECT_EQ(given.GetSettings().decimation, 7);
   hardware.WriteSettings("DISTANCE_SOURCE_FOR_NDSA=500\nGAP_LIMIT_BETWEEN_TWO_CAMERA_FOR_NDSB=14.9\nCLEAN_MODE=1\n");
   CQV_Fusion fusion(nullptr, 98.0, 0);
   EXPECT_TRUE(fusion.ReadIniFile());
