@@ -56,6 +56,9 @@ class CQV_ListPoint {
   // Replaces (and deletes) the point in a slot; an index outside the list
   // throws std::out_of_range.
   void SetAt(int index, std::unique_ptr<CQV_Point> point);
+  // Hands over the point of a slot, which is left empty (null); an index
+  // outside the list throws std::out_of_range.
+  std::unique_ptr<CQV_Point> Release(int index);
   void RemoveAll();
 
   // Simplification. Point indices are 16 bits: these operations serve lists

@@ -39,6 +39,12 @@ void CQV_ListPoint::SetAt(int index, std::unique_ptr<CQV_Point> point) {
   m_points[static_cast<std::size_t>(index)] = std::move(point);
 }
 
+std::unique_ptr<CQV_Point> CQV_ListPoint::Release(int index) {
+  if (m_deferred) MakeDeferredPoints();
+  if (index < 0 || index >= GetSize()) ThrowOutOfRange();
+  return std::move(m_points[static_cast<std::size_t>(index)]);
+}
+
 void CQV_ListPoint::RemoveAll() {
   m_deferred.reset();
   m_points.clear();

@@ -114,6 +114,14 @@ TEST(ListPointTest, SlotsAndOwnership) {
   EXPECT_THROW(sized.GetAt(3), std::out_of_range);
   EXPECT_THROW(sized.GetAt(-1), std::out_of_range);
   EXPECT_THROW(sized.SetAt(3, nullptr), std::out_of_range);
+  // Releasing hands the point over and leaves its slot empty.
+  const CQV_Point* held = sized.GetAt(1);
+  const std::unique_ptr<CQV_Point> released = sized.Release(1);
+  EXPECT_EQ(released.get(), held);
+  EXPECT_EQ(sized.GetSize(), 3);
+  EXPECT_EQ(sized.GetAt(1), nullptr);
+  EXPECT_EQ(sized.Release(1), nullptr);
+  EXPECT_THROW(sized.Release(3), std::out_of_range);
 
   CQV_ListPoint growing(16, false);
   EXPECT_TRUE(growing.IsEmpty());

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "CQV_ListLC.h"
 #include "CQV_ListPoint.h"
@@ -33,6 +34,10 @@ public:
   // each word with bit 15 set; 0x8000 is an empty row; a 0 word, or the end
   // of the 1024 words, ends the line. Column = (word & mask) / 32.
   std::unique_ptr<CQV_ListLC> GetLineSamples() const;
+  // The same image points into out (emptied first), and the laser-plane
+  // points of GetPlanePoints into out, without a list of point objects.
+  void LineSamples(std::vector<_S_point_lc>& out) const;
+  void PlanePoints(std::vector<CQV_Point>& out) const;
   // The laser-plane points (X, Y, 0) through the homography A:
   // d = a6 c + a7 l + 1, X = (a0 c + a1 l + a2) / d, Y = (a3 c + a4 l + a5) / d.
   // Camera points flagged with the record's camera byte; null without points.

@@ -40,8 +40,10 @@ class CQV_DOJStripe : public CQV_Stripe {
   // stripe has no record of, or a line without points.
   std::unique_ptr<CQV_ListLC> GetListLC(int camera) override;
   std::unique_ptr<CQV_ListPoint> BuildListPoint() override;
-  // A copy of every camera point moved by the pose (the first record's),
-  // flags kept; the point count grows by one per point. No reference frame.
+  // A new list into which every camera point of the given one is moved
+  // (its slot left empty) after being moved by the pose (the first
+  // record's), flags kept; another point is copied as one of flag 0. The
+  // point count grows by one per point. No reference frame.
   std::unique_ptr<CQV_ListPoint> TransformCameraPoints(CQV_ListPoint& points) override;
   // The 3D points as above; the progress sink is told afterwards.
   std::unique_ptr<CQV_ListPoint> GetListPoint() override;

@@ -37,27 +37,41 @@ bool CQV_BufferAcq::Decode(std::span<const std::uint8_t> record) {
   return true;
 }
 
-std::unique_ptr<CQV_ListLC> CQV_BufferAcq::GetLineSamples() const {
+void CQV_BufferAcq::LineSamples(std::vector<_S_point_lc>& out) const {
+  out.clear();
   const std::uint16_t mask = m_lineWords[0];
-  std::unique_ptr<CQV_ListLC> samples;
+  int count = 0;
+  for (int k = 1; k <= kLineWordCount && m_lineWords[k] != 0; ++k) count += m_lineWords[k] != 0x8000 ? 1 : 0;
+  out.reserve(static_cast<std::size_t>(count));
   float row = 0.0f;
   for (int k = 1; k <= kLineWordCount && m_lineWords[k] != 0; ++k) {
     const std::uint16_t word = m_lineWords[k];
-    if (word != 0x8000) {
-      if (!samples) samples = std::make_unique<CQV_ListLC>();
-      samples->Add(_S_point_lc{row, float((word & mask) * 0.03125)});
-    }
+    if (word != 0x8000) out.push_back(_S_point_lc{row, float((word & mask) * 0.03125)});
     if (word & 0x8000) row += 1.0f;
   }
-  return samples;
+}
+
+void CQV_BufferAcq::PlanePoints(std::vector<CQV_Point>& out) const {
+  std::vector<_S_point_lc> samples;
+  LineSamples(samples);
+  out.clear();
+  out.reserve(samples.size());
+  for (const _S_point_lc& sample : samples) out.push_back(ImageToPlane(m_A, sample.l, sample.c));
+}
+
+std::unique_ptr<CQV_ListLC> CQV_BufferAcq::GetLineSamples() const {
+  std::vector<_S_point_lc> samples;
+  LineSamples(samples);
+  if (samples.empty()) return nullptr;
+  return std::make_unique<CQV_ListLC>(static_cast<int>(samples.size()), samples.data());
 }
 
 std::unique_ptr<CQV_ListPoint> CQV_BufferAcq::GetPlanePoints() const {
-  const std::unique_ptr<CQV_ListLC> samples = GetLineSamples();
-  if (!samples) return nullptr;
-  auto points = std::make_unique<CQV_ListPoint>(samples->GetSize(), false);
-  for (int k = 0; k < samples->GetSize(); ++k)
-    points->Add(std::make_unique<CQV_CameraPoint>(ImageToPlane(m_A, samples->GetAt(k).l, samples->GetAt(k).c), m_camera));
+  std::vector<CQV_Point> plane;
+  PlanePoints(plane);
+  if (plane.empty()) return nullptr;
+  auto points = std::make_unique<CQV_ListPoint>(static_cast<int>(plane.size()), false);
+  for (const CQV_Point& point : plane) points->Add(std::make_unique<CQV_CameraPoint>(point, m_camera));
   return points;
 }
 
@@ -67,13 +81,14 @@ CQV_Point CQV_BufferAcq::ImageToPlane(const double a[8], double l, double c) {
 }
 
 std::unique_ptr<CQV_ListPoint> CQV_BufferAcq::GetSpacePoints() const {
-  const std::unique_ptr<CQV_ListPoint> plane = GetPlanePoints();
-  if (!plane) return nullptr;
+  std::vector<CQV_Point> plane;
+  PlanePoints(plane);
+  if (plane.empty()) return nullptr;
   const double* g = m_M;
-  auto points = std::make_unique<CQV_ListPoint>(plane->GetSize(), false);
-  for (int k = 0; k < plane->GetSize(); ++k) {
-    const double X = plane->GetAt(k)->x;
-    const double Y = plane->GetAt(k)->y;
+  auto points = std::make_unique<CQV_ListPoint>(static_cast<int>(plane.size()), false);
+  for (const CQV_Point& p : plane) {
+    const double X = p.x;
+    const double Y = p.y;
     points->Add(std::make_unique<CQV_CameraPoint>(g[4] + g[5] * X + g[6] * Y, g[8] + g[9] * X + g[10] * Y,
                                                   g[12] + g[13] * X + g[14] * Y, m_camera));
   }

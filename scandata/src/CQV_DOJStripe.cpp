@@ -57,10 +57,15 @@ std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::TransformCameraPoints(CQV_ListPoin
   for (int k = 0; k < points.GetSize(); ++k) {
     const CQV_Point* point = points.GetAt(k);
     if (!point) continue;
-    const auto* camera = dynamic_cast<const CQV_CameraPoint*>(point);
-    auto copy = std::make_unique<CQV_CameraPoint>(*point, camera ? camera->m_flag : 0);
-    copy->Transform(pose);
-    moved->Add(std::move(copy));
+    // A camera point moves over; another point becomes one of flag 0.
+    std::unique_ptr<CQV_Point> camera;
+    if (dynamic_cast<const CQV_CameraPoint*>(point)) {
+      camera = points.Release(k);
+    } else {
+      camera = std::make_unique<CQV_CameraPoint>(*point, 0);
+    }
+    camera->Transform(pose);
+    moved->Add(std::move(camera));
     ++m_pointCount;
   }
   return moved;
@@ -86,8 +91,11 @@ void CQV_DOJStripe::GetMatrix(CQV_Matrix& out) {
 
 bool CQV_DOJStripe::HasData() {
   CQV_BufferAcq record;
-  for (int k = 0; ReadOne(k, record); ++k)
-    if (record.GetLineSamples()) return true;
+  std::vector<_S_point_lc> samples;
+  for (int k = 0; ReadOne(k, record); ++k) {
+    record.LineSamples(samples);
+    if (!samples.empty()) return true;
+  }
   return false;
 }
 

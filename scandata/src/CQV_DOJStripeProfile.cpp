@@ -22,12 +22,11 @@ std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::ProfilePoints() {
   const int extract = display.SmoothExtract;
   rawprofile::Profile profile;
   profile.Reset(extract, axis.direction);
+  std::vector<CQV_Point> plane;
   for (const CQV_BufferAcq& record : records) {
-    const std::unique_ptr<CQV_ListPoint> plane = record.GetPlanePoints();
-    for (int k = 0; plane && k < plane->GetSize(); ++k) {
-      const CQV_Point& p = (*plane)[k];
+    record.PlanePoints(plane);
+    for (const CQV_Point& p : plane)
       profile.Resample(axis, extract, grid.axisFlag ? p.x : p.y, grid.axisFlag ? p.y : p.x, record.GetCamera());
-    }
   }
   profile.Finish(extract);
 

@@ -271,6 +271,33 @@ TEST_F(DojTwoCameraTest, FusedPointsLieOnTheTrueSurface) {
   }
 }
 
+// Camera points move from the given list into the new one through the
+// stripe's pose, flags kept; another point is copied as a camera point of
+// flag 0 and stays in the given list.
+TEST_F(DojTwoCameraTest, CameraPointsMoveThroughThePose) {
+  TwoCameraRig rig(Options(2));
+  const auto file = OpenHead(rig);
+  CQV_DOJStripe& stripe = StripeOf(*file, 3);
+  CQV_ListPoint given;
+  given.Add(std::make_unique<CQV_CameraPoint>(1.0, 2.0, 0.0, 2));
+  given.Add(std::make_unique<CQV_Point>(3.0, 4.0, 0.0));
+  const int before = stripe.GetPointCount();
+  const auto moved = stripe.TransformCameraPoints(given);
+  ASSERT_NE(moved, nullptr);
+  ASSERT_EQ(moved->GetSize(), 2);
+  const CQV_Matrix pose = taztest::Pose(3);
+  const CQV_Point expected[] = {pose * CQV_Point(1.0, 2.0, 0.0), pose * CQV_Point(3.0, 4.0, 0.0)};
+  const int flags[] = {2, 0};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR((*moved)[i].Distance(expected[i]), 0.0, 1e-9) << i;
+    EXPECT_EQ(dynamic_cast<const CQV_CameraPoint&>((*moved)[i]).m_flag, flags[i]) << i;
+  }
+  EXPECT_EQ(given.GetAt(0), nullptr);
+  ASSERT_NE(given.GetAt(1), nullptr);
+  EXPECT_EQ(given.GetAt(1)->x, 3.0);
+  EXPECT_EQ(stripe.GetPointCount(), before + 2);
+}
+
 // SmoothCamera 2: only the stripes' second records, through their poses.
 TEST_F(DojTwoCameraTest, OneCameraOfEachStripe) {
   TwoCameraRig rig(Options(2));
