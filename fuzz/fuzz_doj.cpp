@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "CQV_DOJFile.h"
@@ -37,8 +38,19 @@ void SetDisplay(CQV_DOJFile& file, const Display& d) {
   file.SetDrawingParameters(display);
 }
 
-// Every way of reading every stripe of a list.
-void ReadAllStripes(CQV_DOJFile& file, const CQV_ListStripe* list, std::uint64_t size) {
+// What camera 1 gives (kDisplays[kCopied]) of the stripes of a list: the
+// points the TAZ copy must hold.
+constexpr std::size_t kCopied = 3;
+constexpr std::size_t kBoxed = 1;
+struct Copied {
+  std::int64_t points = 0;
+  bool fits = true;  // no stripe beyond what one TAZ stripe holds
+};
+
+// Every way of reading every stripe of a list; the box once per stripe,
+// under the smoothed profile (whose points do not change from one reading
+// to the next, as the fusion's learning map does).
+void ReadAllStripes(CQV_DOJFile& file, const CQV_ListStripe* list, std::uint64_t size, Copied* copied) {
   const std::uint64_t stripeSize = std::uint64_t(file.GetRecordsPerStripe()) * CQV_DOJFile::kRecordSize;
   for (int s = 0; list && s < list->GetSize(); ++s) {
     auto& stripe = dynamic_cast<CQV_DOJStripe&>(*list->GetAt(s));
@@ -47,14 +59,21 @@ void ReadAllStripes(CQV_DOJFile& file, const CQV_ListStripe* list, std::uint64_t
     stripe.HasData();
     CQV_Matrix pose;
     stripe.GetMatrix(pose);
-    for (const Display& d : kDisplays) {
-      SetDisplay(file, d);
+    for (std::size_t k = 0; k < std::size(kDisplays); ++k) {
+      SetDisplay(file, kDisplays[k]);
       const auto points = stripe.GetListPoint();
       Check(!points || !points->IsEmpty());
       const auto plane = stripe.BuildListPoint();
       Check(!plane || !plane->IsEmpty());
-      stripe.ResetBoundingBox();
-      stripe.GetBoundingBox();
+      if (k == kBoxed) {
+        stripe.ResetBoundingBox();
+        Check((stripe.GetBoundingBox() != nullptr) == (points != nullptr));
+      }
+      if (copied && k == kCopied) {
+        const int n = points ? points->GetSize() : 0;
+        copied->points += n;
+        copied->fits = copied->fits && n <= CQV_ZEBFile::kMaxStripePoints;
+      }
     }
   }
 }
@@ -75,24 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int R = file.GetRecordsPerStripe();
   Check(R >= 1 && R <= 127 && file.GetDataStart() >= 0);
   Check(file.GetListStripe()->GetSize() >= 1 && file.GetSecondListStripe()->GetSize() <= 10);
-  ReadAllStripes(file, file.GetListStripe(), size);
-  ReadAllStripes(file, file.GetSecondListStripe(), size);
+  Copied copied;
+  ReadAllStripes(file, file.GetListStripe(), size, &copied);
+  ReadAllStripes(file, file.GetSecondListStripe(), size, nullptr);
 
   // One camera's points (no fusion: each read gives the same points).
-  SetDisplay(file, kDisplays[3]);
-  std::int64_t points = 0;
-  bool copyable = true;
-  for (int s = 0; s < file.GetListStripe()->GetSize(); ++s) {
-    const auto list = file.GetListStripe()->GetAt(s)->GetListPoint();
-    const int n = list ? list->GetSize() : 0;
-    points += n;
-    copyable = copyable && n <= CQV_ZEBFile::kMaxStripePoints;
-  }
+  SetDisplay(file, kDisplays[kCopied]);
   file.GetBoundingBox();
-  if (copyable && points > 0 && points < CQV_ZEBFile::kTotalLimit) {
+  if (copied.fits && copied.points > 0 && copied.points < CQV_ZEBFile::kTotalLimit) {
     const std::string copyPath = scratch.Path("copy.taz");
     Check(file.ExportTo(platform::Utf8ToWide(copyPath), 1));
-    CheckTazCopy(copyPath, points);
+    CheckTazCopy(copyPath, copied.points);
   }
   return 0;
 }
