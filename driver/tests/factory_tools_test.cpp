@@ -14,7 +14,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 using namespace drivertest;
 using Dlg = QV_ProdDialog;
@@ -122,15 +121,6 @@ TEST(DeadPixelAnalysis, SerialNumbersNameAFolderOfTheirOwn) {
 class FactoryTools : public DriverTest {
  protected:
   explicit FactoryTools(double timeScale = 0.1) : DriverTest(timeScale) {}
-
-  // Waits on this thread alone (another thread pumps) for up to 20 s.
-  static bool PumplessWait(const std::function<bool()>& condition) {
-    for (int i = 0; i < 20000; ++i) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
 
   void SetUp() override {
     InstallCalibration(FullFieldCalibration());
@@ -259,14 +249,10 @@ TEST_F(SilentCamera, ImagesThatNeverCameAreNotAnalysed) {
   // Stale images where a fetch in the current folder would have left one.
   WriteImageFile(m_current.Path() / "VIDEO.BMP", kBlack);
   PlantPictures({kBlack, kBlack, kBlack, kBlack, kBlack});
-  std::thread silencer([this] {
-    const bool asked = PumplessWait([this] { return !RequestsWithCode(49).empty(); });
-    m_sim.SetFault(ecusim::Fault::Silence, asked);
-  });
+  m_sim.SetFault(ecusim::Fault::SilentCamera, true);
   m_boxes.QueueAnswer(platform::IDYES);
   Run([&](ui::TemplateDialog& dialog) { Detect(dialog, QStringLiteral("SN-0042")); });
-  silencer.join();
-  m_sim.SetFault(ecusim::Fault::Silence, false);
+  EXPECT_EQ(RequestsWithCode(49).size(), 10u) << "two images asked at each integration time";
   std::string expected;
   for (const char* title : {"125", "250", "500", "1000", "2000"})
     expected += "--- " + ImageName(title) + " ---\r\nErreur : impossible d'ouvrir le fichier\r\n";

@@ -113,8 +113,10 @@ class ControlUnit {
   // Faults: a silent unit reads and logs requests but sends nothing at all;
   // with failure replies every request is answered by the lone failure byte
   // and changes nothing; short lines carry 479 row words; long lines carry
-  // 5001 words, padding words the host ignores before the trailer.
+  // 5001 words, padding words the host ignores before the trailer; a silent
+  // camera leaves image requests unanswered.
   void SetSilent(bool on) { m_silent = on; }
+  void SetSilentCamera(bool on) { m_silentCamera = on; }
   void SetFailureReplies(bool on) { m_failureReplies = on; }
   void SetShortLines(bool on) { m_shortLines = on; }
   void SetLongLines(bool on) { m_longLines = on; }
@@ -211,6 +213,7 @@ class ControlUnit {
   AcquisitionCount m_acquisition;
   int m_owedShots = 0;              // requested or triggered, not yet taken
   bool m_silent = false;
+  bool m_silentCamera = false;
   bool m_failureReplies = false;
   bool m_shortLines = false;
   bool m_longLines = false;

@@ -29,6 +29,7 @@ enum class Fault {
   ShortLines,      // lines carry 479 row words
   LongLines,       // lines carry 5001 words, more than a host buffers
   StallFrames,     // the next frame stops halfway until the fault is cleared
+  SilentCamera,    // image requests are logged but never answered
 };
 
 class EcuSimulator {

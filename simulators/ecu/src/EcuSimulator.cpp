@@ -326,6 +326,7 @@ void EcuSimulator::SetFault(Fault fault, bool on) {
       case Fault::FailureReplies: m_impl->unit.SetFailureReplies(on); break;
       case Fault::ShortLines: m_impl->unit.SetShortLines(on); break;
       case Fault::LongLines: m_impl->unit.SetLongLines(on); break;
+      case Fault::SilentCamera: m_impl->unit.SetSilentCamera(on); break;
       case Fault::StallFrames: m_impl->output.SetStall(on); break;
     }
   });
