@@ -2,6 +2,7 @@
 
 #include "CDebugConsole.h"
 #include "CQVAcquisitionEngine.h"
+#include "CQV_ArmPlugin.h"
 #include "CQV_CmdArmTouchProbe.h"
 #include "CQV_TouchProbes.h"
 #include "ClientCallback.h"
@@ -49,6 +50,7 @@ int CQVToolkitApp::ExitInstance() {
   if (m_bInitialised) PressAKeyToExit();
   m_pCmdArmTouchProbe.reset();
   ReleaseSensor(std::nullopt, false);
+  EndArmPlugin();
   std::fputs("<CQVToolkitApp INFO> QVToolkit.DLL Terminating!\n", stdout);
   std::fflush(stdout);
   return 0;

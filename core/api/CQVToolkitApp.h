@@ -120,6 +120,12 @@ class CQVToolkitApp {
   static void SaveAsTAZ(const std::string& path, const CQV_IdentStripeSource& lines, const CQV_Matrix& matrix);
   bool GetPositioningToolpath(double diameter, std::int32_t* rowCount, double* rows);
 
+  // High-level calls (CQVToolkitAppHighLevel.cpp): the core initialised from
+  // the current machine file and calibration, its windows placed in the
+  // high-level window, its client messages answered by HighLevelCallback.
+  bool InitializeXeltoToolkit(QV_HWND hostWindow, std::uint32_t reserved, QV_HWND highLevelWindow);
+  static void HighLevelCallback(std::uint32_t code, void* data, std::uint32_t size);
+
   // Fields in declaration order.
   std::uint8_t m_nProbeCalibrationMode = 0;   // 0 none, 1 or 2 while a probe calibration runs
   std::int32_t m_nFrequencyPosition = 0;      // position of the last accepted frequency
@@ -142,6 +148,12 @@ class CQVToolkitApp {
   std::unique_ptr<CQV_GenericSensor> m_VS;    // the bound scanner driver
   std::uint8_t m_bAcquisitionRunning = 0;     // the driver streams for QV_BeginAcquisition
 
+  // High-level mode.
+  std::uint8_t m_bArmMode = 0;                // the current machine is an arm (machine type 10)
+  std::wstring m_ArmShortName;                // its arm plug-in's short name
+  std::uint32_t m_nHighLevelReserved = 0;     // the reserved value of the high-level initialisation
+  QVHL_SCAN_FINISHED_CALLBACK m_pScanFinished = nullptr;  // given to the last high-level scan
+
  private:
   // Ends and drops the bound driver: EndSensor when it is connected (after
   // SetSensorStateWhenClose with the state, when one is given and the driver
@@ -162,6 +174,15 @@ class CQVToolkitApp {
   void AskCounterPresets();
   // The probe calls need an open window or a running calibration.
   bool CanTakeProbePositions() const;
+
+  // The high-level initialisation's steps for an arm and for a counter machine.
+  bool StartHighLevelArm();
+  bool StartHighLevelCounters();
+  // The high-level answers to the client messages (code, its 32-bit value).
+  void OnHighLevelMessage(std::uint32_t code, std::int32_t value);
+  void OnArmPoseWanted();
+  void StorePositioningResult();
+  void TakeDigitizedIndex(std::int32_t position);
 };
 
 // The application object.

@@ -11,6 +11,7 @@
 
 #include "AppHost.h"
 #include "CQVAcquisitionEngine.h"
+#include "CQV_ArmPlugin.h"
 #include "CQV_AxisMachine.h"
 #include "CQV_CalibQD.h"
 #include "CQV_CmdArmTouchProbe.h"
@@ -159,6 +160,8 @@ void CQVToolkitApp::EndXELTO(std::uint8_t sensorStateWhenClose) {
   m_nProbeCalibrationMode = 0;
   CloseVideoSettingWindow();
   ReleaseSensor(sensorStateWhenClose, true);
+  EndArmPlugin();
+  m_bHighLevelInitialised = 0;
   AcquisitionEngine().Queues().CloseMutexes();
   m_bInitialised = 0;
 }

@@ -676,6 +676,38 @@ QV_API QV_BOOL QV_GetCalibrationFileList(QV_CALIBRATION_LIST* list);
 /* QVHL_Positioning, QVHL_Scan, QVHL_Options.                                */
 /* ------------------------------------------------------------------------ */
 
+/* The scan-finished callback of QVHL_Scan: the number of stripes of the scan
+ * that ended (never 0). */
+typedef void (*QVHL_SCAN_FINISHED_CALLBACK)(int32_t stripes);
+
+/* Initialises the core from the current machine file (the CurrentMachine
+ * setting) and calibration (CurrentMire), with its own client callback: no
+ * host callback receives the core's messages in this mode.
+ *
+ * `hostWindow` null: the main window of the calling thread, which is the
+ * application's active window (QApplication::activeWindow) when a
+ * QApplication runs on this thread; without one, QV_ERR_INTERNAL_ERROR.
+ * `highLevelWindow` is the window the high-level calls place their windows
+ * in; null: they open as top-level windows. `reserved` is kept for a
+ * re-initialisation and otherwise ignored.
+ *
+ * An arm machine (machine type 10) binds its arm plug-in
+ * <folder of the host program>/<short>/QV<short>.so, hands its
+ * "TriggerDuration" to the scanner and starts the arm; a second
+ * initialisation ends and releases the arm of the first. Any other machine
+ * (machine type 1) starts the scanner and initialises its encoder counters
+ * from the machine file.
+ *
+ * Failures are shown in a message box (the error is taken from the last
+ * error to show it): no machine file named (QV_ERR_BAD_INSTALLATION), a
+ * machine file that does not read (QV_ERR_MACHINE_FILE), QV_InitXELTO's
+ * errors, counters that did not initialise (QV_ERR_MACHINE_UNINITIALIZED),
+ * an arm plug-in that does not load, gives no trigger duration or is not
+ * connected. Only stored, without a box: QV_ERR_INTERNAL_ERROR (no window),
+ * QV_ERR_NOT_IMPLEMENTED (a scanner without counters) and the scanner
+ * start's errors. */
+QV_API QV_BOOL QVHL_InitializeXeltoToolkit(QV_HWND hostWindow, uint32_t reserved, QV_HWND highLevelWindow);
+
 /* ------------------------------------------------------------------------ */
 /* Tolerance functions of the geometry library (exported by this library).   */
 /* ------------------------------------------------------------------------ */

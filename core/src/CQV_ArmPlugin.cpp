@@ -4,6 +4,15 @@
 
 #include "PluginLibrary.h"
 
+namespace {
+
+std::unique_ptr<CQV_ArmPlugin>& ProcessArmPlugin() {
+  static std::unique_ptr<CQV_ArmPlugin> plugin;
+  return plugin;
+}
+
+}  // namespace
+
 bool ArmButtons::IsPressed() const {
   if (count <= 0) return false;
   return state[count >= 2 ? 1 : 0] != 0;
@@ -66,4 +75,19 @@ bool CQV_ArmPlugin::GetTriggerDuration(std::uint16_t& duration) const {
   if (!GetParameter("TriggerDuration", value)) return false;
   duration = static_cast<std::uint16_t>(value[0] | (value[1] << 8));
   return true;
+}
+
+CQV_ArmPlugin* GetArmPlugin() { return ProcessArmPlugin().get(); }
+
+void SetArmPlugin(std::unique_ptr<CQV_ArmPlugin> plugin) {
+  EndArmPlugin();
+  ProcessArmPlugin() = std::move(plugin);
+}
+
+void EndArmPlugin() {
+  // Taken out first: nothing reaches the plug-in while it ends.
+  std::unique_ptr<CQV_ArmPlugin> plugin = std::move(ProcessArmPlugin());
+  if (plugin == nullptr) return;
+  plugin->EndArm();
+  plugin->Release();
 }

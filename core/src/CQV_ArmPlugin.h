@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ArmFunctions.h"
@@ -68,3 +69,17 @@ class CQV_ArmPlugin {
   bool m_bValid = false;
   ArmFunctions m_functions;
 };
+
+// The process-wide arm plug-in of the high-level mode, through which the core
+// and its windows make every arm call: bound by the high-level initialisation
+// of an arm machine, ended and released when the core ends. Used on the
+// user-interface thread only.
+//
+// The bound plug-in; null while none is.
+CQV_ArmPlugin* GetArmPlugin();
+// Makes `plugin` the process-wide one; a plug-in bound before is ended and
+// released first (EndArmPlugin).
+void SetArmPlugin(std::unique_ptr<CQV_ArmPlugin> plugin);
+// Ends the bound plug-in (EndArm), frees its library and drops it; nothing
+// when none is bound.
+void EndArmPlugin();

@@ -244,4 +244,30 @@ TEST_F(ArmBindingTest, TheDescriptionLoadsTheArmSectionOfTheCurrentMachine) {
   EXPECT_EQ(arm.GetArmPluginName(), L"TestArm");
 }
 
+TEST_F(ArmBindingTest, TheProcessWidePluginIsEndedAndReleasedWhenReplacedOrEnded) {
+  ASSERT_EQ(GetArmPlugin(), nullptr);
+  const std::filesystem::path first = platform::ExecutableFolder() / "TestArm" / "QVTestArm.so";
+  const std::filesystem::path second = platform::ExecutableFolder() / "TestArmNoProbe" / "QVTestArmNoProbe.so";
+  {
+    // Held open, so that the scripts stay readable after the releases.
+    const TestPlugin heldFirst("TestArm", "TestArm");
+    const TestPlugin heldSecond("TestArmNoProbe", "TestArmNoProbe");
+    heldFirst.ArmScript()->calls.clear();
+    heldSecond.ArmScript()->calls.clear();
+    SetArmPlugin(std::make_unique<CQV_ArmPlugin>(L"TestArm"));
+    ASSERT_NE(GetArmPlugin(), nullptr);
+    EXPECT_TRUE(GetArmPlugin()->IsValid());
+    SetArmPlugin(std::make_unique<CQV_ArmPlugin>(L"TestArmNoProbe"));
+    EXPECT_EQ(heldFirst.ArmScript()->calls, std::vector<std::string>{"EndArm"}) << "the plug-in replaced is ended";
+    EXPECT_TRUE(heldSecond.ArmScript()->calls.empty());
+    EndArmPlugin();
+    EXPECT_EQ(GetArmPlugin(), nullptr);
+    EXPECT_EQ(heldSecond.ArmScript()->calls, std::vector<std::string>{"EndArm"});
+    EndArmPlugin();  // none bound: nothing
+    EXPECT_EQ(heldFirst.ArmScript()->calls.size() + heldSecond.ArmScript()->calls.size(), 2u);
+  }
+  EXPECT_FALSE(TestPlugin::IsInProcess(first)) << "both libraries were released";
+  EXPECT_FALSE(TestPlugin::IsInProcess(second));
+}
+
 }  // namespace

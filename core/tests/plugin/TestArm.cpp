@@ -40,7 +40,7 @@ void WriteButtons(uint8_t* buttons) {
 
 QV_ARM_EXPORT TestArmScript* TestArmControl() { return &Script(); }
 
-QV_ARM_EXPORT uint8_t IsConnected() { return Called("IsConnected", 1); }
+QV_ARM_EXPORT uint8_t IsConnected() { return Called("IsConnected", Script().connected ? 1 : 0); }
 
 QV_ARM_EXPORT int32_t BeginArm() { return Called("BeginArm", 1); }
 
@@ -80,7 +80,7 @@ QV_ARM_EXPORT uint8_t GetParameter(const char* name, void* value) {
     std::memcpy(value, &Script().nbButtons, sizeof(int32_t));
     return 1;
   }
-  if (parameter == "TriggerDuration") {
+  if (parameter == "TriggerDuration" && Script().knowsTriggerDuration) {
     std::memcpy(value, &Script().triggerDuration, sizeof(uint32_t));
     return 1;
   }

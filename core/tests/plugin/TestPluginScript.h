@@ -22,6 +22,8 @@ struct TestArmScript {
   std::int32_t nbButtons = 0;          // "NbButtons"; negative: the parameter is unknown
   std::vector<std::uint8_t> buttons;   // written into every button buffer
   std::uint32_t triggerDuration = 0;   // "TriggerDuration", written as 32 bits
+  bool knowsTriggerDuration = true;    // false: "TriggerDuration" is unknown
+  bool connected = true;               // the answer of IsConnected
   std::string folderAtLoad;            // the current folder while the plug-in loaded
   std::vector<std::string> calls;      // every export called, "Name" or "Name(arguments)"
 };

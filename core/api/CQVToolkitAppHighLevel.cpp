@@ -1,0 +1,247 @@
+// The high-level mode: the initialisation from the current machine file and
+// calibration, and the core's own answers to its client messages.
+#include "CQVToolkitApp.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QThread>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "CQVAcquisitionEngine.h"
+#include "CQVVM.h"
+#include "CQV_ArmPlugin.h"
+#include "CQV_AxisMachine.h"
+#include "CQV_GenericArm.h"
+#include "CQV_IndexMachineHead.h"
+#include "ClientCallback.h"
+#include "CoreStrings.h"
+#include "ExportFrame.h"
+#include "HighLevelIndexMatrix.h"
+#include "LastError.h"
+#include "MessageBox.h"
+#include "NamedSettings.h"
+#include "StringTable.h"
+#include "Text.h"
+
+namespace {
+
+// Longest calibration name, in characters.
+constexpr std::size_t kMaxCalibrationName = 259;
+// Acquisition modes of the arm: scanning synchronously, scanning freely,
+// waiting in the positioning and scanning windows.
+constexpr int kArmModeSynchronous = 4;
+constexpr int kArmModeFree = 3;
+constexpr int kArmModeWaiting = 5;
+
+constexpr unsigned kBoxStyle = platform::MB_OK | platform::MB_ICONERROR | platform::MB_TOPMOST;
+
+void ShowHighLevelBox(const std::wstring& text) { platform::ShowMessageBox(text, L"XeltoCore", kBoxStyle); }
+
+// The last error, taken, shown with its text.
+void ShowErrorBox() {
+  const std::int32_t code = TakeLastErrorCode();
+  const unsigned id = ErrorStringId(code);
+  ShowHighLevelBox(id != 0 ? platform::LoadString(id) : platform::FormatMessage(L"Error %d", code));
+}
+
+bool FailWithBox(std::int32_t code) {
+  SetLastErrorCode(code);
+  ShowErrorBox();
+  return false;
+}
+
+bool FailWithBox(const std::wstring& text) {
+  ShowHighLevelBox(text);
+  return false;
+}
+
+// The main window of the calling thread: the application's active window,
+// when a QApplication runs on this thread.
+QV_HWND CallingThreadMainWindow() {
+  auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (application == nullptr || application->thread() != QThread::currentThread()) return nullptr;
+  return QApplication::activeWindow();
+}
+
+// The wait cursor, shown while alive when a QApplication runs on this thread.
+class WaitCursor {
+ public:
+  WaitCursor() {
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    m_shown = application != nullptr && application->thread() == QThread::currentThread();
+    if (m_shown) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  }
+  ~WaitCursor() {
+    if (m_shown) QApplication::restoreOverrideCursor();
+  }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  bool m_shown = false;
+};
+
+}  // namespace
+
+bool CQVToolkitApp::InitializeXeltoToolkit(QV_HWND hostWindow, std::uint32_t reserved, QV_HWND highLevelWindow) {
+  if (hostWindow == nullptr) hostWindow = CallingThreadMainWindow();
+  if (hostWindow == nullptr) {
+    SetLastErrorCode(QV_ERR_INTERNAL_ERROR);
+    return false;
+  }
+  // The library has no main window of its own: without a high-level window
+  // the core's windows open as top-level windows.
+  m_hHighLevelWnd = highLevelWindow;
+  m_nHighLevelReserved = reserved;
+  const WaitCursor waitCursor;
+  m_bHighLevelInitialised = 0;
+
+  const std::wstring machine = GetCurrentMachine();
+  if (machine.empty()) return FailWithBox(QV_ERR_BAD_INSTALLATION);
+  const CQVVM description;  // clears the class-wide machine flags
+  if (!CQVVM::ReadMachineFile(machine)) return FailWithBox(QV_ERR_MACHINE_FILE);
+  m_bArmMode = description.IsArm() ? 1 : 0;
+  m_ArmShortName = description.GetArmPluginName();
+
+  const std::string calibration = platform::Utf8Prefix(platform::WideToUtf8(GetCurrentMire()), kMaxCalibrationName);
+  char version[20] = {};
+  if (!InitXELTO(hostWindow, m_bArmMode ? 10 : 1, calibration.c_str(), version, &HighLevelCallback, nullptr)) {
+    ShowErrorBox();
+    return false;
+  }
+  if (m_bArmMode ? !StartHighLevelArm() : !StartHighLevelCounters()) return false;
+  m_bHighLevelInitialised = 1;
+  return true;
+}
+
+bool CQVToolkitApp::StartHighLevelArm() {
+  SetArmPlugin(std::make_unique<CQV_ArmPlugin>(m_ArmShortName));
+  CQV_ArmPlugin& arm = *GetArmPlugin();
+  const std::wstring shortName = m_ArmShortName;
+  // An arm that cannot serve is not kept.
+  const auto fail = [](const std::wstring& text) {
+    EndArmPlugin();
+    return FailWithBox(text);
+  };
+  if (!arm.IsValid())
+    return fail(platform::FormatMessage(L"Error : unable to load the library. QV%s.so not found.", shortName));
+  std::uint16_t duration = 0;
+  if (!arm.GetTriggerDuration(duration))
+    return fail(L"Error : unable to get the trigger duration from the arm DLL.");
+  SetExternalTriggerDuration(duration);
+  arm.BeginArm();
+  if (!arm.IsConnected()) return fail(L"Error : unable to initialize the arm. Check the connection");
+  return true;
+}
+
+bool CQVToolkitApp::StartHighLevelCounters() {
+  if (!PrepareSensor(true)) return false;
+  if (!CheckFeature("HasCounter")) return false;
+  CQV_AxisMachine& machine = CounterMachine();
+  if (!machine.Load(L"")) return FailWithBox(QV_ERR_MACHINE_FILE);
+  m_bMachineInitialised = m_VS->Driver().COUNTER_INITIALISE(&machine.GetDriverParameters()) != 0 ? 1 : 0;
+  if (!m_bMachineInitialised) {
+    std::fputs("Echec de m_VS->COUNTER_INITIALISE\n", stdout);
+    return FailWithBox(QV_ERR_MACHINE_UNINITIALIZED);
+  }
+  return true;
+}
+
+void CQVToolkitApp::HighLevelCallback(std::uint32_t code, void* data, std::uint32_t size) {
+  std::int32_t value = 0;
+  if (data != nullptr && size == sizeof value) std::memcpy(&value, data, sizeof value);
+  ExportFrameVoid("HighLevelCallback", [&](CQVToolkitApp& app) { app.OnHighLevelMessage(code, value); });
+}
+
+void CQVToolkitApp::OnHighLevelMessage(std::uint32_t code, std::int32_t value) {
+  CQV_ArmPlugin* arm = m_bArmMode ? GetArmPlugin() : nullptr;
+  switch (code) {
+    case QV_MSG_POSITIONING_RESULT:
+      StorePositioningResult();
+      return;
+    case QV_MSG_ACQUISITION_STARTED:
+      if (arm != nullptr) {
+        arm->EndAcquisition();
+        arm->BeginAcquisition(value == 1 ? kArmModeSynchronous : kArmModeFree);
+      }
+      return;
+    case QV_MSG_ACQUISITION_ENDED:
+      if (arm != nullptr) {
+        arm->EndAcquisition();
+        arm->BeginAcquisition(kArmModeWaiting);
+      }
+      return;
+    case QV_MSG_DIGITIZATION_ENDED:
+      if (!m_bArmMode) TakeDigitizedIndex(value);
+      else if (arm != nullptr) arm->EndAcquisition();
+      return;
+    case QV_MSG_POSE_NEEDED:
+      if (arm != nullptr) OnArmPoseWanted();
+      return;
+    case QV_MSG_SCAN_STOPPED:
+      if (value != 0 && m_pScanFinished != nullptr) m_pScanFinished(value);
+      return;
+    case QV_MSG_SCAN_FREQUENCY:
+      if (arm != nullptr) arm->SetParameter("AcquisitionFrequency", &value);
+      return;
+    default:
+      return;
+  }
+}
+
+void CQVToolkitApp::OnArmPoseWanted() {
+  const CQV_ArmPlugin& arm = *GetArmPlugin();
+  double pose[16] = {};
+  ArmButtons buttons;
+  const int result = arm.GetTriggeredPosition(pose, buttons);
+  if (result != QV_ARM_POSE_DELIVERED && result != QV_ARM_NO_POSE) {
+    EndAcquisition();
+    return;
+  }
+  if (buttons.IsPressed()) {
+    EndAcquisition();
+    return;
+  }
+  if (result == QV_ARM_POSE_DELIVERED) AcquisitionEngine().SetMachinePosition(CQV_Matrix(pose), 0);
+  else AcquisitionEngine().SetNoMachinePositionAvailable();
+}
+
+void CQVToolkitApp::StorePositioningResult() {
+  // Only the indexes positioned in the window have a result: one closed
+  // without saving changes nothing.
+  const auto positioned = [this](std::size_t i, CQV_Matrix& matrix) {
+    CQVToolkitIndex record{};
+    if (i > 0xFF || !m_IndexTable.GetIndex(static_cast<int>(i), record) || !record.bPositioned) return false;
+    matrix = CQV_Matrix(record.index.matrix);
+    return true;
+  };
+  CQV_Matrix matrix;
+  if (m_bArmMode) {
+    if (!positioned(0, matrix)) return;
+    CQV_GenericArm arm(m_ArmShortName);
+    CQVVM::SetArmPositioning(matrix);
+    arm.SaveToFile(L"");
+    return;
+  }
+  CQV_IndexMachineHead head;
+  if (!head.LoadCurrentHead(L"")) return;
+  bool changed = false;
+  for (std::size_t i = 0; i < head.m_indexes.size(); ++i) {
+    if (!positioned(i, matrix)) continue;
+    head.m_indexes[i].m_matrix = matrix;
+    head.m_indexes[i].m_matrixValid = 1;  // a positioned index is used with its matrix
+    changed = true;
+  }
+  if (changed) head.SaveHead(L"");
+}
+
+void CQVToolkitApp::TakeDigitizedIndex(std::int32_t position) {
+  CQV_IndexMachineHead head;
+  if (!head.LoadCurrentHead(L"")) return;
+  if (position >= 0 && static_cast<std::size_t>(position) < head.m_indexes.size())
+    HighLevelIndexMatrix() = head.m_indexes[static_cast<std::size_t>(position)].GetUsedMatrix();
+}

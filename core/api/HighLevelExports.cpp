@@ -1,0 +1,12 @@
+// The exports of the high-level mode.
+#include "ExportFrame.h"
+
+extern "C" {
+
+QV_API QV_BOOL QVHL_InitializeXeltoToolkit(QV_HWND hostWindow, uint32_t reserved, QV_HWND highLevelWindow) {
+  return ExportFrame("QVHL_InitializeXeltoToolkit", QV_BOOL{0}, [&](CQVToolkitApp& app) {
+    return QV_BOOL(app.InitializeXeltoToolkit(hostWindow, reserved, highLevelWindow) ? 1 : 0);
+  });
+}
+
+}  // extern "C"

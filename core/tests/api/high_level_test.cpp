@@ -1,0 +1,333 @@
+// The high-level initialisation and the core's own answers to its client
+// messages, against the scripted scanner driver, the test arm plug-in
+// (bin/TestArm/QVTestArm.so, scripted by the test) and the simulated arm
+// (bin/Simu/QVSimu.so): machine files of an arm and of a counter machine, the
+// failures shown in boxes, the arm's poses and buttons on each line, and the
+// arm released when the core ends.
+#include "../support/ScriptedCoreTest.h"
+#include "../support/TestPlugin.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AppHost.h"
+#include "ArmInterface.h"
+#include "CQV_AxisMachine.h"
+#include "CoreStrings.h"
+#include "StringTable.h"
+
+namespace {
+
+using acqtest::Pose;
+
+const std::filesystem::path& SimuLibrary() {
+  static const std::filesystem::path path = platform::ExecutableFolder() / "Simu" / "QVSimu.so";
+  return path;
+}
+
+const std::filesystem::path& TestArmLibrary() {
+  static const std::filesystem::path path = platform::ExecutableFolder() / "TestArm" / "QVTestArm.so";
+  return path;
+}
+
+class HighLevelTest : public ScriptedCoreTest {
+ protected:
+  void SetUp() override {
+    ScriptedCoreTest::SetUp();
+    m_script->features.insert("SetExternalTriggerDuration");
+    m_registry.User().WriteString(kUserConfig, L"CurrentMire", L"test.cal");
+  }
+  void TearDown() override {
+    ScriptedCoreTest::TearDown();
+    EXPECT_EQ(GetLoadedArms(), std::vector<std::string>{}) << "the core ends with no arm loaded";
+  }
+
+  static std::vector<std::string> GetLoadedArms() {
+    std::vector<std::string> loaded;
+    for (const std::filesystem::path* path : {&SimuLibrary(), &TestArmLibrary()})
+      if (TestPlugin::IsInProcess(*path)) loaded.push_back(path->filename().string());
+    return loaded;
+  }
+
+  // An arm machine file of that display name (positioned flag and matrix as
+  // given), made the current machine.
+  void UseArmMachine(const std::string& displayName, bool positioned = false, const Pose& matrix = Pose()) {
+    std::vector<std::uint8_t> bytes = {12, 0, 2, 0, 0, 0, 0xFF, 0xFE, 0xFF, std::uint8_t(displayName.size())};
+    for (char c : displayName) bytes.insert(bytes.end(), {std::uint8_t(c), 0});
+    acqtest::PutInt(bytes, positioned ? 1 : 0);
+    for (double v : matrix.m) acqtest::PutDouble(bytes, v);
+    acqtest::WriteBytes(m_hardware / "arm.par", bytes);
+    m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"arm.par");
+  }
+  // A counter machine file with axes X, Y, Z on counters 1, 2, 3, made the
+  // current machine.
+  void UseCounterMachine() {
+    CQV_AxisMachine machine;
+    for (int i = 0; i < 3; ++i) {
+      machine.GetAxis(i)->SetLetter("XYZ"[i]);
+      machine.GetAxis(i)->m_plugNumber = i + 1;
+    }
+    machine.MapAxisLetters();
+    ASSERT_TRUE(machine.Save(L"machine.par"));
+    m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"machine.par");
+  }
+
+  static bool InitHighLevel() { return QVHL_InitializeXeltoToolkit(HostWindow(), 0, nullptr) != 0; }
+
+  // The texts of the boxes the core shows while `work` runs: headless, each
+  // box is one line "XeltoCore: <text>" on standard error.
+  template <typename Work>
+  static std::vector<std::wstring> BoxesDuring(Work&& work) {
+    ::testing::internal::CaptureStderr();
+    work();
+    const std::string output = ::testing::internal::GetCapturedStderr();
+    std::vector<std::wstring> texts;
+    constexpr std::string_view kCaption = "XeltoCore: ";
+    for (std::size_t start = 0, end; start < output.size(); start = end + 1) {
+      end = output.find('\n', start);
+      if (end == std::string::npos) end = output.size();
+      const std::string_view line(output.data() + start, end - start);
+      if (line.substr(0, kCaption.size()) == kCaption)
+        texts.push_back(platform::Utf8ToWide(std::string(line.substr(kCaption.size()))));
+    }
+    return texts;
+  }
+
+  // Delivers a line as the driver does, without counters (arm poses).
+  void Deliver(const std::vector<std::uint16_t>& words) const {
+    ASSERT_NE(m_script->lineCallback, nullptr);
+    m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
+  }
+  // Starts a low-level acquisition of free-running lines on the initialised core.
+  static void StartLines() {
+    ASSERT_TRUE(QV_InitAcquisition(0, 30, 0.0f, kIdentity, 1));
+    ASSERT_TRUE(QV_BeginAcquisition());
+  }
+};
+
+std::wstring ErrorText(std::int32_t code) {
+  RegisterCoreStrings();
+  return platform::LoadString(ErrorStringId(code));
+}
+
+TEST_F(HighLevelTest, AnArmMachineBindsItsPluginHandsOverTheTriggerDurationAndStartsTheArm) {
+  const TestPlugin held("TestArm", "TestArm");
+  TestArmScript& arm = *held.ArmScript();
+  arm = TestArmScript{};
+  arm.triggerDuration = 0x10000 + 250;  // only the low 16 bits are the duration
+  UseArmMachine("TestArm");
+  bool started = false;
+  EXPECT_EQ(BoxesDuring([&] { started = InitHighLevel(); }), std::vector<std::wstring>{});
+  ASSERT_TRUE(started);
+  EXPECT_EQ(m_script->CallsOf("SetExternalTriggerDuration"), std::vector<std::string>{"SetExternalTriggerDuration(250)"});
+  EXPECT_EQ(arm.calls, (std::vector<std::string>{"GetParameter(TriggerDuration)", "BeginArm", "IsConnected"}));
+  EXPECT_EQ(m_script->CallsOf("COUNTER_INITIALISE"), std::vector<std::string>{}) << "an arm has no counters";
+
+  // A second initialisation ends the first arm before it binds one again.
+  arm.calls.clear();
+  ASSERT_TRUE(InitHighLevel());
+  EXPECT_EQ(arm.calls,
+            (std::vector<std::string>{"EndArm", "GetParameter(TriggerDuration)", "BeginArm", "IsConnected"}));
+  arm.calls.clear();
+  QV_EndXELTO(0);
+  EXPECT_EQ(arm.calls, std::vector<std::string>{"EndArm"});
+}
+
+struct InitFailureCase {
+  const char* what;
+  std::function<void(TestArmScript&)> prepare;
+  std::wstring box;  // empty: no box
+  std::int32_t storedError;
+};
+
+TEST_F(HighLevelTest, FailuresAreShownInBoxesExceptTheStoredOnes) {
+  const TestPlugin held("TestArm", "TestArm");
+  const InitFailureCase cases[] = {
+      {"no current machine", [](TestArmScript&) {}, ErrorText(QV_ERR_BAD_INSTALLATION), 0},
+      {"a machine file that is missing",
+       [this](TestArmScript&) {
+         m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"absent.par");
+       },
+       ErrorText(QV_ERR_MACHINE_FILE), 0},
+      {"a missing calibration",
+       [this](TestArmScript&) {
+         UseArmMachine("TestArm");
+         m_registry.User().WriteString(kUserConfig, L"CurrentMire", L"absent.cal");
+       },
+       ErrorText(QV_ERR_CALIBRATION_FILE_NOT_FOUND), 0},
+      {"an arm plug-in that does not load", [this](TestArmScript&) { UseArmMachine("Absent"); },
+       L"Error : unable to load the library. QVAbsent.so not found.", 0},
+      {"an arm without a trigger duration",
+       [this](TestArmScript& arm) {
+         UseArmMachine("TestArm");
+         arm.knowsTriggerDuration = false;
+       },
+       L"Error : unable to get the trigger duration from the arm DLL.", 0},
+      {"an arm that is not connected",
+       [this](TestArmScript& arm) {
+         UseArmMachine("TestArm");
+         arm.connected = false;
+       },
+       L"Error : unable to initialize the arm. Check the connection", 0},
+      {"counters that do not initialise",
+       [this](TestArmScript&) {
+         UseCounterMachine();
+         m_script->counterInitialiseResult = false;
+       },
+       ErrorText(QV_ERR_MACHINE_UNINITIALIZED), 0},
+      {"a scanner without counters",
+       [this](TestArmScript&) {
+         UseCounterMachine();
+         m_script->features.erase("HasCounter");
+       },
+       L"", QV_ERR_NOT_IMPLEMENTED},
+      {"a scanner that does not start",
+       [this](TestArmScript&) {
+         UseCounterMachine();
+         m_script->beginSensorResult = false;
+       },
+       L"", QV_ERR_ECU_CONNECTION},
+  };
+  for (const InitFailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_registry.User().DeleteValue(kUserConfig, L"CurrentMachine");
+    m_registry.User().WriteString(kUserConfig, L"CurrentMire", L"test.cal");
+    *held.ArmScript() = TestArmScript{};
+    const std::set<std::string> features = m_script->features;
+    c.prepare(*held.ArmScript());
+    bool started = true;
+    const std::vector<std::wstring> boxes = BoxesDuring([&] { started = InitHighLevel(); });
+    EXPECT_FALSE(started);
+    EXPECT_EQ(boxes, c.box.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.box});
+    EXPECT_EQ(QV_GetLastErrorCode(), c.storedError) << "an error shown is taken from the last error";
+    const std::vector<std::string>& armCalls = held.ArmScript()->calls;
+    if (!armCalls.empty()) {
+      EXPECT_EQ(armCalls.back(), "EndArm") << "an arm that cannot serve is ended";
+    }
+    QV_EndXELTO(0);
+    *m_script = ScriptedDriverScript{};
+    m_script->features = features;
+  }
+}
+
+TEST_F(HighLevelTest, TheHostWindowIsTheActiveWindowOfTheCallingThreadWhenNoneIsGiven) {
+  platform::EnsureApplication();
+  UseCounterMachine();
+  EXPECT_FALSE(QVHL_InitializeXeltoToolkit(nullptr, 0, nullptr)) << "no active window";
+  EXPECT_EQ(QV_GetLastErrorCode(), QV_ERR_INTERNAL_ERROR);
+
+  QWidget window;
+  window.show();
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  ASSERT_EQ(QApplication::activeWindow(), &window);
+  ASSERT_TRUE(QVHL_InitializeXeltoToolkit(nullptr, 0, nullptr));
+  EXPECT_EQ(m_script->installWindow, static_cast<QV_HWND>(&window));
+}
+
+TEST_F(HighLevelTest, ACounterMachineStartsTheScannerAndItsCountersFromTheMachineFile) {
+  UseCounterMachine();
+  ASSERT_TRUE(InitHighLevel());
+  EXPECT_EQ(m_script->installWindow, HostWindow());
+  ASSERT_EQ(m_script->CallsOf("COUNTER_INITIALISE").size(), 1u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(m_script->counterRecord.plugNumber[i], i + 1);
+  EXPECT_EQ(GetLoadedArms(), std::vector<std::string>{});
+  // The counters give the pose: a line needs no message 31.
+  StartLines();
+  const double counters[7] = {5, 6, 7, 0, 0, 0, 0};
+  m_script->lineCallback(4, acqtest::LineWords({{100, 3200}}).data(), counters);
+  EXPECT_EQ(Codes(), std::vector<std::uint32_t>{}) << "no host callback in the high-level mode";
+  std::int32_t count = 0;
+  std::vector<double> points(3 * QV_MAX_LINE_POINTS);
+  double pose[16];
+  ASSERT_EQ(QV_GetXYZLaserLine(&count, points.data(), pose, nullptr), 1);
+  EXPECT_EQ(std::vector<double>(pose + 12, pose + 15), (std::vector<double>{5, 6, 7}));
+}
+
+// The simulated arm's k-th pose (from 1) after it was loaded: translation
+// (k, 2k, k).
+TEST_F(HighLevelTest, EachLineTakesTheSimulatedArmsPoseAndItsPointsFollowIt) {
+  UseArmMachine("Simu");
+  ASSERT_TRUE(InitHighLevel());
+  EXPECT_EQ(m_script->CallsOf("SetExternalTriggerDuration"), std::vector<std::string>{"SetExternalTriggerDuration(120)"})
+      << "the simulated arm's duration before its settings are read";
+  StartLines();
+  const std::vector<std::pair<int, int>> image = {{200, 4000}, {201, 4032}};
+  for (int k = 1; k <= 3; ++k) Deliver(acqtest::LineWords(image));
+  EXPECT_EQ(Codes(), std::vector<std::uint32_t>{}) << "no host callback in the high-level mode";
+  for (int k = 1; k <= 3; ++k) {
+    std::int32_t count = 0;
+    std::vector<double> points(3 * QV_MAX_LINE_POINTS);
+    Pose pose;
+    ASSERT_EQ(QV_GetXYZLaserLine(&count, points.data(), pose.m, nullptr), 4 - k);
+    EXPECT_EQ(std::vector<double>(pose.m + 12, pose.m + 15), (std::vector<double>{double(k), 2.0 * k, double(k)}));
+    ASSERT_EQ(count, 2);
+    for (std::size_t i = 0; i < 2; ++i) {
+      const acqtest::Point3 truth =
+          acqtest::Truth(pose, Pose(), float(image[i].first), float(image[i].second) / 32.0f);
+      EXPECT_NEAR(points[3 * i], truth.x, 1e-9);
+      EXPECT_NEAR(points[3 * i + 1], truth.y, 1e-9);
+      EXPECT_NEAR(points[3 * i + 2], truth.z, 1e-9);
+    }
+  }
+  QV_EndXELTO(0);
+  EXPECT_EQ(GetLoadedArms(), std::vector<std::string>{}) << "the core's end unloads the simulated arm";
+}
+
+struct PoseWantedCase {
+  const char* what;
+  std::int32_t result;  // of GetTriggeredPosition
+  std::int32_t nbButtons;
+  std::vector<std::uint8_t> buttons;
+  bool lineKept;
+  bool acquisitionEnded;
+};
+
+TEST_F(HighLevelTest, MessagePoseWantedOutcomes) {
+  const TestPlugin held("TestArm", "TestArm");
+  const PoseWantedCase cases[] = {
+      {"pose", QV_ARM_POSE_DELIVERED, 0, {}, true, false},
+      {"no pose for this trigger", QV_ARM_NO_POSE, 0, {}, false, false},
+      {"failure 0", 0, 0, {}, false, true},
+      {"failure -1", -1, 0, {}, false, true},
+      {"failure 3", 3, 0, {}, false, true},
+      {"one button pressed", QV_ARM_POSE_DELIVERED, 1, {1}, false, true},
+      {"one button released", QV_ARM_POSE_DELIVERED, 1, {0}, true, false},
+      {"two buttons, the second pressed", QV_ARM_POSE_DELIVERED, 2, {0, 1}, false, true},
+      {"two buttons, only the first pressed", QV_ARM_POSE_DELIVERED, 2, {1, 0}, true, false},
+      {"three buttons, the second pressed, no pose", QV_ARM_NO_POSE, 3, {0, 1, 0}, false, true},
+      {"buttons written but none counted", QV_ARM_POSE_DELIVERED, 0, {1, 1, 1}, true, false},
+  };
+  UseArmMachine("TestArm");
+  for (const PoseWantedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestArmScript& arm = *held.ArmScript();
+    arm = TestArmScript{};
+    ASSERT_TRUE(InitHighLevel());
+    StartLines();
+    arm.triggeredAnswer = c.result;
+    arm.nbButtons = c.nbButtons;
+    arm.buttons = c.buttons;
+    m_script->calls.clear();
+    Deliver(acqtest::LineWords({{200, 4000}}));
+    EXPECT_EQ(m_script->CallsOf("EndAcquisition").size(), c.acquisitionEnded ? 1u : 0u);
+    std::int32_t count = 0;
+    std::vector<double> points(3 * QV_MAX_LINE_POINTS);
+    double pose[16];
+    if (c.lineKept) {
+      ASSERT_EQ(QV_GetXYZLaserLine(&count, points.data(), pose, nullptr), 1);
+      EXPECT_EQ(pose[12], 7.0) << "the test arm's pose";
+    } else if (!c.acquisitionEnded) {
+      EXPECT_EQ(QV_GetXYZLaserLine(&count, points.data(), pose, nullptr), -1) << "the line has no pose";
+    }
+    QV_EndXELTO(0);
+  }
+}
+
+}  // namespace
