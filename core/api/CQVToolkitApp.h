@@ -124,6 +124,8 @@ class CQVToolkitApp {
   // the current machine file and calibration, its windows placed in the
   // high-level window, its client messages answered by HighLevelCallback.
   bool InitializeXeltoToolkit(QV_HWND hostWindow, std::uint32_t reserved, QV_HWND highLevelWindow);
+  void HighLevelVideoSetup();
+  void HighLevelOptions(std::int32_t reinitialise);
   static void HighLevelCallback(std::uint32_t code, void* data, std::uint32_t size);
 
   // Fields in declaration order.
@@ -176,6 +178,11 @@ class CQVToolkitApp {
   bool CanTakeProbePositions() const;
 
   // The high-level initialisation's steps for an arm and for a counter machine.
+  // Error 24 unless the high-level initialisation succeeded.
+  bool CheckHighLevelInitialised() const;
+  // Makes a window of the core a child of the high-level window (when that
+  // is one of this process's widgets) and shows it.
+  void PlaceInHighLevelWindow(QV_HWND window) const;
   bool StartHighLevelArm();
   bool StartHighLevelCounters();
   // The high-level answers to the client messages (code, its 32-bit value).

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "AppHost.h"
+#include "CDialogOptions.h"
 #include "CQVAcquisitionEngine.h"
 #include "CQVVM.h"
 #include "CQV_ArmPlugin.h"
@@ -21,6 +23,7 @@
 #include "CoreStrings.h"
 #include "ExportFrame.h"
 #include "HighLevelIndexMatrix.h"
+#include "KnownWidget.h"
 #include "LastError.h"
 #include "MessageBox.h"
 #include "NamedSettings.h"
@@ -84,6 +87,25 @@ class WaitCursor {
  private:
   bool m_shown = false;
 };
+
+// What the options dialog asks of the core.
+CoreOptionServices OptionServices(CQVToolkitApp& app) {
+  CoreOptionServices services;
+  services.openDrawingParameters = [&app] { return app.OpenDrawingParametersWindow(); };
+  services.lastErrorCode = [] { return TakeLastErrorCode(); };
+  services.getHardwareFilter = [] { return static_cast<std::uint8_t>(GetHardwareFilter()); };
+  services.setHardwareFilter = [&app](std::int32_t filter) { return app.SetHardwareFilter(filter); };
+  services.getPresetAxis = [&app](double* values) { return app.GetPresetAxis(values); };
+  services.setPresetAxis = [&app](const double* values) { return app.SetPresetAxis(values); };
+  services.machineAxes = [] {
+    CQV_AxisMachine machine;
+    std::array<bool, 6> axes{};
+    if (!machine.Load(L"")) return axes;
+    for (int i = 0; i < 6; ++i) axes[static_cast<std::size_t>(i)] = machine.FindAxis("XYZABC"[i]) >= 0;
+    return axes;
+  };
+  return services;
+}
 
 }  // namespace
 
@@ -149,6 +171,39 @@ bool CQVToolkitApp::StartHighLevelCounters() {
     return FailWithBox(QV_ERR_MACHINE_UNINITIALIZED);
   }
   return true;
+}
+
+bool CQVToolkitApp::CheckHighLevelInitialised() const {
+  if (m_bHighLevelInitialised) return true;
+  SetLastErrorCode(QV_ERR_NOT_INITIALIZED);
+  return false;
+}
+
+void CQVToolkitApp::PlaceInHighLevelWindow(QV_HWND window) const {
+  QWidget* widget = ui::KnownWidget(window);
+  if (widget == nullptr) return;
+  if (QWidget* parent = ui::KnownWidget(m_hHighLevelWnd))
+    widget->setParent(parent, widget->windowFlags() & ~Qt::WindowType_Mask);
+  widget->show();
+}
+
+void CQVToolkitApp::HighLevelVideoSetup() {
+  if (!CheckHighLevelInitialised()) return;
+  QV_HWND window = nullptr;
+  if (OpenVideoSettingWindow(0, &window)) PlaceInHighLevelWindow(window);
+  else ShowErrorBox();
+}
+
+void CQVToolkitApp::HighLevelOptions(std::int32_t reinitialise) {
+  if (!CheckHighLevelInitialised()) return;
+  const std::wstring calibration = GetCurrentMire();
+  const std::wstring machine = GetCurrentMachine();
+  platform::EnsureApplication();
+  const CoreOptionServices services = OptionServices(*this);
+  CDialogOptions(services, ui::KnownWidget(m_hHighLevelWnd)).DoModal();
+  if (reinitialise == 0 || (GetCurrentMire() == calibration && GetCurrentMachine() == machine)) return;
+  EndXELTO(0);
+  InitializeXeltoToolkit(m_hHostWnd, m_nHighLevelReserved, m_hHighLevelWnd);
 }
 
 void CQVToolkitApp::HighLevelCallback(std::uint32_t code, void* data, std::uint32_t size) {

@@ -9,4 +9,12 @@ QV_API QV_BOOL QVHL_InitializeXeltoToolkit(QV_HWND hostWindow, uint32_t reserved
   });
 }
 
+QV_API void QVHL_VideoSetup(void) {
+  ExportFrameVoid("QVHL_VideoSetup", [](CQVToolkitApp& app) { app.HighLevelVideoSetup(); });
+}
+
+QV_API void QVHL_Options(int32_t reinitialise) {
+  ExportFrameVoid("QVHL_Options", [&](CQVToolkitApp& app) { app.HighLevelOptions(reinitialise); });
+}
+
 }  // extern "C"

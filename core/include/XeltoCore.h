@@ -708,6 +708,20 @@ typedef void (*QVHL_SCAN_FINISHED_CALLBACK)(int32_t stripes);
  * start's errors. */
 QV_API QV_BOOL QVHL_InitializeXeltoToolkit(QV_HWND hostWindow, uint32_t reserved, QV_HWND highLevelWindow);
 
+/* The scanner's video-settings window, placed in the high-level window and
+ * shown. QV_ERR_NOT_INITIALIZED (stored) before a successful
+ * QVHL_InitializeXeltoToolkit; a window that does not open is reported in a
+ * message box. */
+QV_API void QVHL_VideoSetup(void);
+
+/* The options dialog (machine file, calibration, drawing parameters,
+ * hardware filter), modal. With `reinitialise` not 0, a machine file or a
+ * calibration changed in it (compared exactly) ends the core and initialises
+ * it again as QVHL_InitializeXeltoToolkit did, with the same windows and
+ * reserved value. QV_ERR_NOT_INITIALIZED (stored) before a successful
+ * QVHL_InitializeXeltoToolkit. */
+QV_API void QVHL_Options(int32_t reinitialise);
+
 /* ------------------------------------------------------------------------ */
 /* Tolerance functions of the geometry library (exported by this library).   */
 /* ------------------------------------------------------------------------ */

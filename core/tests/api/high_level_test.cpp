@@ -4,6 +4,7 @@
 // (bin/Simu/QVSimu.so): machine files of an arm and of a counter machine, the
 // failures shown in boxes, the arm's poses and buttons on each line, and the
 // arm released when the core ends.
+#include "../support/LibraryDialogUser.h"
 #include "../support/ScriptedCoreTest.h"
 #include "../support/TestPlugin.h"
 
@@ -326,6 +327,69 @@ TEST_F(HighLevelTest, MessagePoseWantedOutcomes) {
     } else if (!c.acquisitionEnded) {
       EXPECT_EQ(QV_GetXYZLaserLine(&count, points.data(), pose, nullptr), -1) << "the line has no pose";
     }
+    QV_EndXELTO(0);
+  }
+}
+
+TEST_F(HighLevelTest, TheVideoWindowIsPlacedInTheHighLevelWindow) {
+  platform::EnsureApplication();
+  QVHL_VideoSetup();
+  EXPECT_EQ(QV_GetLastErrorCode(), QV_ERR_NOT_INITIALIZED);
+  EXPECT_EQ(m_script->CallsOf("VideoSetup"), std::vector<std::string>{}) << "nothing opens before the initialisation";
+
+  UseCounterMachine();
+  QWidget highLevel;
+  QWidget video;
+  m_script->videoWindow = &video;
+  ASSERT_TRUE(QVHL_InitializeXeltoToolkit(HostWindow(), 0, &highLevel));
+  EXPECT_EQ(BoxesDuring([] { QVHL_VideoSetup(); }), std::vector<std::wstring>{});
+  EXPECT_EQ(m_script->CallsOf("VideoSetup"), std::vector<std::string>{"VideoSetup(0)"});
+  EXPECT_EQ(video.parentWidget(), &highLevel);
+  EXPECT_FALSE(video.isWindow()) << "a child inside the high-level window";
+  EXPECT_FALSE(video.isHidden());
+
+  // A scanner the user switched off: the window does not open, the error is shown.
+  m_script->features.insert("SwitchOffSensor");
+  m_script->switchedOffByUser = true;
+  m_script->videoVisible = false;
+  EXPECT_EQ(BoxesDuring([] { QVHL_VideoSetup(); }), std::vector<std::wstring>{ErrorText(QV_ERR_SCANNER_SWITCHED_OFF)});
+  m_script->videoWindow = nullptr;
+}
+
+struct OptionsCase {
+  const char* what;
+  std::int32_t reinitialise;
+  bool changeMachine;
+  bool changeCalibration;
+  bool reinitialised;
+};
+
+TEST_F(HighLevelTest, OptionsReinitialiseOnlyWhenAskedAndSomethingChanged) {
+  const OptionsCase cases[] = {
+      {"asked, nothing changed", 1, false, false, false},
+      {"asked, another machine file", 1, true, false, true},
+      {"asked, another calibration", 1, false, true, true},
+      {"not asked, another machine file", 0, true, false, false},
+  };
+  UseCounterMachine();
+  std::filesystem::copy_file(m_hardware / "machine.par", m_hardware / "other.par");
+  std::filesystem::copy_file(m_hardware / "Calibration" / "test.cal", m_hardware / "Calibration" / "other.cal");
+  for (const OptionsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"machine.par");
+    ASSERT_TRUE(InitHighLevel());
+    m_script->calls.clear();
+    LibraryDialogUser user(15022, {[&](QWidget& dialog) {
+                             // What the machine and calibration dialogs store.
+                             if (c.changeMachine) m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"other.par");
+                             if (c.changeCalibration) m_registry.User().WriteString(kUserConfig, L"CurrentMire", L"other.cal");
+                             LibraryDialogUser::Click(dialog, 1);
+                           }});
+    QVHL_Options(c.reinitialise);
+    EXPECT_EQ(user.Answered(), 1);
+    EXPECT_EQ(m_script->CallsOf("Uninstall").size(), c.reinitialised ? 1u : 0u) << "the core ended";
+    EXPECT_EQ(m_script->CallsOf("COUNTER_INITIALISE").size(), c.reinitialised ? 1u : 0u) << "and started again";
+    m_registry.User().WriteString(kUserConfig, L"CurrentMire", L"test.cal");
     QV_EndXELTO(0);
   }
 }

@@ -80,7 +80,7 @@ QV_DRIVER_EXPORT QV_BOOL VideoSetup(QV_BOOL mode, QV_HWND* window, QV_VIDEO_KEY_
   Script().videoVisible = true;
   Script().videoKeyCallback = onKey;
   Script().videoClosedCallback = onClosed;
-  if (window != nullptr) *window = &Script();
+  if (window != nullptr) *window = Script().videoWindow != nullptr ? Script().videoWindow : &Script();
   Record("VideoSetup(" + std::to_string(mode) + ")");
   return 1;
 }

@@ -28,6 +28,7 @@ struct ScriptedDriverScript {
   bool calibrationDone = true;
   bool switchedOffByUser = false;
   bool videoVisible = false;
+  QV_HWND videoWindow = nullptr;   // the window VideoSetup hands back (null: the script's address)
   bool filterConsumes = false;     // FilterDllMsg
   // The recorded video settings (NumberOfVideoSetting, FillTitleOfVideoSetting).
   std::vector<std::string> videoSettingNames;
