@@ -4,6 +4,8 @@
 #include "CQVAcquisitionEngine.h"
 #include "CQV_ArmPlugin.h"
 #include "CQV_CmdArmTouchProbe.h"
+#include "CQV_CmdPositioning.h"
+#include "CQV_PositioningHost.h"
 #include "CQV_TouchProbes.h"
 #include "ClientCallback.h"
 #include "ConfigSettings.h"
@@ -49,6 +51,8 @@ bool CQVToolkitApp::InitInstance() {
 int CQVToolkitApp::ExitInstance() {
   if (m_bInitialised) PressAKeyToExit();
   m_pCmdArmTouchProbe.reset();
+  AcquisitionEngine().m_pPositioningWindow = nullptr;
+  m_pCmdPositioning.reset();
   ReleaseSensor(std::nullopt, false);
   EndArmPlugin();
   std::fputs("<CQVToolkitApp INFO> QVToolkit.DLL Terminating!\n", stdout);

@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+class CQV_ArmPlugin;
 class CQV_CmdArmTouchProbe;
+class CQV_CmdPositioning;
+class CQV_PositioningHost;
 class CQV_IdentStripeSource;
 class CQV_Matrix;
 class CQV_TouchProbes;
@@ -97,6 +100,27 @@ class CQVToolkitApp {
   bool SetPresetAxis(const double values[6]);
   bool GetPresetAxis(double values[6]);
 
+  // Before an acquisition on a counter machine whose counters were not
+  // preset since the unit started: the preset dialog over the parent window
+  // (a widget of this process, or none), filled with the counters, presets
+  // them on OK.
+  void AskCounterPresets(QV_HWND parent);
+
+  // The positioning window (CQVToolkitAppPositioning.cpp). The Ext call takes
+  // 208-byte records and reports them so with message 10; the other takes
+  // 176-byte records and reports those.
+  bool OpenPositioningWindowExt(QV_HWND parent, std::uint8_t scanMethod, const CQVToolkitIndex* records,
+                                std::uint8_t count, bool visible, QV_HWND* window, std::uint8_t frequency,
+                                double sphereDiameter, bool allowAddDelIndex, bool displayOnOffButtons, bool automatic,
+                                std::uint8_t supportDirection);
+  bool OpenPositioningWindow(QV_HWND parent, std::uint8_t scanMethod, const QV_INDEX* records, std::uint8_t count,
+                             bool visible, QV_HWND* window, std::uint8_t frequency, double sphereDiameter,
+                             bool allowAddDelIndex, bool displayOnOffButtons, bool automatic,
+                             std::uint8_t supportDirection);
+  bool IsPositioningWindowOpened() const;
+  bool StartScannerAcquisitionInPositioning();
+  void StopScan();
+
   // Touch-probe calibration (CQVToolkitAppProbe.cpp).
   bool ProbeOpenCalibrationWindow(const QV_PROBE* probes, std::uint8_t count, bool visible, double sphereDiameter,
                                   QV_HWND* window);
@@ -137,6 +161,9 @@ class CQVToolkitApp {
   CQV_CmdManager m_CmdManager;
   CQV_CmdSetup m_CmdSetup;                    // loads and saves the settings record
   std::unique_ptr<CQV_CmdArmTouchProbe> m_pCmdArmTouchProbe;  // created by the initialisation
+  std::unique_ptr<CQV_PositioningHost> m_pPositioningHost;     // what the positioning command asks of the core
+  std::unique_ptr<CQV_CmdPositioning> m_pCmdPositioning;       // created by the initialisation
+  std::unique_ptr<CQV_ArmPlugin> m_pArm;                       // the arm plug-in of the high-level start
   std::unique_ptr<CQV_TouchProbes> m_pTouchProbes;            // the host's probes
   CQVToolkitIndexTable m_IndexTable;          // positioning indexes; the first converts lines
   std::uint8_t m_bInitialised = 0;            // between a successful initialisation and its end
@@ -170,10 +197,15 @@ class CQVToolkitApp {
   // The counter calls' checks: scanner started, counter machine
   // initialised, driver with counters.
   bool CheckCounters();
-  // Before an acquisition on a counter machine whose counters were not
-  // preset since the unit started: the preset dialog, filled with the
-  // counters, presets them on OK.
-  void AskCounterPresets();
+  // The positioning window's checks, its index table and its command run;
+  // message 10 then carries 208-byte records when extendedRecords is set.
+  bool OpenPositioning(QV_HWND parent, std::uint8_t scanMethod, const CQVToolkitIndex* records, std::uint8_t count,
+                       bool visible, QV_HWND* window, std::uint8_t frequency, double sphereDiameter,
+                       bool allowAddDelIndex, bool displayOnOffButtons, bool automatic, std::uint8_t supportDirection,
+                       bool extendedRecords);
+  // Creates the positioning command (a command left from before is ended
+  // with its window) and gives the acquisition engine its window.
+  void CreatePositioningCommand();
   // The probe calls need an open window or a running calibration.
   bool CanTakeProbePositions() const;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CQVAcquisitionEngine.h"
+#include "CQV_CmdPositioning.h"
 #include "LastError.h"
 #include "Text.h"
 
@@ -87,7 +88,12 @@ bool CQVToolkitApp::InitAcquisition(std::uint8_t method, std::uint8_t frequency,
 bool CQVToolkitApp::BeginAcquisition() {
   if (m_VS != nullptr && AcquisitionEngine().m_nMachineType < CQVAcquisitionEngine::kFirstHostPoseMachineType &&
       m_VS->IsSupported("HasCounter"))
-    AskCounterPresets();
+    AskCounterPresets(m_hHighLevelWnd);
+  // An open positioning window runs its own acquisition: its Scan.
+  if (IsPositioningWindowOpened()) {
+    m_pCmdPositioning->Play();
+    return true;
+  }
   if (!m_bAcquisitionInitialised) return FailWith(QV_ERR_SCAN_NOT_INITIALIZED, nullptr);
   if (m_bAcquisitionRunning) return FailWith(QV_ERR_SCAN_IN_PROGRESS, nullptr);
   if (m_VS != nullptr && m_VS->Driver().SensorSwitchOffByUser != nullptr && m_VS->Driver().SensorSwitchOffByUser() != 0)
@@ -114,6 +120,10 @@ bool CQVToolkitApp::BeginAcquisition() {
 }
 
 bool CQVToolkitApp::EndAcquisition() {
+  if (IsPositioningWindowOpened()) {
+    m_pCmdPositioning->Pause();
+    return true;
+  }
   if (!m_bAcquisitionRunning) return true;
   m_bAcquisitionRunning = 0;
   if (m_VS == nullptr) return true;

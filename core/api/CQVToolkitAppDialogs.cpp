@@ -31,13 +31,13 @@ bool CQVToolkitApp::OpenDrawingParametersWindow() {
   return true;
 }
 
-void CQVToolkitApp::AskCounterPresets() {
+void CQVToolkitApp::AskCounterPresets(QV_HWND parent) {
   const ScannerDriverFunctions& driver = m_VS->Driver();
   std::int32_t presetDone = 0;
   driver.COUNTER_DUMMY("PresetDone", 0, &presetDone);
   if (presetDone != 0) return;
   platform::EnsureApplication();
-  CDialogPreset dialog(ui::KnownWidget(m_hHighLevelWnd));
+  CDialogPreset dialog(ui::KnownWidget(parent));
   const CounterMachineRecord& machine = CounterMachine().GetDriverParameters();
   for (int i = 0; i < CDialogPreset::kAxisCount; ++i) dialog.m_bAxis[i] = machine.inUse[i] != 0 ? 1 : 0;
   if (!GetPresetAxis(dialog.m_dValue.data())) std::fputs("Lecture des compteurs impossible\n", stdout);

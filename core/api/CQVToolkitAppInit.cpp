@@ -120,6 +120,7 @@ bool CQVToolkitApp::InitXELTO(QV_HWND hostWindow, std::int32_t machineType, cons
   }
   CQVAcquisitionEngine& engine = AcquisitionEngine();
   engine.m_pSensor = m_VS.get();
+  CreatePositioningCommand();
   m_pCmdArmTouchProbe = std::make_unique<CQV_CmdArmTouchProbe>();
   m_nProbeCalibrationMode = 0;
 

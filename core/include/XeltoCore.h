@@ -63,7 +63,8 @@ typedef void (*QV_CLIENT_CALLBACK)(uint32_t code, void* data, uint32_t size);
 /* ------------------------------------------------------------------------ */
 
 enum {
-  QV_MSG_POSITIONING_RESULT = 10,   /* int32 n, n index records, status byte, double diameter */
+  QV_MSG_POSITIONING_RESULT = 10,   /* uint32 n, n index records, status byte (QV_POSITIONING_*),
+                                       double measured minus nominal sphere diameter (mm) */
   QV_MSG_VIDEO_WINDOW_CLOSED = 11,  /* no data */
   QV_MSG_ACQUISITION_STARTED = 12,  /* int32 acquisition method */
   QV_MSG_ACQUISITION_ENDED = 13,    /* no data */
@@ -526,6 +527,62 @@ QV_API QV_BOOL QV_OpenDrawingParametersWindow(void);
 /* Every function of this section but QV_GetHardwareFilter and
  * QV_OpenDrawingParametersWindow answers
  * QV_ERR_NOT_INITIALIZED (false) before QV_InitXELTO has bound a driver. */
+
+/* The positioning window: the user (or, in automatic mode, the window by
+ * itself) scans the reference sphere from each index, computes where the
+ * scanner sits, saves it into the index and closes the window, which sends
+ * QV_MSG_POSITIONING_RESULT: the uint32 index count, the index records
+ * (CQVToolkitIndex after QV_OpenPositioningWindowExt, QV_INDEX after
+ * QV_OpenPositioningWindow), one status byte and the double measured minus
+ * nominal sphere diameter of the last successful compute (1000.0 before any),
+ * n x 208 + 13 or n x 176 + 13 bytes. While the window is open,
+ * QV_BeginAcquisition starts its scan (QV_MSG_ACQUISITION_STARTED with the
+ * method; the host answers with QV_StartScannerAcquisitionInPositioning),
+ * QV_EndAcquisition pauses it (QV_MSG_ACQUISITION_ENDED) and QV_StopScan
+ * stops it (QV_MSG_DIGITIZATION_ENDED). The window's F1 to F12 reach the
+ * host as QV_MSG_KEY. */
+enum {
+  QV_POSITIONING_DONE = 0,                /* saved, or computed in automatic mode */
+  QV_POSITIONING_NOT_SAVED = 1,           /* closed without saving */
+  QV_POSITIONING_BAD_DIAMETER_TEXT = 2,   /* the sphere diameter is not a number */
+  QV_POSITIONING_NOT_IDENTIFIED = 3,      /* the mounting could not be computed */
+  QV_POSITIONING_DIAMETER_DEVIATION = 4   /* measured diameter more than 1 mm off */
+};
+
+/* Opens the positioning window over `parent` with `count` index records (at
+ * most 60, QV_ERR_INDEX_OVER_RANGE; none only with allowAddDelIndex, which
+ * then starts an empty table). scanMethod 0 (frequency 60, 45, 30, 20, 15,
+ * 10, 5 or 2 Hz: QV_ERR_FREQUENCY_OVER_RANGE) or 1
+ * (QV_ERR_METHOD_OVER_RANGE otherwise). sphereDiameter above 0 fixes the
+ * diameter (mm), else the stored one is offered. Arms (machine types 10 to
+ * 99) take neither index editing nor the sensor's on and off buttons.
+ * automatic: Stop computes, saves and closes the window by itself. A
+ * supportDirection of 0 to 6 (unknown, X+, X-, Y+, Y-, Z+, Z-) is stored.
+ * Starts the scanner. QV_ERR_SCAN_WINDOW_OPENED while the scanning window is
+ * open, QV_ERR_MACHINE_TYPE_NOT_FOUND for machine type 0,
+ * QV_ERR_MACHINE_UNINITIALIZED for types 1 and 2 without QV_InitMachine,
+ * QV_ERR_INTERNAL_ERROR when the window cannot be made. `window` (may be
+ * null) receives the window. Index names that are not usable as part of a
+ * file name (empty, ".", "..", separators) get no sphere files. */
+QV_API QV_BOOL QV_OpenPositioningWindowExt(QV_HWND parent, uint8_t scanMethod, const CQVToolkitIndex* indexes,
+                                           uint8_t count, QV_BOOL visible, QV_HWND* window, uint8_t frequency,
+                                           double sphereDiameter, QV_BOOL allowAddDelIndex,
+                                           QV_BOOL displayOnOffButtons, QV_BOOL automatic, uint8_t supportDirection);
+QV_API QV_BOOL QV_OpenPositioningWindow(QV_HWND parent, uint8_t scanMethod, const QV_INDEX* indexes, uint8_t count,
+                                        QV_BOOL visible, QV_HWND* window, uint8_t frequency, double sphereDiameter,
+                                        QV_BOOL allowAddDelIndex, QV_BOOL displayOnOffButtons, QV_BOOL automatic,
+                                        uint8_t supportDirection);
+
+/* True while the positioning window is shown, or runs in automatic mode. */
+QV_API QV_BOOL QV_IsPositioningWindowOpened(void);
+
+/* Starts the scanner's line stream for the positioning window's scan (the
+ * answer to QV_MSG_ACQUISITION_STARTED); false when no positioning window is
+ * open, for a method the window cannot stream, or when the scanner refuses. */
+QV_API QV_BOOL QV_StartScannerAcquisitionInPositioning(void);
+
+/* Stops the positioning window's scan (nothing without a window). */
+QV_API void QV_StopScan(void);
 
 /* ------------------------------------------------------------------------ */
 /* Sphere calibration and positioning toolpaths: QV_SphereCalibration,       */

@@ -90,9 +90,20 @@ void CQVAcquisitionEngine::QueueLine(std::span<const std::uint16_t> words, const
 bool CQVAcquisitionEngine::SetMachinePosition(const CQV_Matrix& pose, std::uint8_t status) {
   bool queued = false;
   if (!m_Queues.SetMachinePosition(QueuedPose{pose, status}, queued)) return false;
-  if (queued) m_Queues.NotifyXYZLaserLine();
+  if (queued) {
+    if (CQVAcquisitionWindow* window = OpenWindow())
+      window->OnMachinePosition();
+    else
+      m_Queues.NotifyXYZLaserLine();
+  }
   RequestNextLine();
   return true;
+}
+
+CQVAcquisitionWindow* CQVAcquisitionEngine::OpenWindow() const {
+  for (CQVAcquisitionWindow* window : {m_pPositioningWindow, m_pScanWindow})
+    if (window != nullptr && window->IsAcquisitionWindowOpen()) return window;
+  return nullptr;
 }
 
 bool CQVAcquisitionEngine::SetNoMachinePositionAvailable() {

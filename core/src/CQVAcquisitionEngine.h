@@ -16,6 +16,16 @@
 class CQV_CalibQD;
 class CQV_GenericSensor;
 
+// A window whose command takes the host's poses while it is open (the
+// positioning and the scanning window): a pose that joins the queue goes to
+// it instead of being announced to the host.
+class CQVAcquisitionWindow {
+ public:
+  virtual ~CQVAcquisitionWindow() = default;
+  virtual bool IsAcquisitionWindowOpen() const = 0;
+  virtual void OnMachinePosition() = 0;
+};
+
 class CQVAcquisitionEngine {
  public:
   // Machine types from 10 on get their poses from the host.
@@ -32,6 +42,8 @@ class CQVAcquisitionEngine {
   void OnLaserLine(std::span<const std::uint16_t> words, const double* counters);
 
   // A pose from the host (QV_SetMachinePosition) and the host's "no pose".
+  // A pose that joins the queue goes to the open positioning window, else
+  // to the open scanning window, else message 30 may announce the pair.
   bool SetMachinePosition(const CQV_Matrix& pose, std::uint8_t status);
   bool SetNoMachinePositionAvailable();
 
@@ -58,6 +70,9 @@ class CQVAcquisitionEngine {
   double m_dPitch = 0.2;
   // The bound driver, asked for the next line in the synchronous methods.
   const CQV_GenericSensor* m_pSensor = nullptr;
+  // The windows that take the poses while open (not owned; null for none).
+  CQVAcquisitionWindow* m_pPositioningWindow = nullptr;
+  CQVAcquisitionWindow* m_pScanWindow = nullptr;
 
  private:
   bool UsesHostPoses() const { return m_nMachineType >= kFirstHostPoseMachineType; }
@@ -65,6 +80,8 @@ class CQVAcquisitionEngine {
   // True when the line of this pose passes the pitch filter.
   bool KeepLine(const CQV_Matrix& pose);
   void RequestNextLine() const;
+  // The open window that takes the poses: positioning first; null for none.
+  CQVAcquisitionWindow* OpenWindow() const;
 
   CQVAcquisitionQueues m_Queues;
   bool m_bFirstLine = false;

@@ -170,6 +170,17 @@ bool CQVAcquisitionQueues::SetNoMachinePositionAvailable() {
 }
 
 int CQVAcquisitionQueues::PopLine(CQVListLC& line, std::optional<QueuedPose>& pose) {
+  return Pop(line, pose, false);
+}
+
+bool CQVAcquisitionQueues::PopPair(CQVListLC& line, QueuedPose& pose) {
+  std::optional<QueuedPose> taken;
+  if (Pop(line, taken, true) < 0 || !taken) return false;
+  pose = *taken;
+  return true;
+}
+
+int CQVAcquisitionQueues::Pop(CQVListLC& line, std::optional<QueuedPose>& pose, bool onlyPaired) {
   pose.reset();
   TimedLock position(m_PositionMutex, kLockWaitMs);
   if (!position.Locked()) {
@@ -177,6 +188,7 @@ int CQVAcquisitionQueues::PopLine(CQVListLC& line, std::optional<QueuedPose>& po
          true);
     return -1;
   }
+  if (onlyPaired && m_Poses.empty()) return -1;
   TimedLock video(m_VideoMutex, kLockWaitMs);
   if (!video.Locked()) {
     video.Unlock();
@@ -185,7 +197,7 @@ int CQVAcquisitionQueues::PopLine(CQVListLC& line, std::optional<QueuedPose>& po
     return -1;
   }
   if (m_Lines.empty()) {
-    SetLastErrorCode(QV_ERR_SCANLINE_BUFFER_EMPTY);
+    if (!onlyPaired) SetLastErrorCode(QV_ERR_SCANLINE_BUFFER_EMPTY);
     return -1;
   }
   const int count = static_cast<int>(m_Lines.size());

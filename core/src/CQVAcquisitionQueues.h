@@ -85,6 +85,9 @@ class CQVAcquisitionQueues {
   // of lines queued before the call. `pose` is empty when no pose was queued
   // for the line (the line is then lost).
   int PopLine(CQVListLC& line, std::optional<QueuedPose>& pose);
+  // Takes the oldest line only when its pose is queued too; false, nothing
+  // taken and no error, otherwise (a lock time-out: error 20 or 21).
+  bool PopPair(CQVListLC& line, QueuedPose& pose);
 
   // Empties the queues and resets the three counters; false on a time-out
   // (error 20 or 21).
@@ -104,6 +107,8 @@ class CQVAcquisitionQueues {
   void AddRequest(bool drop);
   // An answer arrives: true when it is owed to a request (taken off).
   bool TakeRequest(bool& drop);
+  // PopLine and PopPair (onlyPaired: nothing without a queued pose).
+  int Pop(CQVListLC& line, std::optional<QueuedPose>& pose, bool onlyPaired);
   bool HasQuestion() const { return m_pQuestion != nullptr && m_pQuestion->kind == PoseAnswer::Kind::None; }
 
   std::shared_ptr<platform::NamedMutex> m_VideoMutex;

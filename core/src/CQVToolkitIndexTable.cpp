@@ -96,3 +96,9 @@ bool CQVToolkitIndexTable::DelIndex(const std::string& name) {
   if (position < m_nCurrent || (position == m_nCurrent && m_nCurrent > 0)) --m_nCurrent;
   return true;
 }
+
+bool CQVToolkitIndexTable::SetCurrent(int i) {
+  if (i < 0 || i >= GetCount()) return false;
+  m_nCurrent = i;
+  return true;
+}

@@ -23,6 +23,8 @@ class CQVToolkitIndexTable {
 
   int GetCount() const { return static_cast<int>(m_Indexes.size()); }
   int GetCurrent() const { return m_nCurrent; }
+  // Makes record i the current one; false (nothing changed) outside the table.
+  bool SetCurrent(int i);
   // Record i; false (out unchanged) outside the table.
   bool GetIndex(int i, CQVToolkitIndex& out) const;
   // The matrix of the first record; identity when the table is empty.

@@ -421,3 +421,62 @@ TEST_F(AcquisitionEngineTest, ClosedMutexesRefuseEveryQueueOperation) {
 }
 
 }  // namespace
+
+// A window that counts the poses handed to it.
+struct CountingWindow : CQVAcquisitionWindow {
+  bool open = false;
+  int poses = 0;
+  bool IsAcquisitionWindowOpen() const override { return open; }
+  void OnMachinePosition() override { ++poses; }
+};
+
+TEST_F(AcquisitionEngineTest, AQueuedPoseGoesToTheOpenWindowPositioningFirst) {
+  struct Case {
+    bool positioningOpen, scanOpen;
+    int positioningPoses, scanPoses;
+    bool announced;  // message 30 reached the host
+  };
+  const Case cases[] = {
+      {false, false, 0, 0, true},
+      {true, false, 1, 0, false},
+      {false, true, 0, 1, false},
+      {true, true, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(engine.Queues().RemoveAllBuffer());
+    g_messages.clear();
+    CountingWindow positioning, scan;
+    positioning.open = c.positioningOpen;
+    scan.open = c.scanOpen;
+    engine.m_pPositioningWindow = &positioning;
+    engine.m_pScanWindow = &scan;
+    Deliver(OnePointLine(5));  // no pose inside message 31: the pose comes later
+    EXPECT_TRUE(engine.SetMachinePosition(CQV_Matrix(Pose::RotZ(0, 0, 5, 0).m), 0));
+    const std::vector<std::uint32_t> codes = Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), QV_MSG_LINE_READY), c.announced ? 1 : 0);
+    // A pose that answers message 31 joins no queue: no window is told.
+    AnswerPosesInside({Pose::RotZ(0, 0, 6, 0)});
+    Deliver(OnePointLine(6));
+    g_host = nullptr;
+    engine.m_pPositioningWindow = nullptr;
+    engine.m_pScanWindow = nullptr;
+    EXPECT_EQ(positioning.poses, c.positioningPoses);
+    EXPECT_EQ(scan.poses, c.scanPoses);
+  }
+}
+
+TEST_F(AcquisitionEngineTest, APairIsTakenOnlyOnceTheLineHasItsPose) {
+  CQVListLC line;
+  QueuedPose pose;
+  EXPECT_FALSE(engine.Queues().PopPair(line, pose)) << "empty queues";
+  Deliver(OnePointLine(3));  // the host answers later
+  EXPECT_FALSE(engine.Queues().PopPair(line, pose)) << "the line waits for its pose";
+  EXPECT_EQ(TakeLastErrorCode(), QV_ERR_NONE);
+  EXPECT_TRUE(engine.SetMachinePosition(CQV_Matrix(Pose::RotZ(0, 0, 3, 0).m), 4));
+  ASSERT_TRUE(engine.Queues().PopPair(line, pose));
+  EXPECT_DOUBLE_EQ(pose.pose.GetElements()[13], 3.0);
+  EXPECT_EQ(pose.status, 4);
+  EXPECT_EQ(line.GetWords().size(), OnePointLine(3).size());
+  EXPECT_FALSE(engine.Queues().PopPair(line, pose));
+  EXPECT_EQ(TakeLastErrorCode(), QV_ERR_NONE);
+}

@@ -104,4 +104,18 @@ TEST(IndexTable, AddAndDeleteMoveTheCurrentIndex) {
   EXPECT_EQ(table.GetCount(), 0);
 }
 
+TEST(IndexTable, TheCurrentIndexIsChosenOnlyInsideTheTable) {
+  CQVToolkitIndexTable table = TableOf({"A", "B", "C"});
+  struct Case {
+    int index;
+    bool accepted;
+    int current;
+  };
+  for (const Case& c : {Case{2, true, 2}, Case{3, false, 2}, Case{-1, false, 2}, Case{0, true, 0}}) {
+    EXPECT_EQ(table.SetCurrent(c.index), c.accepted) << c.index;
+    EXPECT_EQ(table.GetCurrent(), c.current) << c.index;
+  }
+  EXPECT_FALSE(CQVToolkitIndexTable().SetCurrent(0)) << "an empty table";
+}
+
 }  // namespace

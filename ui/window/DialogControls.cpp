@@ -124,7 +124,12 @@ QWidget* ControlBuilder::MakeEdit(const ControlTemplate& control) {
 QWidget* ControlBuilder::MakeButton(const ControlTemplate& control) {
   const QString text = WindowText(control.textId);
   QAbstractButton* button = nullptr;
-  if (control.kind == ControlKind::CheckBox) {
+  if (control.kind == ControlKind::CheckBox && (control.style & kPushLike)) {
+    auto* push = new QPushButton(text, m_window);
+    push->setAutoDefault(false);
+    push->setCheckable(true);
+    button = push;
+  } else if (control.kind == ControlKind::CheckBox) {
     button = new QCheckBox(text, m_window);
   } else if (control.kind == ControlKind::RadioButton) {
     button = new QRadioButton(text, m_window);

@@ -63,6 +63,7 @@ enum ControlStyle : std::uint32_t {
   kCenter = 1u << 10,     // static: centred text
   kVertical = 1u << 11,   // scroll bar, slider and progress bar: vertical
   kEditable = 1u << 12,   // combo box: the user may type a text
+  kPushLike = 1u << 13,   // check box: drawn as a push button that stays in when checked
 };
 
 struct ControlTemplate {

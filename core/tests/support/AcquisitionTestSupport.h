@@ -3,6 +3,7 @@
 // synthetic truth of a converted point computed without the core's classes.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -31,14 +32,19 @@ inline void PutDouble(std::vector<std::uint8_t>& out, double value) {
   out.insert(out.end(), raw, raw + 8);
 }
 
-inline std::vector<std::uint8_t> TestCalibrationBytes() {
+// A calibration of one quadrilateral over the test calibration's field with
+// the coefficients q: X = q0 + q1 l + q2 c, Y = q3 + q4 l + q5 c (row l,
+// column c; q6 and q7 unused by version 1).
+inline std::vector<std::uint8_t> CalibrationBytes(const std::array<double, 8>& q) {
   std::vector<std::uint8_t> out = {'C', 'A', 'L', '1'};
   for (std::int32_t v : {3, 4711, 0, kRows - 1, 0, kColumns - 1, 1}) PutInt(out, v);
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) out.push_back(column < kFirstMappedColumn ? 0 : 1);
-  for (double q : {-32.0, 0.0, 0.1, 10.0, 0.05, 0.0, 0.0, 0.0}) PutDouble(out, q);
+  for (double value : q) PutDouble(out, value);
   return out;
 }
+
+inline std::vector<std::uint8_t> TestCalibrationBytes() { return CalibrationBytes({-32.0, 0.0, 0.1, 10.0, 0.05, 0.0, 0.0, 0.0}); }
 
 inline void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());

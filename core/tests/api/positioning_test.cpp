@@ -1,0 +1,171 @@
+// The positioning window through the C API, against the scripted scanner
+// driver: the checks of the open calls, message 10 in both record forms, and
+// a whole automatic positioning of a synthetic sphere scan (lines through a
+// linear test calibration, poses given by the host when asked) that closes
+// the window by itself with the mounting found.
+#include "../support/ScriptedCoreTest.h"
+
+#include <QApplication>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "CQV_Matrix.h"
+#include "SyntheticScannerWords.h"
+
+namespace {
+
+const synthetic::Sphere kSphere{CQV_Point(250.0, -130.0, 40.0), 12.5};
+const CQV_Matrix kTruth(12.5, -40.0, 95.0, 35.0, 65.0, -120.0);
+const CQV_Matrix kEstimate(15.5, -43.0, 98.0, 38.0, 68.0, -123.0);
+const synthetic::LinearCalibration kCalibration{-48.0, 0.2, 70.0, 0.1};
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+CQVToolkitIndex Index(const char* name, const CQV_Matrix& matrix) {
+  CQVToolkitIndex index{};
+  std::strncpy(index.index.szName, name, 20);
+  std::memcpy(index.index.matrix, matrix.GetElements(), sizeof index.index.matrix);
+  return index;
+}
+
+class PositioningTest : public ScriptedCoreTest {
+ protected:
+  void SetUp() override {
+    ScriptedCoreTest::SetUp();
+    acqtest::WriteBytes(m_hardware / "Calibration" / "linear.cal",
+                        acqtest::CalibrationBytes({kCalibration.x0, kCalibration.dx, 0.0, kCalibration.y0, 0.0,
+                                                   kCalibration.dy, 0.0, 0.0}));
+    // The host answers message 12 by starting the stream and message 31 with the line's pose.
+    s_host = [this](std::uint32_t code) {
+      if (code == QV_MSG_ACQUISITION_STARTED) m_started = QV_StartScannerAcquisitionInPositioning() != 0;
+      if (code == QV_MSG_POSE_NEEDED && m_pose != nullptr) QV_SetMachinePosition(m_pose->GetElements(), nullptr);
+    };
+  }
+  void TearDown() override {
+    s_host = nullptr;
+    ScriptedCoreTest::TearDown();
+  }
+
+  bool OpenExt(const std::vector<CQVToolkitIndex>& indexes, std::uint8_t count, bool automatic,
+               bool editing = false, std::uint8_t method = 0, std::uint8_t frequency = 30) {
+    QV_HWND window = nullptr;
+    const bool opened =
+        QV_OpenPositioningWindowExt(nullptr, method, indexes.empty() ? nullptr : indexes.data(), count, 0, &window,
+                                    frequency, 25.0, editing ? 1 : 0, 0, automatic ? 1 : 0, 0) != 0;
+    EXPECT_EQ(opened, window != nullptr);
+    return opened;
+  }
+  static std::vector<std::uint8_t> Result() {
+    for (const HostMessage& m : s_messages)
+      if (m.code == QV_MSG_POSITIONING_RESULT) return m.data;
+    return {};
+  }
+
+  const CQV_Matrix* m_pose = nullptr;
+  bool m_started = false;
+};
+
+TEST_F(PositioningTest, TheOpenCallsCheckTheirArguments) {
+  struct Case {
+    const char* what;
+    std::int32_t machineType;
+    int count;
+    bool editing;
+    std::uint8_t method, frequency;
+    std::int32_t error;  // QV_ERR_NONE: opens
+  };
+  const Case cases[] = {
+      {"61 indexes", 10, 61, false, 0, 30, QV_ERR_INDEX_OVER_RANGE},
+      {"no index", 10, 0, false, 0, 30, QV_ERR_INDEX_OVER_RANGE},
+      {"no index, editing on an arm", 10, 0, true, 0, 30, QV_ERR_INDEX_OVER_RANGE},
+      {"no index, editing on a machine", 9, 0, true, 0, 30, QV_ERR_NONE},
+      {"25 Hz", 10, 1, false, 0, 25, QV_ERR_FREQUENCY_OVER_RANGE},
+      {"method 1 takes any frequency", 10, 1, false, 1, 25, QV_ERR_NONE},
+      {"method 2", 10, 1, false, 2, 30, QV_ERR_METHOD_OVER_RANGE},
+      {"machine type 0", 0, 1, false, 0, 30, QV_ERR_MACHINE_TYPE_NOT_FOUND},
+      {"machine type 1 without counters", 1, 1, false, 0, 30, QV_ERR_MACHINE_UNINITIALIZED},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Init(c.machineType, "linear.cal")) << c.what;
+    const std::vector<CQVToolkitIndex> indexes(static_cast<std::size_t>(c.count), Index("I", CQV_Matrix()));
+    EXPECT_EQ(OpenExt(indexes, static_cast<std::uint8_t>(c.count), false, c.editing, c.method, c.frequency),
+              c.error == QV_ERR_NONE)
+        << c.what;
+    EXPECT_EQ(QV_GetLastErrorCode(), c.error) << c.what;
+    EXPECT_EQ(QV_IsPositioningWindowOpened() != 0, false) << c.what << ": hidden, not automatic";
+    double matrix[16] = {};
+    QV_GetCalibrationMatrix(0, matrix, nullptr, nullptr, nullptr);
+    if (c.error == QV_ERR_NONE && c.count == 0) {
+      EXPECT_EQ(matrix[0], 0.0) << "an empty table";
+    }
+  }
+}
+
+TEST_F(PositioningTest, Message10CarriesTheRecordsInTheFormOfTheOpenCall) {
+  ASSERT_TRUE(Init(10, "linear.cal"));
+  struct Case {
+    bool extended;
+    std::size_t size;
+  };
+  for (const Case& c : {Case{true, 429}, Case{false, 365}}) {
+    s_messages.clear();
+    const std::vector<CQVToolkitIndex> indexes = {Index("A", kEstimate), Index("B", kEstimate)};
+    QV_INDEX client[2] = {indexes[0].index, indexes[1].index};
+    // Automatic mode with nothing scanned: Stop's compute fails and the window closes itself.
+    const bool opened = c.extended ? OpenExt(indexes, 2, true)
+                                   : QV_OpenPositioningWindow(nullptr, 0, client, 2, 0, nullptr, 30, 25.0, 0, 0, 1, 0);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(QV_IsPositioningWindowOpened());
+    QV_StopScan();
+    Pump();
+    EXPECT_FALSE(QV_IsPositioningWindowOpened());
+    const std::vector<std::uint8_t> result = Result();
+    ASSERT_EQ(result.size(), c.size);
+    const std::size_t record = c.extended ? 208 : 176;
+    EXPECT_EQ(result[4 + 2 * record], 3) << "the identification failed";
+    double deviation = 0.0;
+    std::memcpy(&deviation, result.data() + 5 + 2 * record, 8);
+    EXPECT_EQ(deviation, 1000.0);
+  }
+}
+
+TEST_F(PositioningTest, AnAutomaticPositioningRunsWithoutAClick) {
+  ASSERT_TRUE(Init(10, "linear.cal"));
+  ASSERT_TRUE(OpenExt({Index("Arm", kEstimate)}, 1, true));
+  ASSERT_TRUE(QV_IsPositioningWindowOpened());
+  ASSERT_TRUE(QV_BeginAcquisition()) << "the window's scan starts";
+  Pump();
+  ASSERT_TRUE(m_started);
+  EXPECT_EQ(m_script->CallsOf("BeginAcquisition"), std::vector<std::string>{"BeginAcquisition(1,3,1)"});
+  ASSERT_NE(m_script->lineCallback, nullptr);
+  const std::vector<synthetic::WordLine> lines = synthetic::SphereLineWords(
+      kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, synthetic::SweepPlan{}), kCalibration);
+  for (const synthetic::WordLine& line : lines) {
+    m_pose = &line.pose;
+    m_script->lineCallback(static_cast<std::int32_t>(line.words.size()), line.words.data(), nullptr);
+  }
+  m_pose = nullptr;
+  Pump();
+  QV_StopScan();
+  Pump();
+  EXPECT_FALSE(QV_IsPositioningWindowOpened()) << "closed by itself";
+  const std::vector<std::uint8_t> result = Result();
+  ASSERT_EQ(result.size(), 208u + 13);
+  EXPECT_EQ(result[4 + 208], 0) << "status";
+  CQVToolkitIndex index{};
+  std::memcpy(&index, result.data() + 4, sizeof index);
+  EXPECT_EQ(index.bPositioned, 1);
+  for (int k = 0; k < 16; ++k) EXPECT_NEAR(index.index.matrix[k], kTruth.GetElements()[k], k >= 12 ? 0.01 : 2e-4) << k;
+  double matrix[16] = {};
+  double sigma = -1.0;
+  QV_GetCalibrationMatrix(0, matrix, &sigma, nullptr, nullptr);
+  EXPECT_EQ(std::memcmp(matrix, index.index.matrix, sizeof matrix), 0);
+  EXPECT_GE(sigma, 0.0);
+  EXPECT_LT(sigma, 0.01);
+}
+
+}  // namespace

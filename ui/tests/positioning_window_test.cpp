@@ -1,0 +1,509 @@
+// The positioning command and window driven headless through their control
+// ids, against the scripted scanner driver (bin/QVAcqDrv.so, which hands the
+// test the line callback the command gives it) and a host that answers the
+// pose question with the poses of synthetic sphere scans whose words come
+// through a linear test calibration. Checked: message 10, the index
+// controls, the sphere files of a scan, the compute against the known
+// mounting, automatic mode, the arm's button, keys, closing, and the faults
+// the window mends.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "../../core/tests/plugin/ScriptedDriverScript.h"
+#include "../../core/tests/plugin/TestPluginScript.h"
+#include "../../core/tests/support/TestCalibration.h"
+#include "CQVAcquisitionEngine.h"
+#include "CQVToolkitIndexTable.h"
+#include "CQV_ArmPlugin.h"
+#include "CQV_CmdPositioning.h"
+#include "CQV_DialogPositioning.h"
+#include "CQV_GenericSensor.h"
+#include "CQV_PositioningHost.h"
+#include "CQV_ZEBFile.h"
+#include "ClientCallback.h"
+#include "Files.h"
+#include "KeyCodes.h"
+#include "MessageBox.h"
+#include "NamedSettings.h"
+#include "RegistrySettings.h"
+#include "SyntheticScannerWords.h"
+#include "Text.h"
+#include "ViewPicture.h"
+#include "ViewTestHost.h"
+#include "WindowTest.h"
+
+namespace {
+
+using Window = CQV_DialogPositioning;
+
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
+const synthetic::Sphere kSphere{CQV_Point(250.0, -130.0, 40.0), 12.5};
+const CQV_Matrix kTruth(12.5, -40.0, 95.0, 35.0, 65.0, -120.0);
+// The index's matrix before the compute: 3 mm and 3 degrees off.
+const CQV_Matrix kEstimate(15.5, -43.0, 98.0, 38.0, 68.0, -123.0);
+// Rows along the laser line every 0.2 mm, columns in depth every 0.1 mm.
+const synthetic::LinearCalibration kCalibration{-48.0, 0.2, 70.0, 0.1};
+
+struct HostMessage {
+  std::uint32_t code;
+  std::vector<std::uint8_t> data;
+};
+
+// The angle (degrees) between the rotations of two matrices.
+double RotationGap(const CQV_Matrix& a, const CQV_Matrix& b) {
+  const double* x = a.GetElements();
+  const double* y = b.GetElements();
+  double s[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    const int i = (k + 1) % 3, j = (k + 2) % 3;
+    for (int c = 0; c < 3; ++c) s[k] += x[4 * c + i] * y[4 * c + j] - x[4 * c + j] * y[4 * c + i];
+  }
+  return std::asin(std::min(1.0, 0.5 * std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]))) / kDegree;
+}
+
+// What the command asks of the core, answered by the test.
+class TestHost : public CQV_PositioningHost {
+ public:
+  bool IsInitialised() const override { return initialised; }
+  QWidget* GetHostWindow() const override { return nullptr; }
+  bool PrepareSensor(bool) override { return prepareResult; }
+  const CQV_GenericSensor* GetSensor() const override { return sensor; }
+  std::int32_t GetFrequencyPosition() const override { return 2; }
+  CQVToolkitIndexTable& GetIndexTable() override { return table; }
+  const CQV_ArmPlugin* GetArm() const override { return arm.get(); }
+  void AskCounterPresets() override { ++presetQuestions; }
+  bool LockVisibleVideoSetting() override { return false; }
+  void UnlockVideoSetting() override {}
+
+  bool initialised = true;
+  bool prepareResult = true;
+  const CQV_GenericSensor* sensor = nullptr;
+  CQVToolkitIndexTable table;
+  std::unique_ptr<CQV_ArmPlugin> arm;
+  int presetQuestions = 0;
+};
+
+std::vector<HostMessage> g_messages;
+std::function<void(std::uint32_t)> g_host;
+
+void RecordMessage(std::uint32_t code, void* data, std::uint32_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  g_messages.push_back({code, bytes ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>{}});
+  if (g_host) g_host(code);
+}
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+class PositioningWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    uitest::PrepareViewTests();
+    ASSERT_TRUE(acqtest::LoadCalibration(acqtest::CalibrationBytes(
+        {kCalibration.x0, kCalibration.dx, 0.0, kCalibration.y0, 0.0, kCalibration.dy, 0.0, 0.0})));
+    s_plugin = ::dlopen((platform::ExecutableFolder() / "QVAcqDrv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(s_plugin, nullptr) << ::dlerror();
+    auto control = reinterpret_cast<ScriptedDriverControlFunction>(::dlsym(s_plugin, kScriptedDriverControl));
+    ASSERT_NE(control, nullptr);
+    s_script = control();
+    s_sensor = new CQV_GenericSensor(L"AcqDrv");
+    ASSERT_TRUE(s_sensor->IsLoaded());
+    ASSERT_TRUE(AcquisitionEngine().Queues().CreateMutexes());
+  }
+
+  static void TearDownTestSuite() {
+    delete s_sensor;
+    s_sensor = nullptr;
+  }
+
+  void SetUp() override {
+    *s_script = ScriptedDriverScript{};
+    s_script->features = {"HasCalibration", "SwitchOffSensor"};
+    m_folder = std::filesystem::temp_directory_path() / ("xelto_posn_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(m_folder);
+    std::filesystem::create_directories(m_folder);
+    SetConfigString(L"HardWarePath", platform::Utf8ToWide(m_folder.string()));
+    SetSphereDiameter(L"25");
+    g_messages.clear();
+    g_host = [this](std::uint32_t code) { Answer(code); };
+    SetClientCallback(&RecordMessage);
+    CQVAcquisitionEngine& engine = AcquisitionEngine();
+    engine.m_nMachineType = 10;
+    engine.m_nMethod = 0;
+    m_host.sensor = s_sensor;
+    SetIndexes({"Front", "Side"}, kEstimate);
+    m_command = std::make_unique<CQV_CmdPositioning>(&m_host);
+    engine.m_pPositioningWindow = m_command.get();
+  }
+
+  void TearDown() override {
+    {
+      platform::ScriptedMessageBoxResponder boxes({platform::IDYES});
+      m_command.reset();
+      Pump();
+    }
+    AcquisitionEngine().m_pPositioningWindow = nullptr;
+    SetClientCallback(nullptr);
+    g_host = nullptr;
+    std::filesystem::remove_all(m_folder);
+  }
+
+  void SetIndexes(const std::vector<std::string>& names, const CQV_Matrix& matrix) {
+    std::vector<CQVToolkitIndex> records;
+    for (const std::string& name : names) records.push_back(CQVToolkitIndexTable::MakeIndex(name, matrix));
+    ASSERT_TRUE(m_host.table.SetIndexExt(records.data(), static_cast<int>(records.size())));
+  }
+
+  Window& Open() {
+    EXPECT_EQ(m_command->Execute({}), 1);
+    Window* window = m_command->GetPositioningWindow();
+    EXPECT_NE(window, nullptr);
+    window->GetWindow()->resize(900, 620);
+    Pump();
+    return *window;
+  }
+
+  // The host: message 12 starts the stream, message 31 gets the pose of the line.
+  void Answer(std::uint32_t code) {
+    if (code == QV_MSG_ACQUISITION_STARTED) m_streamStarted = m_command->StartSensorAcquisition();
+    if (code == QV_MSG_POSE_NEEDED && m_pose != nullptr) AcquisitionEngine().SetMachinePosition(*m_pose, 0);
+  }
+
+  // The driver delivers the lines, the host giving each its pose when asked.
+  void Deliver(const std::vector<synthetic::WordLine>& lines) {
+    ASSERT_NE(s_script->lineCallback, nullptr) << "the stream was started";
+    for (const synthetic::WordLine& line : lines) {
+      m_pose = &line.pose;
+      s_script->lineCallback(static_cast<std::int32_t>(line.words.size()), line.words.data(), nullptr);
+    }
+    m_pose = nullptr;
+    Pump();
+  }
+
+  static std::vector<synthetic::WordLine> SphereScan(const CQV_Matrix& mounting, int sweeps = 6, int lines = 30) {
+    synthetic::SweepPlan plan;
+    plan.sweeps = sweeps;
+    plan.linesPerSweep = lines;
+    return synthetic::SphereLineWords(kSphere, mounting, synthetic::SweepPoses(kSphere, mounting, plan), kCalibration);
+  }
+
+  // Message 10: its bytes, or empty when none was sent.
+  static std::vector<std::uint8_t> PositioningResult() {
+    for (const HostMessage& m : g_messages)
+      if (m.code == QV_MSG_POSITIONING_RESULT) return m.data;
+    return {};
+  }
+  static int Count(std::uint32_t code) {
+    int n = 0;
+    for (const HostMessage& m : g_messages) n += m.code == code ? 1 : 0;
+    return n;
+  }
+  static int DriverCalls(const std::string& name) { return static_cast<int>(s_script->CallsOf(name).size()); }
+
+  void ScanAndStop(Window& window, const std::vector<synthetic::WordLine>& lines) {
+    uitest::Click(window, Window::IDC_SCAN);
+    Pump();
+    Deliver(lines);
+    uitest::Click(window, Window::IDC_STOP);
+    Pump();
+  }
+
+  static inline void* s_plugin = nullptr;
+  static inline ScriptedDriverScript* s_script = nullptr;
+  static inline CQV_GenericSensor* s_sensor = nullptr;
+  std::filesystem::path m_folder;
+  TestHost m_host;
+  std::unique_ptr<CQV_CmdPositioning> m_command;
+  const CQV_Matrix* m_pose = nullptr;
+  bool m_streamStarted = false;
+};
+
+TEST_F(PositioningWindowTest, CloseReportsTheIndexTableWithMessage10) {
+  struct Case {
+    std::uint8_t extended;
+    std::size_t size;
+    std::size_t record;
+  };
+  for (const Case& c : {Case{0, 365, 176}, Case{1, 429, 208}}) {
+    g_messages.clear();
+    m_command->m_bExtendedIndex = c.extended;
+    Window& window = Open();
+    {
+      platform::ScriptedMessageBoxResponder boxes({platform::IDNO});
+      uitest::Click(window, Window::IDC_CLOSE);
+      Pump();
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_EQ(boxes.Shown()[0].text, L"Positioning not saved. Are you sure you want to continue?");
+    }
+    ASSERT_NE(m_command->GetPositioningWindow(), nullptr) << "No keeps the window";
+    EXPECT_TRUE(PositioningResult().empty());
+    {
+      platform::ScriptedMessageBoxResponder boxes({platform::IDYES});
+      uitest::Click(window, Window::IDC_CLOSE);
+      Pump();
+    }
+    EXPECT_EQ(m_command->GetPositioningWindow(), nullptr);
+    const std::vector<std::uint8_t> result = PositioningResult();
+    ASSERT_EQ(result.size(), c.size) << int{c.extended};
+    std::uint32_t count = 0;
+    std::memcpy(&count, result.data(), 4);
+    EXPECT_EQ(count, 2u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(result.data() + 4 + c.record), "Side");
+    EXPECT_EQ(result[4 + 2 * c.record], CQV_CmdPositioning::kStatusNotSaved);
+    double deviation = 0.0;
+    std::memcpy(&deviation, result.data() + 5 + 2 * c.record, 8);
+    EXPECT_EQ(deviation, 1000.0);
+  }
+}
+
+TEST_F(PositioningWindowTest, IndexControlsFollowTheTableAndTheEditingOption) {
+  struct Case {
+    const char* what;
+    int indexes;
+    bool editing;
+    bool listShown, listEnabled, addShown, addEnabled, deleteEnabled, scanEnabled;
+  };
+  const Case cases[] = {
+      {"one index, no editing", 1, false, false, false, false, false, false, true},
+      {"two indexes, no editing", 2, false, true, true, false, false, false, true},
+      {"editing, no index", 0, true, true, false, true, true, false, false},
+      {"editing, 60 indexes", 60, true, true, true, true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    for (int i = 0; i < c.indexes; ++i) names.push_back("I" + std::to_string(i));
+    SetIndexes(names, CQV_Matrix());
+    m_command->m_bAllowAddDelIndex = c.editing ? 1 : 0;
+    Window& window = Open();
+    EXPECT_EQ(window.IsItemShown(Window::IDC_INDEX), c.listShown) << c.what;
+    EXPECT_EQ(window.ListCount(Window::IDC_INDEX), c.listShown ? c.indexes : 0) << c.what;
+    if (c.listShown) {
+      EXPECT_EQ(window.IsItemEnabled(Window::IDC_INDEX), c.listEnabled) << c.what;
+    }
+    EXPECT_EQ(window.IsItemShown(Window::IDC_ADD_INDEX), c.addShown) << c.what;
+    EXPECT_EQ(window.IsItemShown(Window::IDC_DELETE_INDEX), c.addShown) << c.what;
+    if (c.addShown) {
+      EXPECT_EQ(window.IsItemEnabled(Window::IDC_ADD_INDEX), c.addEnabled) << c.what;
+      EXPECT_EQ(window.IsItemEnabled(Window::IDC_DELETE_INDEX), c.deleteEnabled) << c.what;
+    }
+    EXPECT_EQ(window.IsItemEnabled(Window::IDC_SCAN), c.scanEnabled) << c.what;
+    for (int id : {Window::IDC_PAUSE, Window::IDC_STOP, Window::IDC_COMPUTE})
+      EXPECT_FALSE(window.IsItemEnabled(id)) << c.what << " " << id;
+    window.DestroyWindow();
+    Pump();
+  }
+}
+
+TEST_F(PositioningWindowTest, AStoppedScanIsKeptInBothSphereFiles) {
+  // Poses 0.125 mm apart: a line is drawn when its pose is more than 0.2 from
+  // the last drawn one, that is every second line.
+  const CQV_Matrix start = synthetic::SweepPoses(kSphere, kEstimate, {1, 1, true, 110.0, 0.0, 0.0, 7})[0];
+  std::vector<CQV_Matrix> poses;
+  for (int i = 0; i < 9; ++i) {
+    CQV_Matrix pose = start;
+    pose[14] += 0.125 * i;
+    poses.push_back(pose);
+  }
+  Window& window = Open();
+  ScanAndStop(window, synthetic::SphereLineWords(kSphere, kEstimate, poses, kCalibration));
+  EXPECT_TRUE(m_streamStarted);
+  EXPECT_EQ(Count(QV_MSG_ACQUISITION_ENDED), 1);
+  EXPECT_EQ(Count(QV_MSG_DIGITIZATION_ENDED), 1);
+  EXPECT_EQ(window.GetView().GetStripeCount(0), 5);
+  for (const char* stem : {"QVSphere_Front.taz", "QVSphere0_Front.taz"}) {
+    const std::string path = (m_folder / stem).string();
+    ASSERT_TRUE(platform::FileExists(path)) << stem;
+    std::unique_ptr<CQV_File> file = CQV_File::OpenScanFile(platform::Utf8ToWide(path), nullptr, CQV_File::kindTAZ);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->OpenFile(0));
+    EXPECT_EQ(file->GetComment(), L"Positioning Sphere");
+    CQV_File::InfoBlock info;
+    file->GetInfoBlock(info);
+    EXPECT_EQ(std::memcmp(info.data(), kEstimate.GetElements(), 128), 0) << "the index matrix";
+    EXPECT_EQ(file->GetListStripe()->GetSize(), 5) << stem;
+  }
+  EXPECT_FALSE(platform::FileExists((m_folder / "QVSphere_Side.taz").string()));
+}
+
+TEST_F(PositioningWindowTest, ComputeFindsTheMountingOfASphereSeenFromSeveralSides) {
+  Window& window = Open();
+  ScanAndStop(window, SphereScan(kTruth));
+  ASSERT_TRUE(window.IsItemEnabled(Window::IDC_COMPUTE));
+  uitest::Click(window, Window::IDC_COMPUTE);
+  Pump();
+  EXPECT_EQ(m_command->GetStatus(), CQV_CmdPositioning::kStatusPositioned) << window.GetItemText(Window::IDC_MESSAGES);
+  const CQV_Matrix& found = window.GetPositioningMatrix();
+  for (int k = 12; k < 15; ++k) EXPECT_NEAR(found.GetElements()[k], kTruth.GetElements()[k], 0.01) << k;
+  EXPECT_LE(RotationGap(found, kTruth), 0.01);
+  EXPECT_NEAR(m_command->m_dDiameterDeviation, 0.0, 0.01);
+  EXPECT_NE(window.GetItemText(Window::IDC_MESSAGES).find(L"Diameter = "), std::wstring::npos);
+  ASSERT_TRUE(window.IsItemEnabled(Window::IDC_SAVE));
+
+  uitest::Click(window, Window::IDC_SAVE);
+  CQVToolkitIndex record{};
+  ASSERT_TRUE(m_host.table.GetIndex(0, record));
+  EXPECT_EQ(record.bPositioned, 1);
+  EXPECT_EQ(std::memcmp(record.index.matrix, found.GetElements(), 128), 0);
+  EXPECT_EQ(record.result[0], window.GetStandardDeviation());
+  EXPECT_LT(window.GetFormDefect(), 0.05);
+  uitest::Screenshot(window, "positioning_computed_sphere");
+
+  // A saved positioning closes without a question.
+  platform::ScriptedMessageBoxResponder boxes;
+  uitest::Click(window, Window::IDC_CLOSE);
+  Pump();
+  EXPECT_TRUE(boxes.Shown().empty());
+  const std::vector<std::uint8_t> result = PositioningResult();
+  ASSERT_EQ(result.size(), 365u);
+  EXPECT_EQ(result[4 + 2 * 176], CQV_CmdPositioning::kStatusPositioned);
+}
+
+TEST_F(PositioningWindowTest, TheDiameterDecidesTheStatus) {
+  struct Case {
+    double deviation;
+    std::uint8_t status;
+  };
+  for (const Case& c : {Case{0.0, 0}, Case{1.0, 0}, Case{-1.0, 0}, Case{1.001, 4}, Case{-1.001, 4}})
+    EXPECT_EQ(Window::DiameterStatus(c.deviation), c.status) << c.deviation;
+  EXPECT_NE(Window::DiameterMessage(25.0, 0.0, 0.002).find(L"(- 0.000)"), std::wstring::npos)
+      << "D = 0 shows a minus sign";
+  EXPECT_NE(Window::DiameterMessage(25.5, 0.5, 0.002).find(L"(+ 0.500)"), std::wstring::npos);
+
+  Window& window = Open();
+  ScanAndStop(window, SphereScan(kTruth));
+  platform::ScriptedMessageBoxResponder boxes;
+  struct Typed {
+    const wchar_t* text;
+    std::uint8_t status;
+  };
+  for (const Typed& t : {Typed{L"2,5", 2}, Typed{L"", 2}, Typed{L"25", 0}}) {
+    window.SetItemText(Window::IDC_SPHERE_DIAMETER, t.text);
+    uitest::Click(window, Window::IDC_COMPUTE);
+    Pump();
+    EXPECT_EQ(m_command->GetStatus(), t.status) << platform::WideToUtf8(t.text);
+  }
+  EXPECT_TRUE(boxes.Shown().empty()) << "no diameter warning within 1 mm";
+  window.SetItemText(Window::IDC_SPHERE_DIAMETER, L"2,5");
+  uitest::Click(window, Window::IDC_COMPUTE);
+  // The message box shows its lines ended by the control's own line ends.
+  EXPECT_EQ(window.GetItemText(Window::IDC_MESSAGES), L"Warning: incorrect diameter\n2,5 is not a valid number\n");
+}
+
+TEST_F(PositioningWindowTest, AutomaticModeRunsTheWholePositioningWithoutAClick) {
+  m_command->m_bAuto = 1;
+  Window& window = Open();
+  uitest::Click(window, Window::IDC_SCAN);
+  Pump();
+  Deliver(SphereScan(kTruth));
+  m_command->Stop();
+  Pump();
+  EXPECT_EQ(m_command->GetPositioningWindow(), nullptr) << "closed by itself";
+  const std::vector<std::uint8_t> result = PositioningResult();
+  ASSERT_EQ(result.size(), 365u);
+  EXPECT_EQ(result[4 + 2 * 176], CQV_CmdPositioning::kStatusPositioned);
+  CQVToolkitIndex record{};
+  ASSERT_TRUE(m_host.table.GetIndex(0, record));
+  EXPECT_EQ(record.bPositioned, 1);
+  EXPECT_LE(RotationGap(CQV_Matrix(record.index.matrix), kTruth), 0.01);
+  EXPECT_EQ(m_command->m_bAuto, 0) << "the automatic flag is cleared on closing";
+}
+
+TEST_F(PositioningWindowTest, TheIndexStaysLockedWhileAScanRecords) {
+  m_command->m_bAllowAddDelIndex = 1;
+  Window& window = Open();
+  ASSERT_TRUE(window.IsItemEnabled(Window::IDC_INDEX));
+  uitest::Click(window, Window::IDC_SCAN);
+  Pump();
+  for (int id : {Window::IDC_INDEX, Window::IDC_ADD_INDEX, Window::IDC_DELETE_INDEX})
+    EXPECT_FALSE(window.IsItemEnabled(id)) << id;
+  uitest::Click(window, Window::IDC_PAUSE);
+  Pump();
+  EXPECT_FALSE(window.IsItemEnabled(Window::IDC_INDEX)) << "paused lines still belong to the index";
+  uitest::Click(window, Window::IDC_STOP);
+  Pump();
+  for (int id : {Window::IDC_INDEX, Window::IDC_ADD_INDEX, Window::IDC_DELETE_INDEX})
+    EXPECT_TRUE(window.IsItemEnabled(id)) << id;
+}
+
+TEST_F(PositioningWindowTest, ClosingFromReadyToScanEndsTheSensor) {
+  Window& window = Open();
+  EXPECT_EQ(DriverCalls("BeginDigitization"), 1);
+  platform::ScriptedMessageBoxResponder boxes({platform::IDYES});
+  uitest::Click(window, Window::IDC_CLOSE);
+  Pump();
+  EXPECT_EQ(DriverCalls("EndDigitization"), 1);
+  EXPECT_FALSE(m_command->IsRunning());
+}
+
+TEST_F(PositioningWindowTest, IndexNamesThatAreNoFileNamesGetNoSphereFiles) {
+  for (const char* name : {"..", ".", "a/b", "..\\up"}) {
+    SetIndexes({name}, kEstimate);
+    Window& window = Open();
+    EXPECT_EQ(window.SphereFilePath(Window::kSavedSlot), "") << name;
+    ScanAndStop(window, SphereScan(kTruth, 1, 10));
+    window.DestroyWindow();
+    Pump();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(m_folder));
+  EXPECT_FALSE(std::filesystem::exists(m_folder.parent_path() / "QVSphere_.taz"));
+}
+
+TEST_F(PositioningWindowTest, FunctionKeysReachTheHost) {
+  Window& window = Open();
+  uitest::PressKey(window.GetWindow(), Qt::Key_F5);
+  Pump();
+  ASSERT_EQ(Count(QV_MSG_KEY), 1);
+  for (const HostMessage& m : g_messages)
+    if (m.code == QV_MSG_KEY) {
+      std::int32_t key = 0;
+      std::memcpy(&key, m.data.data(), 4);
+      EXPECT_EQ(key, static_cast<std::int32_t>(ui::VK_F1 + 4));
+    }
+}
+
+TEST_F(PositioningWindowTest, TheArmButtonStartsTheScan) {
+  void* arm = ::dlopen((platform::ExecutableFolder() / "TestArm" / "QVTestArm.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(arm, nullptr) << ::dlerror();
+  auto control = reinterpret_cast<TestArmControlFunction>(::dlsym(arm, kTestArmControl));
+  ASSERT_NE(control, nullptr);
+  TestArmScript& script = *control();
+  script = TestArmScript{};
+  script.nbButtons = 2;
+  script.buttons = {0, 0};
+  m_host.arm = std::make_unique<CQV_ArmPlugin>(L"TestArm");
+  ASSERT_TRUE(m_host.arm->IsValid());
+  Window& window = Open();
+  const auto waitFor = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      QApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  waitFor([&] { return std::count(script.calls.begin(), script.calls.end(), "GetButtonState") >= 2; });
+  EXPECT_FALSE(m_command->IsRunning()) << "no button pressed";
+  script.buttons = {0, 1};  // the second of two buttons
+  waitFor([&] { return m_command->IsRunning(); });
+  EXPECT_TRUE(m_command->IsRunning());
+  EXPECT_TRUE(window.IsItemChecked(Window::IDC_SCAN));
+  m_host.arm.reset();
+  window.DestroyWindow();
+  Pump();
+  ::dlclose(arm);
+}
+
+}  // namespace
