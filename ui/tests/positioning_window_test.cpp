@@ -422,6 +422,104 @@ TEST_F(PositioningWindowTest, AutomaticModeRunsTheWholePositioningWithoutAClick)
   EXPECT_EQ(m_command->m_bAuto, 0) << "the automatic flag is cleared on closing";
 }
 
+// Lines of poses 1 mm apart along the sphere: each is drawn.
+std::vector<synthetic::WordLine> StepLines(int count) {
+  const CQV_Matrix start = synthetic::SweepPoses(kSphere, kEstimate, {1, 1, true, 110.0, 0.0, 0.0, 7})[0];
+  std::vector<CQV_Matrix> poses;
+  for (int i = 0; i < count; ++i) {
+    CQV_Matrix pose = start;
+    pose[14] += 1.0 * i - 0.5 * count;
+    poses.push_back(pose);
+  }
+  return synthetic::SphereLineWords(kSphere, kEstimate, poses, kCalibration);
+}
+
+TEST_F(PositioningWindowTest, ASphereFileCountsAsAScanWithMoreThanFourStripes) {
+  struct Case {
+    int stripes;
+    bool computeEnabled;  // after Stop, and after reopening
+    bool loaded;          // the reopened window does not start the sensor again
+  };
+  for (const Case& c : {Case{4, false, false}, Case{5, false, true}, Case{6, true, true}}) {
+    Window& window = Open();
+    ScanAndStop(window, StepLines(c.stripes));
+    ASSERT_EQ(window.GetView().GetStripeCount(0), c.stripes);
+    EXPECT_EQ(window.IsItemEnabled(Window::IDC_COMPUTE), c.computeEnabled) << c.stripes;
+    window.DestroyWindow();
+    Pump();
+    const int started = DriverCalls("BeginDigitization");
+    Window& reopened = Open();
+    EXPECT_EQ(reopened.GetView().GetStripeCount(0), c.stripes) << "the file's stripes are shown";
+    EXPECT_EQ(DriverCalls("BeginDigitization") - started, c.loaded ? 0 : 1) << c.stripes;
+    EXPECT_EQ(reopened.IsItemEnabled(Window::IDC_SCAN), !c.loaded) << c.stripes;
+    EXPECT_EQ(reopened.IsItemEnabled(Window::IDC_COMPUTE), c.computeEnabled) << c.stripes;
+    if (!c.loaded) {
+      uitest::Click(reopened, Window::IDC_SCAN);
+      Pump();
+      EXPECT_EQ(reopened.GetView().GetStripeCount(0), 0) << "the next scan starts afresh";
+      uitest::Click(reopened, Window::IDC_STOP);
+      Pump();
+    }
+    reopened.DestroyWindow();
+    Pump();
+    std::filesystem::remove_all(m_folder);
+    std::filesystem::create_directories(m_folder);
+  }
+}
+
+TEST_F(PositioningWindowTest, AReloadedSphereFileShowsThePointsWhereTheyWereScanned) {
+  Window& window = Open();
+  ScanAndStop(window, StepLines(8));
+  const std::unique_ptr<CQV_ListPoint> before = window.GetView().GetStripe(0, 3)->GetShownPoints();
+  uitest::Click(window, Window::IDC_RELOAD_SCAN);
+  Pump();
+  ASSERT_EQ(window.GetView().GetStripeCount(0), 8);
+  const std::unique_ptr<CQV_ListPoint> after = window.GetView().GetStripe(0, 3)->GetShownPoints();
+  ASSERT_EQ(after->GetSize(), before->GetSize());
+  for (int i = 0; i < after->GetSize(); ++i) EXPECT_LT(after->GetAt(i)->Distance(*before->GetAt(i)), 1e-4) << i;
+}
+
+TEST_F(PositioningWindowTest, AnIdentityPoseGivenLaterIsDroppedWithItsLine) {
+  Window& window = Open();
+  uitest::Click(window, Window::IDC_SCAN);
+  Pump();
+  const std::vector<synthetic::WordLine> lines = StepLines(2);
+  struct Case {
+    CQV_Matrix pose;
+    int drawn;
+  };
+  const Case cases[] = {{CQV_Matrix(), 0}, {lines[0].pose, 1}, {lines[1].pose, 2}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const synthetic::WordLine& line = lines[std::min<std::size_t>(i, 1)];
+    s_script->lineCallback(static_cast<std::int32_t>(line.words.size()), line.words.data(), nullptr);
+    EXPECT_EQ(window.GetView().GetStripeCount(0), i == 0 ? 0 : cases[i - 1].drawn) << "the line waits for its pose";
+    EXPECT_TRUE(AcquisitionEngine().SetMachinePosition(cases[i].pose, 0));
+    EXPECT_EQ(window.GetView().GetStripeCount(0), cases[i].drawn) << i;
+  }
+}
+
+TEST_F(PositioningWindowTest, TheSensorStreamsOnlyForMethods0And1) {
+  struct Case {
+    std::int32_t method, machineType;
+    bool started;
+    const char* call;
+  };
+  const Case cases[] = {
+      {0, 10, true, "BeginAcquisition(1,3,1)"}, {0, 1, true, "BeginAcquisition(0,3,1)"},
+      {1, 10, true, "BeginAcquisition(4,3,1)"}, {1, 2, true, "BeginAcquisition(3,3,1)"},
+      {2, 10, false, nullptr},                  {4, 10, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    s_script->calls.clear();
+    AcquisitionEngine().m_nMethod = c.method;
+    AcquisitionEngine().m_nMachineType = c.machineType;
+    EXPECT_EQ(m_command->StartSensorAcquisition(), c.started) << c.method;
+    EXPECT_EQ(s_script->CallsOf("BeginAcquisition"),
+              c.call != nullptr ? std::vector<std::string>{c.call} : std::vector<std::string>{})
+        << c.method;
+  }
+}
+
 TEST_F(PositioningWindowTest, TheIndexStaysLockedWhileAScanRecords) {
   m_command->m_bAllowAddDelIndex = 1;
   Window& window = Open();

@@ -5,6 +5,8 @@
 // the window by itself with the mounting found.
 #include "../support/ScriptedCoreTest.h"
 
+#include "../support/LibraryDialogUser.h"
+
 #include <QApplication>
 
 #include <cmath>
@@ -166,6 +168,20 @@ TEST_F(PositioningTest, AnAutomaticPositioningRunsWithoutAClick) {
   EXPECT_EQ(std::memcmp(matrix, index.index.matrix, sizeof matrix), 0);
   EXPECT_GE(sigma, 0.0);
   EXPECT_LT(sigma, 0.01);
+}
+
+TEST_F(PositioningTest, ACounterMachineIsAskedForItsPresetsFirst) {
+  ASSERT_TRUE(Init(1, "linear.cal"));
+  const QV_COUNTER_DESCRIPTION description = {{1, 2, 3}, {}, {1.0, 1.0, 1.0}};
+  ASSERT_TRUE(QV_InitMachine(&description));
+  m_script->presetDone = false;
+  LibraryDialogUser user(15030, {[&](QWidget& d) {
+                           LibraryDialogUser::SetText(d, 1011, QStringLiteral("4.5"));
+                           LibraryDialogUser::Click(d, 1);
+                         }});
+  ASSERT_TRUE(OpenExt({Index("Head", CQV_Matrix())}, 1, false));
+  EXPECT_EQ(user.Answered(), 1);
+  EXPECT_EQ(m_script->presetValues[1], 4.5);
 }
 
 }  // namespace
