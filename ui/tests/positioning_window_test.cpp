@@ -29,6 +29,7 @@
 #include "CQVToolkitIndexTable.h"
 #include "CQV_ArmPlugin.h"
 #include "CQV_CmdPositioning.h"
+#include "CQV_DialogAddIndex.h"
 #include "CQV_DialogPositioning.h"
 #include "CQV_GenericSensor.h"
 #include "CQV_PositioningHost.h"
@@ -518,6 +519,62 @@ TEST_F(PositioningWindowTest, TheSensorStreamsOnlyForMethods0And1) {
               c.call != nullptr ? std::vector<std::string>{c.call} : std::vector<std::string>{})
         << c.method;
   }
+}
+
+TEST_F(PositioningWindowTest, IndexesAreAddedAndDeletedThroughTheWindow) {
+  AcquisitionEngine().m_nMachineType = 1;
+  m_command->m_bAllowAddDelIndex = 1;
+  Window& window = Open();
+  const auto add = [&](const char* name, const char* a) {
+    uitest::ModalScript script({[=](ui::TemplateDialog& d) {
+      uitest::Type(d, CQV_DialogAddIndex::kNameEdit, QString::fromUtf8(name));
+      uitest::Type(d, CQV_DialogAddIndex::kAngleAEdit, QString::fromUtf8(a));
+      uitest::Type(d, CQV_DialogAddIndex::kAngleBEdit, QStringLiteral("0"));
+      uitest::Click(d, platform::IDOK);
+    }});
+    uitest::Click(window, Window::IDC_ADD_INDEX);
+    Pump();
+  };
+  platform::ScriptedMessageBoxResponder boxes({platform::IDOK, platform::IDYES});
+  add("Top", "90");
+  ASSERT_EQ(m_host.table.GetCount(), 3);
+  EXPECT_EQ(m_host.table.GetIndexName(2), "Top");
+  EXPECT_EQ(m_host.table.GetCurrent(), 2) << "the new index is the current one";
+  CQVToolkitIndex record{};
+  m_host.table.GetIndex(2, record);
+  EXPECT_EQ(record.index.values[0], 90.0);
+  EXPECT_EQ(window.ListSelection(Window::IDC_INDEX), 2);
+  add("front", "0");  // a name the table holds, in another case
+  EXPECT_EQ(m_host.table.GetCount(), 3);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, L"Error: index front already exists.");
+
+  uitest::Click(window, Window::IDC_DELETE_INDEX);  // the selected one, after Yes
+  Pump();
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[1].text, L"Are you sure you want to delete index Top?");
+  EXPECT_EQ(m_host.table.GetCount(), 2);
+  EXPECT_EQ(window.ListCount(Window::IDC_INDEX), 2);
+}
+
+TEST_F(PositioningWindowTest, DeletingAScanRemovesItsFilesAndStartsAgain) {
+  Window& window = Open();
+  ScanAndStop(window, StepLines(8));
+  ASSERT_TRUE(platform::FileExists((m_folder / "QVSphere_Front.taz").string()));
+  const int started = DriverCalls("BeginDigitization");
+  platform::ScriptedMessageBoxResponder boxes({platform::IDYES});
+  uitest::Click(window, Window::IDC_DELETE_SCAN);
+  Pump();
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, L"Are you sure you want to delete the scanned sphere?");
+  EXPECT_FALSE(platform::FileExists((m_folder / "QVSphere_Front.taz").string()));
+  EXPECT_FALSE(platform::FileExists((m_folder / "QVSphere0_Front.taz").string()));
+  EXPECT_EQ(window.GetView().GetStripeCount(0), 0);
+  EXPECT_EQ(DriverCalls("BeginDigitization") - started, 1);
+  EXPECT_TRUE(window.IsItemEnabled(Window::IDC_SCAN));
+  EXPECT_TRUE(window.IsItemChecked(Window::IDC_STOP));
+  for (int id : {Window::IDC_PAUSE, Window::IDC_DELETE_SCAN, Window::IDC_COMPUTE}) EXPECT_FALSE(window.IsItemEnabled(id));
+  EXPECT_EQ(Count(QV_MSG_NO_ARM), 1) << "no arm to poll";
 }
 
 TEST_F(PositioningWindowTest, TheIndexStaysLockedWhileAScanRecords) {
