@@ -163,7 +163,6 @@ class CQVToolkitApp {
   std::unique_ptr<CQV_CmdArmTouchProbe> m_pCmdArmTouchProbe;  // created by the initialisation
   std::unique_ptr<CQV_PositioningHost> m_pPositioningHost;     // what the positioning command asks of the core
   std::unique_ptr<CQV_CmdPositioning> m_pCmdPositioning;       // created by the initialisation
-  std::unique_ptr<CQV_ArmPlugin> m_pArm;                       // the arm plug-in of the high-level start
   std::unique_ptr<CQV_TouchProbes> m_pTouchProbes;            // the host's probes
   CQVToolkitIndexTable m_IndexTable;          // positioning indexes; the first converts lines
   std::uint8_t m_bInitialised = 0;            // between a successful initialisation and its end

@@ -34,7 +34,7 @@ class CoreApiPositioningHost : public CQV_PositioningHost {
   const CQV_GenericSensor* GetSensor() const override { return m_app.m_VS.get(); }
   std::int32_t GetFrequencyPosition() const override { return m_app.m_nFrequencyPosition; }
   CQVToolkitIndexTable& GetIndexTable() override { return m_app.m_IndexTable; }
-  const CQV_ArmPlugin* GetArm() const override { return m_app.m_pArm.get(); }
+  const CQV_ArmPlugin* GetArm() const override { return GetArmPlugin(); }
   void AskCounterPresets() override {
     if (m_app.m_VS != nullptr && m_app.m_VS->IsSupported("HasCounter")) m_app.AskCounterPresets(m_app.m_hHostWnd);
   }
