@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -51,14 +50,7 @@ TEST(ClientLibraryTest, HeadersCompileAsC) {
 }
 
 TEST(ClientLibraryTest, LinksNoQt) {
-  const std::string library = (platform::ExecutableFolder() / "libXeltoApi.so").string();
-  FILE* ldd = ::popen(("ldd '" + library + "'").c_str(), "r");
-  ASSERT_NE(ldd, nullptr);
-  std::string listing;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, ldd) != nullptr) listing += buffer;
-  EXPECT_EQ(::pclose(ldd), 0) << listing;
-  EXPECT_NE(listing.find("libc.so"), std::string::npos) << listing;
+  const std::string listing = clientapitest::LddListing(platform::ExecutableFolder() / "libXeltoApi.so");
   EXPECT_EQ(listing.find("Qt"), std::string::npos) << listing;
 }
 

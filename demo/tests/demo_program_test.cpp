@@ -131,6 +131,14 @@ TEST(DemoProgramTest, ScansTheSphereAndReportsItBesideTheTruth) {
   EXPECT_GT(drawnNearMiddle, drawn / 2);
 }
 
+// The host links the client library and no Qt (its picture is another
+// program's).
+TEST(DemoProgramTest, TheHostLinksTheClientLibraryAndNoQt) {
+  const std::string listing = clientapitest::LddListing(platform::ExecutableFolder() / "xelto-demo");
+  EXPECT_NE(listing.find("libXeltoApi.so"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("Qt"), std::string::npos) << listing;
+}
+
 TEST(DemoProgramTest, RefusesUnknownArguments) {
   TempFolder folder;
   EXPECT_EQ(RunDemo({"--lines", "1"}, folder / "out.txt"), 2);

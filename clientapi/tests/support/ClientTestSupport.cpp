@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <cstdlib>
 #include <netinet/in.h>
 #include <poll.h>
@@ -78,6 +79,20 @@ std::uint16_t FreeLoopbackPort() {
     port = ntohs(address.sin_port);
   ::close(fd);
   return port;
+}
+
+std::string LddListing(const std::filesystem::path& file) {
+  FILE* ldd = ::popen(("ldd '" + file.string() + "'").c_str(), "r");
+  if (ldd == nullptr) {
+    ADD_FAILURE() << "cannot run ldd";
+    return {};
+  }
+  std::string listing;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, ldd) != nullptr) listing += buffer;
+  EXPECT_EQ(::pclose(ldd), 0) << listing;
+  EXPECT_NE(listing.find("libc.so"), std::string::npos) << listing;
+  return listing;
 }
 
 void UseServerPort(std::uint16_t port) { ::setenv("XELTO_SERVER_PORT", std::to_string(port).c_str(), 1); }

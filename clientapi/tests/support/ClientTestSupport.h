@@ -47,6 +47,9 @@ class LoopbackListener {
 // A loopback port that was free a moment ago.
 std::uint16_t FreeLoopbackPort();
 
+// What `ldd` lists for a program or library (its exit status checked).
+std::string LddListing(const std::filesystem::path& file);
+
 // Points the client library at the port (XELTO_SERVER_PORT).
 void UseServerPort(std::uint16_t port);
 
