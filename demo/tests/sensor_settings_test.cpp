@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "AppHost.h"
-#include "Clock.h"
 #include "CoreApi.h"
 #include "DemoWorld.h"
 #include "DynamicLibrary.h"
 #include "EcuProtocol.h"
 #include "Files.h"
 #include "LibraryDialogUser.h"
+#include "MessagePump.h"
 #include "NamedSettings.h"
 #include "TempRegistry.h"
 
@@ -40,12 +40,7 @@ using Bytes = std::vector<std::uint8_t>;
 void OnClientMessage(std::uint32_t, void*, std::uint32_t) {}
 
 bool PumpUntil(const std::function<bool()>& condition, std::uint32_t limitMs = 20000) {
-  const std::uint64_t end = platform::ClockMilliseconds() + limitMs;
-  while (!condition()) {
-    if (platform::ClockMilliseconds() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+  return platform::MessagePump::Instance().Run(limitMs, condition) == platform::PumpEnd::Condition;
 }
 
 double ReadDouble(const Bytes& bytes, std::size_t offset) {
