@@ -6,6 +6,7 @@
 
 #include "DynamicLibrary.h"
 #include "ClientTestSupport.h"
+#include "PrivateTempFolder.h"
 #include "Process.h"
 #include "XeltoProtocol.h"
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -116,6 +118,25 @@ TEST(ClientLibraryTest, LeftoverServerOfThePathIsEndedAnotherPathIsNot) {
   EXPECT_FALSE(platform::WaitForProcess(stranger.pid, 0));
   platform::TerminateProcess(stranger.pid, other.Path());
   EXPECT_TRUE(platform::WaitForProcess(stranger.pid, 5000));
+}
+
+// The server answers the initialisation: with no machine file named in an
+// empty settings store the core refuses, the library gives up the
+// connection and the server ends, long before the call's deadline.
+TEST(ClientLibraryTest, HighLevelInitialisationIsAnsweredByTheServer) {
+  const platform::PrivateTempFolder settings("clientapi-settings");
+  ASSERT_TRUE(settings.IsValid());
+  ::setenv("XELTO_REGISTRY_DIR", settings.Path().c_str(), 1);  // the server inherits it
+  const PrivateServer server;
+  clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(QVHL_InitializeXeltoToolkit(server.Path().c_str(), 0, 0));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "answered, not timed out";
+  ::unsetenv("XELTO_REGISTRY_DIR");
+  EXPECT_FALSE(XeltoApi_IsConnected());
+  for (int i = 0; i < 100 && !platform::FindProcessesByPath(server.Path()).empty(); ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(platform::FindProcessesByPath(server.Path()).empty()) << "the server ends with its client";
 }
 
 TEST(ClientLibraryTest, ServerKilledInTheMiddleOfACallAnswersFalse) {

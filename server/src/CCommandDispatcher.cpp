@@ -74,6 +74,14 @@ CCommandDispatcher::Handler CCommandDispatcher::FindHandler(std::uint8_t id) {
       {QV_SOCKET_SETAPPLICATIONHWND, &CCommandDispatcher::SetApplicationHwnd},
       {QV_SOCKET_BEGINPROBECALIBRATION, &CCommandDispatcher::BeginProbeCalibration},
       {QV_SOCKET_PROBECALIBRATIONEND, &CCommandDispatcher::ProbeCalibrationEnd},
+      {QV_SOCKET_OPENPOSITIONINGWINDOW, &CCommandDispatcher::OpenPositioningWindow},
+      {QV_SOCKET_OPENPOSITIONINGWINDOWEXT, &CCommandDispatcher::OpenPositioningWindowExt},
+      {QV_SOCKET_ISPOSITIONINGWINDOWOPENED, &CCommandDispatcher::IsPositioningWindowOpened},
+      {QV_SOCKET_STARTSCANNERACQPOSITIONING, &CCommandDispatcher::StartScannerAcqPositioning},
+      {QV_SOCKET_STOPSCAN, &CCommandDispatcher::StopScan},
+      {QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT, &CCommandDispatcher::HighLevelInitialize},
+      {QV_SOCKET_HL_VIDEOSETUP, &CCommandDispatcher::HighLevelVideoSetup},
+      {QV_SOCKET_HL_OPTIONS, &CCommandDispatcher::HighLevelOptions},
   };
   for (const auto& [served, handler] : kServed)
     if (served == id) return handler;

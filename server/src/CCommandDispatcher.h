@@ -98,6 +98,21 @@ class CCommandDispatcher {
   void GetLaserLine(const WireReader& request);
   void SetNoMachinePositionAvailable(const WireReader& request);
 
+  // The positioning window (DispatchPositioning.cpp): ids 24 and 58 differ
+  // in their records and their core call.
+  template <typename Record, typename Open>
+  void OpenPositioning(const WireReader& request, Open open);
+  void OpenPositioningWindow(const WireReader& request);
+  void OpenPositioningWindowExt(const WireReader& request);
+  void IsPositioningWindowOpened(const WireReader& request);
+  void StartScannerAcqPositioning(const WireReader& request);
+  void StopScan(const WireReader& request);
+
+  // The high-level calls (DispatchHighLevel.cpp).
+  void HighLevelInitialize(const WireReader& request);
+  void HighLevelVideoSetup(const WireReader& request);
+  void HighLevelOptions(const WireReader& request);
+
   // Positioning toolpath and sphere calibration (DispatchSphere.cpp).
   void GetPositioningToolpath(const WireReader& request);
   void SphereCalibrationBegin(const WireReader& request);

@@ -7,13 +7,18 @@
 #include "ScriptedCoreTest.h"
 #include "HostLines.h"
 
+#include "LibraryDialogUser.h"
+
 #include "AppHost.h"
+#include "CQV_AxisMachine.h"
 #include "HandleTable.h"
 #include "ServerEvents.h"
 #include "SyntheticProbe.h"
 
+#include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -64,6 +69,30 @@ class DispatcherTest : public ScriptedCoreTest {
     const Bytes reply = ReplyOf(request);
     EXPECT_EQ(reply.size() > 3 ? reply[3] : 0xFF, position);
     return reply;
+  }
+  // Request 24 or 58 with `count` records of that name, then the tail bytes.
+  template <typename Record>
+  static FrameWriter OpenPositioning(std::uint8_t id, std::uint8_t method, std::uint8_t count,
+                                     const Bytes& tail) {
+    Record record{};
+    std::memcpy(&record, "Index", 6);
+    FrameWriter request(id);
+    request.U8(method).U8(count);
+    for (std::uint8_t i = 0; i < count; ++i) request.Bytes(&record, sizeof record);
+    request.Bytes(tail.data(), tail.size());
+    return request;
+  }
+  // A counter machine file with axes X, Y, Z on counters 1, 2, 3, made the
+  // current machine.
+  void UseCounterMachine(const wchar_t* name = L"machine.par") {
+    CQV_AxisMachine machine;
+    for (int i = 0; i < 3; ++i) {
+      machine.GetAxis(i)->SetLetter("XYZ"[i]);
+      machine.GetAxis(i)->m_plugNumber = i + 1;
+    }
+    machine.MapAxisLetters();
+    ASSERT_TRUE(machine.Save(name));
+    m_registry.User().WriteString(kUserConfig, L"CurrentMachine", name);
   }
   static double DoubleAt(const Bytes& payload, std::size_t offset) {
     double value;
@@ -293,11 +322,16 @@ TEST_F(DispatcherTest, ABadSizeIsTracedAndUnservedIdsAreSilent) {
   FrameWriter bad(QV_SOCKET_INITACQUISITION);
   bad.U8(0);
   EXPECT_TRUE(Execute(bad).empty());
-  FrameWriter unserved(QV_SOCKET_ISPOSITIONINGWINDOWOPENED);
+  FrameWriter unserved(QV_SOCKET_OPENSCANWINDOW);
+  unserved.U8(0);
   EXPECT_TRUE(Execute(unserved).empty());
+  FrameWriter shortTail(QV_SOCKET_OPENPOSITIONINGWINDOWEXT);
+  shortTail.U8(0).U8(0).U8(1);  // no record and only bVisible: 58 takes the three longest tails only
+  EXPECT_TRUE(Execute(shortTail).empty());
   const std::string trace = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(trace, "Error! Bad command size: 2 (QV_SOCKET_INITACQUISITION)\n");
-  EXPECT_FALSE(CCommandDispatcher::IsServed(QV_SOCKET_ISPOSITIONINGWINDOWOPENED));
+  EXPECT_EQ(trace, "Error! Bad command size: 2 (QV_SOCKET_INITACQUISITION)\n"
+                   "Error! Bad command size: 4 (QV_SOCKET_OPENPOSITIONINGWINDOWEXT)\n");
+  EXPECT_FALSE(CCommandDispatcher::IsServed(QV_SOCKET_OPENSCANWINDOW));
   EXPECT_TRUE(CCommandDispatcher::IsServed(QV_SOCKET_GETXYZLASERLINE));
 }
 
@@ -488,6 +522,159 @@ TEST_F(DispatcherTest, SphereCalibrationThroughFramesGivesTheDirectCallsNumbers)
   ASSERT_EQ(empty.size(), std::size_t{QV_REPLY_SPHERECALIBRATION_SIZE});
   EXPECT_EQ(empty[1], 0);
   EXPECT_EQ(empty[2], QV_ERR_SPHERE_NOT_ENOUGH_POINTS);
+}
+
+// The tail of ids 24 and 58 reaches the core field by field, absent fields
+// with their defaults, bAuto only with one index and no index editing (the
+// core traces what it was given before it refuses scan method 2).
+TEST_F(DispatcherTest, PositioningTailsReachTheCoreWithTheirDefaults) {
+  ASSERT_EQ(InitXelto(9)[1], 1) << "not an arm, which takes no index editing";
+  const auto diameter = [](double d) {
+    Bytes bytes(8);
+    std::memcpy(bytes.data(), &d, 8);
+    return bytes;
+  };
+  const auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  // bVisible 1, frequency 30, diameter 25, editing, buttons, parent, bAuto, direction.
+  const auto tail = [&](std::uint8_t editing, std::uint8_t automatic) {
+    return join({{1, 30}, diameter(25.0), {editing, 1, 0, 0, 0, 0, automatic, 4}});
+  };
+  Bytes noDirection = tail(0, 1);
+  noDirection.pop_back();
+  struct Case {
+    const char* what;
+    std::uint8_t id, count;
+    Bytes tail;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"no tail", 24, 1, {}, "NbIndex=1, bVisible=1, bAuto=0\n\tFrequency=15, SphereDiameter=0.000000, bAllowAddDelIndex=0"},
+      {"bVisible 0", 24, 1, {0}, "bVisible=0, bAuto=0\n\tFrequency=15, SphereDiameter=0.000000"},
+      {"bVisible 2 is not 1", 24, 2, {2}, "NbIndex=2, bVisible=0"},
+      {"frequency", 24, 1, {1, 30}, "bVisible=1, bAuto=0\n\tFrequency=30, SphereDiameter=0.000000"},
+      {"diameter", 24, 1, join({{1, 30}, diameter(25.0)}), "\tFrequency=30, SphereDiameter=25.000000, bAllowAddDelIndex=0"},
+      {"editing", 24, 1, join({{1, 30}, diameter(25.0), {1}}), "bAllowAddDelIndex=1, bDisplayOnOffButtons=0\n"},
+      {"buttons", 24, 1, join({{1, 30}, diameter(25.0), {0, 1}}), "bAllowAddDelIndex=0, bDisplayOnOffButtons=1\n"},
+      {"automatic", 24, 1, tail(0, 1), "NbIndex=1, bVisible=1, bAuto=1\n"},
+      {"automatic without direction", 24, 1, noDirection, "bAuto=1\n"},
+      {"automatic of two indexes", 24, 2, tail(0, 1), "NbIndex=2, bVisible=1, bAuto=0\n"},
+      {"automatic with editing", 24, 1, tail(1, 1), "bAuto=0\n\tFrequency=30, SphereDiameter=25.000000, bAllowAddDelIndex=1"},
+      {"automatic 2 is not 1", 24, 1, tail(0, 2), "bAuto=0\n"},
+      {"extended, automatic", 58, 1, tail(0, 1), "NbIndex=1, bVisible=1, bAuto=1\n"},
+      {"extended, two indexes", 58, 2, tail(0, 1), "NbIndex=2, bVisible=1, bAuto=0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameWriter request = c.id == QV_SOCKET_OPENPOSITIONINGWINDOW
+                              ? OpenPositioning<QV_INDEX>(c.id, 2, c.count, c.tail)
+                              : OpenPositioning<CQVToolkitIndex>(c.id, 2, c.count, c.tail);
+    ::testing::internal::CaptureStdout();
+    const Bytes reply = ReplyOf(request);
+    const std::string trace = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reply, (Bytes{c.id, 0, QV_ERR_METHOD_OVER_RANGE, 0, 0, 0, 0}));
+    EXPECT_EQ(trace.rfind("QV_OpenPositioningWindow(Ext), ScanMethod=2, ", 0), 0u) << trace;
+    EXPECT_NE(trace.find(c.trace), std::string::npos) << trace;
+  }
+}
+
+// An automatic positioning through frames: opened hidden with one index, it
+// counts as open until Stop computes (nothing was scanned: status 3) and
+// closes it, which pushes message 10 with the extended record.
+TEST_F(DispatcherTest, AnAutomaticPositioningWindowThroughFrames) {
+  ASSERT_EQ(InitXelto(10)[1], 1);
+  FrameWriter opened(QV_SOCKET_ISPOSITIONINGWINDOWOPENED);
+  EXPECT_EQ(ReplyOf(opened), (Bytes{QV_SOCKET_ISPOSITIONINGWINDOWOPENED, 0, 0}));
+  FrameWriter noWindow(QV_SOCKET_STARTSCANNERACQPOSITIONING);
+  EXPECT_EQ(ReplyOf(noWindow)[1], 0) << "no window to stream for";
+
+  double diameter = 25.0;
+  Bytes tail = {0, 30};
+  tail.insert(tail.end(), reinterpret_cast<std::uint8_t*>(&diameter), reinterpret_cast<std::uint8_t*>(&diameter) + 8);
+  tail.insert(tail.end(), {0, 0, 0, 0, 0, 0, 1, 3});
+  FrameWriter open = OpenPositioning<CQVToolkitIndex>(QV_SOCKET_OPENPOSITIONINGWINDOWEXT, 0, 1, tail);
+  const Bytes reply = ReplyOf(open);
+  ASSERT_EQ(reply.size(), std::size_t{QV_REPLY_WINDOW_SIZE});
+  EXPECT_EQ(reply[1], 1);
+  EXPECT_NE(qobject_cast<QWidget*>(platform::HandleTable::Lookup(U32At(reply, 3))), nullptr);
+  EXPECT_EQ(m_registry.User().ReadDword(kUserConfig, L"SupportDirection").value_or(0), 3u);
+  EXPECT_EQ(ReplyOf(opened), (Bytes{QV_SOCKET_ISPOSITIONINGWINDOWOPENED, 1, 0})) << "hidden, but automatic";
+
+  QV_InitAcquisition(0, 7, 0.2f, kIdentity, 1);  // error 16, read before the stop
+  FrameWriter stop(QV_SOCKET_STOPSCAN);
+  m_sent.clear();
+  m_dispatcher->ExecuteCommand(stop.Payload(), stop.PayloadSize());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ASSERT_FALSE(m_sent.empty());
+  EXPECT_EQ(m_sent[0], (Bytes{QV_SOCKET_STOPSCAN, 1, QV_ERR_FREQUENCY_OVER_RANGE}));
+  const auto result = std::find_if(m_sent.begin(), m_sent.end(), [](const Bytes& frame) {
+    return frame.size() > 1 && frame[0] == QV_SOCKET_CALLBACK && frame[1] == QV_MSG_POSITIONING_RESULT;
+  });
+  ASSERT_NE(result, m_sent.end());
+  ASSERT_EQ(result->size(), 2u + 4 + 208 + 9);
+  EXPECT_EQ(U32At(*result, 2), 1u);
+  EXPECT_EQ((*result)[6 + 208], QV_POSITIONING_NOT_IDENTIFIED);
+  EXPECT_EQ(ReplyOf(opened), (Bytes{QV_SOCKET_ISPOSITIONINGWINDOWOPENED, 0, 0})) << "closed by itself";
+}
+
+// The high-level calls through frames: nothing before the initialisation;
+// then the counter machine of the current machine file, the video window
+// placed in the high-level window the client named (only a window of this
+// server), and the options dialog that initialises again when the machine
+// changed.
+TEST_F(DispatcherTest, HighLevelCallsThroughFrames) {
+  for (const std::uint8_t id : {QV_SOCKET_HL_VIDEOSETUP, QV_SOCKET_HL_OPTIONS}) {
+    FrameWriter early(id);
+    EXPECT_EQ(ReplyOf(early), (Bytes{id, 1, QV_ERR_NOT_INITIALIZED}));
+  }
+  EXPECT_TRUE(m_script->CallsOf("VideoSetup").empty());
+  FrameWriter noMachine(QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT);
+  noMachine.U32(0);
+  EXPECT_EQ(ReplyOf(noMachine), (Bytes{QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT, 0, 0})) << "the box took the error";
+
+  UseCounterMachine();
+  QWidget highLevel;
+  QWidget video;
+  m_script->videoWindow = &video;
+  struct Case {
+    const char* what;
+    std::uint32_t handle;
+    QWidget* parent;
+  };
+  const std::uint32_t handle = platform::HandleTable::Register(&highLevel);
+  for (const Case& c : {Case{"a window of this server", handle, &highLevel},
+                        Case{"a window of another process", handle + 1000, nullptr}}) {
+    SCOPED_TRACE(c.what);
+    video.setParent(nullptr);
+    m_script->calls.clear();
+    FrameWriter init(QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT);
+    init.U32(7).U32(c.handle);
+    EXPECT_EQ(ReplyOf(init), (Bytes{QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT, 1, 0}));
+    EXPECT_EQ(m_script->CallsOf("COUNTER_INITIALISE").size(), 1u);
+    FrameWriter setup(QV_SOCKET_HL_VIDEOSETUP);
+    EXPECT_EQ(ReplyOf(setup), (Bytes{QV_SOCKET_HL_VIDEOSETUP, 1, 0}));
+    EXPECT_EQ(m_script->CallsOf("VideoSetup"), std::vector<std::string>{"VideoSetup(0)"});
+    EXPECT_EQ(video.parentWidget(), c.parent);
+    m_script->videoVisible = false;
+  }
+  video.setParent(nullptr);
+  m_script->videoWindow = nullptr;
+
+  // The options dialog, its machine changed: the core starts again.
+  UseCounterMachine(L"other.par");
+  m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"machine.par");
+  m_script->calls.clear();
+  LibraryDialogUser user(15022, {[&](QWidget& dialog) {
+                           m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"other.par");
+                           LibraryDialogUser::Click(dialog, 1);
+                         }});
+  FrameWriter options(QV_SOCKET_HL_OPTIONS);
+  EXPECT_EQ(ReplyOf(options), (Bytes{QV_SOCKET_HL_OPTIONS, 1, 0}));
+  EXPECT_EQ(user.Answered(), 1);
+  EXPECT_EQ(m_script->CallsOf("COUNTER_INITIALISE").size(), 1u) << "initialised again";
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ TEST_F(ServerProgramTest, UnknownIdsAndBadSizesGetNoReplyAndTheNextFrameIsAnswer
       // Requests of a wrong length.
       {QV_SOCKET_GETLASTERRORSTRING}, {QV_SOCKET_GETLASTERRORSTRING, 1, 2}, {QV_SOCKET_GETXYZLASERLINE, 0},
       {QV_SOCKET_INITXELTO, 10, 0, 0, 0, 0, 't'}, {QV_SOCKET_ENDXELTO},
-      // A request of a right length whose core call does not exist yet.
-      {QV_SOCKET_ISPOSITIONINGWINDOWOPENED}};
+      {QV_SOCKET_ISPOSITIONINGWINDOWOPENED, 0}, {QV_SOCKET_OPENPOSITIONINGWINDOWEXT, 0, 0, 1},
+      {QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT, 0, 0, 0, 0, 0, 0}};
   for (const Bytes& payload : silent) {
     ASSERT_TRUE(m_client.SendBytes(FrameOf(payload)));
     ExpectStillAnswering();
@@ -141,6 +141,8 @@ TEST_F(ServerProgramTest, UnknownIdsAndBadSizesGetNoReplyAndTheNextFrameIsAnswer
   }
   EXPECT_TRUE(m_server.WaitForOutput("Error! Bad command size: 1 (QV_SOCKET_GETLASTERRORSTRING)\n"));
   EXPECT_TRUE(m_server.WaitForOutput("Error! Bad command size: 7 (QV_SOCKET_INITXELTO)\n"));
+  EXPECT_TRUE(m_server.WaitForOutput("Error! Bad command size: 4 (QV_SOCKET_OPENPOSITIONINGWINDOWEXT)\n"));
+  EXPECT_TRUE(m_server.WaitForOutput("Error! Bad command size: 7 (QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT)\n"));
 }
 
 TEST_F(ServerProgramTest, ALengthOutOfRangeClosesTheConnectionAndEndsTheProgram) {
