@@ -6,29 +6,30 @@
 //   ServerErrorString: [42][24] (a 6-byte frame) answered with its text (37).
 //   ServerFullLine: [33] answered with a queued line of the simulated unit
 //     (machine type 10: lines queued with the host's poses, then fetched
-//     after the acquisition ended); the reply size is a counter.
+//     after the acquisition ended).
 //
-// Each beside Bare...: a loopback ping-pong of the same byte counts with an
-// echo thread of this process (blocking sockets, no framing, no work). The
-// ratio of the two is the figure; the goal is at most 1.5.
+// Each iteration times one request through the server and one loopback
+// ping-pong of the same byte counts with an echo process (blocking sockets,
+// no framing, no work), side by side (SideBySide.h); the ratio of their
+// medians is the figure, with the goal of at most 1.5.
 #include <benchmark/benchmark.h>
 
 #include "DemoWorld.h"
 #include "Loopback.h"
 #include "PrivateSettingsStore.h"
 #include "ServerTestSupport.h"
+#include "SideBySide.h"
 #include "XeltoCore.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 using namespace servertest;
 
@@ -37,9 +38,6 @@ namespace {
 constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // The line queue holds at most 101 lines; one acquisition fills it.
 constexpr std::size_t kQueuedLines = 100;
-
-// Frame sizes measured by the server benchmarks, for the bare ones.
-std::size_t g_errorRequest = 0, g_errorReply = 0, g_lineRequest = 0, g_lineReply = 0;
 
 bool WriteAll(int fd, const char* data, std::size_t n) {
   while (n > 0) {
@@ -62,10 +60,13 @@ bool ReadAll(int fd, char* data, std::size_t n) {
 }
 
 // A connected loopback pair whose far end answers every `request` bytes
-// with `reply` bytes on a thread of its own.
+// with `reply` bytes from a child process, as the server does: a round trip
+// between two processes costs more than one between two threads of a
+// process (the address space changes at each hop), and that cost is the
+// transport's, not the server's.
 class BarePingPong {
  public:
-  BarePingPong(std::size_t request, std::size_t reply) : m_request(request), m_reply(reply) {
+  BarePingPong(std::size_t request, std::size_t reply) : m_out(request, 'q'), m_in(reply, '\0') {
     std::uint16_t port = 0;
     const int listener = bench::LoopbackListener(port);
     if (listener < 0) return;
@@ -74,22 +75,30 @@ class BarePingPong {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
     m_client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    m_ready = ::connect(m_client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    m_far = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    const bool connected = ::connect(m_client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const int far = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ::close(listener);
-    m_ready = m_ready && m_far >= 0;
-    m_echo = std::thread([this] {
-      std::string in(m_request, '\0'), out(m_reply, 'r');
-      while (ReadAll(m_far, in.data(), in.size()) && WriteAll(m_far, out.data(), out.size())) {
+    if (!connected || far < 0) return;
+    // The child only receives, sends and ends: its buffers exist before the
+    // fork, and it keeps no other descriptor of this process.
+    std::string in(request, '\0'), out(reply, 'r');
+    m_echo = ::fork();
+    if (m_echo == 0) {
+      ::close_range(0, static_cast<unsigned>(far) - 1, 0);
+      ::close_range(static_cast<unsigned>(far) + 1, ~0u, 0);
+      while (ReadAll(far, in.data(), in.size()) && WriteAll(far, out.data(), out.size())) {
       }
-    });
+      ::_exit(0);
+    }
+    ::close(far);
+    m_ready = m_echo > 0;
   }
   ~BarePingPong() {
-    if (m_client >= 0) ::shutdown(m_client, SHUT_RDWR);
-    if (m_echo.joinable()) m_echo.join();
     if (m_client >= 0) ::close(m_client);
-    if (m_far >= 0) ::close(m_far);
+    if (m_echo > 0) ::waitpid(m_echo, nullptr, 0);
   }
+  BarePingPong(const BarePingPong&) = delete;
+  BarePingPong& operator=(const BarePingPong&) = delete;
 
   bool Ready() const { return m_ready; }
   bool RoundTrip() {
@@ -97,28 +106,11 @@ class BarePingPong {
   }
 
  private:
-  std::size_t m_request, m_reply;
-  std::string m_out = std::string(m_request, 'q'), m_in = std::string(m_reply, '\0');
-  int m_client = -1, m_far = -1;
+  std::string m_out, m_in;
+  int m_client = -1;
+  pid_t m_echo = -1;
   bool m_ready = false;
-  std::thread m_echo;
 };
-
-void Bare(benchmark::State& state, std::size_t request, std::size_t reply) {
-  if (request == 0) {
-    state.SkipWithError("the server benchmark did not run");
-    return;
-  }
-  BarePingPong pair(request, reply);
-  if (!pair.Ready()) {
-    state.SkipWithError("no loopback pair");
-    return;
-  }
-  for (auto _ : state)
-    if (!pair.RoundTrip()) state.SkipWithError("the ping-pong broke");
-  state.counters["request_bytes"] = double(request);
-  state.counters["reply_bytes"] = double(reply);
-}
 
 // A settings store, the demo's world (calibration, simulated unit) and a
 // server connected to.
@@ -183,24 +175,51 @@ struct Served {
   }
 };
 
+// The round trip's figures beside the bare ping-pong of the frames' sizes.
+// `request` answers one request, after `prepare` (outside the figures)
+// readied it; both answer false, with the state told, when they failed.
+template <typename Prepare, typename Request>
+void SideBySideRoundTrips(benchmark::State& state, std::size_t requestBytes, std::size_t replyBytes, Prepare&& prepare,
+                          Request&& request) {
+  BarePingPong pair(requestBytes, replyBytes);
+  if (!pair.Ready()) {
+    state.SkipWithError("no loopback pair");
+    return;
+  }
+  bench::SideBySide figures;
+  bool answered = true, echoed = true;
+  for (auto _ : state) {
+    if (!prepare()) return;
+    figures.Kit([&] { answered = request(); });
+    figures.Bare([&] { echoed = pair.RoundTrip(); });
+    if (!answered) return;
+    if (!echoed) {
+      state.SkipWithError("the ping-pong broke");
+      return;
+    }
+  }
+  figures.ReportDuration(state, 1e6, "us", bench::Goal::AtMostOf(1.5));
+  state.counters["request_bytes"] = double(requestBytes);
+  state.counters["reply_bytes"] = double(replyBytes);
+}
+
 void ServerErrorString(benchmark::State& state) {
   Served served;
   if (!served.Start(state)) return;
   FrameWriter request(QV_SOCKET_GETLASTERRORSTRING);
   request.U8(QV_ERR_NOT_INITIALIZED);
-  std::size_t replySize = 0;
-  for (auto _ : state) {
-    const std::optional<Bytes> reply = served.client.Request(request);
-    if (!reply) {
-      state.SkipWithError("no reply");
-      return;
-    }
-    replySize = reply->size() + QV_FRAME_HEADER_SIZE;
+  const std::optional<Bytes> first = served.client.Request(request);
+  if (!first) {
+    state.SkipWithError("no reply");
+    return;
   }
-  g_errorRequest = request.Frame().size();
-  g_errorReply = replySize;
-  state.counters["request_bytes"] = double(g_errorRequest);
-  state.counters["reply_bytes"] = double(g_errorReply);
+  SideBySideRoundTrips(
+      state, request.Frame().size(), first->size() + QV_FRAME_HEADER_SIZE, [] { return true; },
+      [&] {
+        if (served.client.Request(request)) return true;
+        state.SkipWithError("no reply");
+        return false;
+      });
 }
 
 void ServerFullLine(benchmark::State& state) {
@@ -216,43 +235,39 @@ void ServerFullLine(benchmark::State& state) {
     return;
   }
   FrameWriter fetch(QV_SOCKET_GETXYZLASERLINE);
-  std::size_t left = 0, replySize = 0, points = 0;
-  for (auto _ : state) {
-    if (left == 0) {
-      state.PauseTiming();
-      const bool filled = served.FillLineQueue();
-      state.ResumeTiming();
-      if (!filled) {
-        state.SkipWithError("the unit's lines did not come");
-        return;
-      }
-      left = kQueuedLines;
+  std::size_t left = 0;
+  std::uint32_t points = 0;
+  // The queue filled again once its lines are taken.
+  const auto fill = [&] {
+    if (left > 0) return true;
+    if (!served.FillLineQueue()) {
+      state.SkipWithError("the unit's lines did not come");
+      return false;
     }
+    left = kQueuedLines;
+    return true;
+  };
+  // One line fetched; false with the state told when none came.
+  const auto fetchLine = [&] {
     reply = served.client.Request(fetch);
     if (!reply || reply->at(0) != QV_SOCKET_GETXYZLASERLINE || reply->at(1) != 1) {
       state.SkipWithError(("no line, error " + std::to_string(reply ? reply->at(2) : -1) + " with " +
                            std::to_string(left) + " lines expected")
                               .c_str());
-      return;
+      return false;
     }
     --left;
-    replySize = reply->size() + QV_FRAME_HEADER_SIZE;
-    std::uint32_t count = 0;
-    std::memcpy(&count, reply->data() + 7, 4);
-    points = count;
-  }
-  g_lineRequest = fetch.Frame().size();
-  g_lineReply = replySize;
+    std::memcpy(&points, reply->data() + 7, 4);
+    return true;
+  };
+  // The first line gives the sizes of the bare ping-pong.
+  if (!fill() || !fetchLine()) return;
+  const std::size_t replyBytes = reply->size() + QV_FRAME_HEADER_SIZE;
+  SideBySideRoundTrips(state, fetch.Frame().size(), replyBytes, fill, fetchLine);
   state.counters["points"] = double(points);
-  state.counters["reply_bytes"] = double(replySize);
 }
-
-void BareErrorStringSizes(benchmark::State& state) { Bare(state, g_errorRequest, g_errorReply); }
-void BareFullLineSizes(benchmark::State& state) { Bare(state, g_lineRequest, g_lineReply); }
 
 }  // namespace
 
 BENCHMARK(ServerErrorString)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BareErrorStringSizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(ServerFullLine)->Iterations(300)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BareFullLineSizes)->Unit(benchmark::kMicrosecond)->UseRealTime();

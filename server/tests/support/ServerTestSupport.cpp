@@ -25,8 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Rounded up, so that a wait just begun asks for its whole time.
 int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -175,15 +176,29 @@ std::optional<Bytes> FrameClient::Next(int timeoutMs) {
     const CFrameAssembler::Next next = m_frames.TakeFrame(payload, length);
     if (next == CFrameAssembler::Next::Frame) return payload;
     if (next == CFrameAssembler::Next::BadLength || m_ended) return std::nullopt;
-    if (!WaitFor(m_socket, POLLIN, MillisecondsLeft(deadline))) return std::nullopt;
-    std::uint8_t buffer[QV_FRAME_RING_CAPACITY];
-    const ssize_t n = ::recv(m_socket, buffer, m_frames.Room(), 0);
-    if (n <= 0) {
-      m_ended = true;
-      continue;
-    }
-    m_frames.Store(buffer, static_cast<std::size_t>(n));
+    if (!ReceiveSome(MillisecondsLeft(deadline))) return std::nullopt;
   }
+}
+
+bool FrameClient::ReceiveSome(int timeoutMs) {
+  // The socket's receive time-out bounds the wait: one system call per
+  // receive instead of a poll before it (the time-out is set only when it
+  // changes). A wait of 0 only takes what is there.
+  if (timeoutMs > 0 && timeoutMs != m_receiveTimeoutMs) {
+    const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) return false;
+    m_receiveTimeoutMs = timeoutMs;
+  }
+  std::uint8_t buffer[QV_FRAME_RING_CAPACITY];
+  ssize_t n;
+  do n = ::recv(m_socket, buffer, m_frames.Room(), timeoutMs > 0 ? 0 : MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;  // the time ran out
+  if (n <= 0)
+    m_ended = true;
+  else
+    m_frames.Store(buffer, static_cast<std::size_t>(n));
+  return true;
 }
 
 std::optional<Bytes> FrameClient::Request(FrameWriter& request, int timeoutMs) {

@@ -80,7 +80,11 @@ class FrameClient {
   std::vector<Bytes> pushed;
 
  private:
+  // Receives what comes within the time into the ring; false when nothing came.
+  bool ReceiveSome(int timeoutMs);
+
   int m_socket = -1;
+  int m_receiveTimeoutMs = 0;  // the socket's receive time-out, 0: none set
   bool m_ended = false;
   CFrameAssembler m_frames;
 };
