@@ -23,6 +23,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "CQV_BufferAcq.h"
 #include "CQV_File.h"
@@ -57,6 +58,15 @@ class CQV_DOJFile : public CQV_File {
   // records and the position left as they were, when the bytes are not all
   // in the file.
   bool ReadRecords(std::span<CQV_BufferAcq> records, std::int64_t offset = -1);
+  // The decoded records of the stripe whose first record lies at
+  // firstRecord, kept for the last stripe asked until another is asked or
+  // the file is opened again (the readings of one stripe decode them many
+  // times in a row). StripeRecords: all R of them, none unless all are in
+  // the file; StripeRecord: record k (0-based), null when it is not in the
+  // file. The read position then follows what was asked, as after
+  // ReadRecords. Valid until the next call.
+  std::span<const CQV_BufferAcq> StripeRecords(std::int64_t firstRecord);
+  const CQV_BufferAcq* StripeRecord(std::int64_t firstRecord, int k);
 
   // The union of the stripes' boxes, built once.
   const CQV_BoundingBox* GetBoundingBox() override;
@@ -86,10 +96,15 @@ class CQV_DOJFile : public CQV_File {
   // The scan of the preamble; false with the cause recorded.
   bool ScanPreamble();
   bool Refuse(const std::string& reason, std::string* error);
+  // The stripe's records that lie in the file (at most R), decoded once.
+  std::span<const CQV_BufferAcq> DecodedStripe(std::int64_t firstRecord);
 
   std::uint8_t m_recordsPerStripe = 255;  // 255: not found
   std::int64_t m_dataStart = -1;
   std::unique_ptr<CQV_ListStripe> m_secondList;
   Grid m_grid;
   std::unique_ptr<CQV_Fusion> m_fusion;
+  // The records of the stripe last decoded by DecodedStripe, and its first record's offset.
+  std::int64_t m_recordsOffset = -1;
+  std::vector<CQV_BufferAcq> m_records;
 };

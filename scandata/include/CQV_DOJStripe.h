@@ -1,6 +1,7 @@
 // One stripe of a DOJ file: R consecutive raw records (one per camera) from
-// its first record's offset, its identifier. Every operation reads and
-// decodes its records again; a record that cannot be read yields nothing.
+// its first record's offset, its identifier. Its records are decoded by the
+// file, which keeps those of the last stripe read; a record that cannot be
+// read yields nothing.
 //
 // Laser-plane points (BuildListPoint), by the display record:
 //   - SmoothCamera k (1 or 2): the plane points of record k - 1 (none when
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "CQV_BufferAcq.h"
@@ -60,11 +62,12 @@ class CQV_DOJStripe : public CQV_Stripe {
 
  private:
   CQV_DOJFile& DOJFile() const;
-  // All R records; false when they cannot be read.
-  bool ReadAll(std::vector<CQV_BufferAcq>& records) const;
-  // Record k (0-based) of the stripe; false beyond the stripe's records or
+  // All R records (decoded by the file, which keeps those of the last
+  // stripe read); none when they cannot all be read.
+  std::span<const CQV_BufferAcq> Records() const;
+  // Record k (0-based) of the stripe; null beyond the stripe's records or
   // when it cannot be read.
-  bool ReadOne(int k, CQV_BufferAcq& record) const;
+  const CQV_BufferAcq* Record(int k) const;
   std::unique_ptr<CQV_ListPoint> FusedPoints();
   std::unique_ptr<CQV_ListPoint> ProfilePoints();
 };

@@ -97,6 +97,10 @@ class CQV_HOVFile : public CQV_RWFile {
   // The words of a stripe block (after pose, extra values and marker);
   // none when the block does not lie within the file.
   std::optional<std::vector<std::uint16_t>> LoadStripeWords(std::int64_t chunkOffset) const;
+  // The same words kept for the last block asked until another is asked or
+  // the file is opened again (the conversions of one stripe read them many
+  // times in a row); empty when they cannot be read.
+  std::span<const std::uint16_t> StripeWords(std::int64_t chunkOffset) const;
 
   // Block 51: grid calibration, after adding "model-serial" to the comment;
   // coefficients, false without a table. Block 49: nothing (true) under
@@ -171,4 +175,7 @@ class CQV_HOVFile : public CQV_RWFile {
   std::int16_t m_worstCriterion = 0;
   std::int16_t m_meanCriterion = 0;
   CQV_CalibQD m_calibration;
+  // The words of the block last asked of StripeWords, at that offset.
+  mutable std::int64_t m_wordsOffset = -1;
+  mutable std::optional<std::vector<std::uint16_t>> m_words;
 };

@@ -1,7 +1,8 @@
 // One laser line of a HOV file: the packed image-point words of its cameras
 // (HOVWords.h), its pose and six extra values. A stripe read from a file
 // holds only its block's offset and reads its words and pose when first
-// needed (the words again each time: they are not kept).
+// needed (its words are not kept: the file keeps those of the last block
+// read).
 //
 // Its 3D points come through the file's calibration:
 //   - grid calibration: camera 1 through CQV_CalibQD::CameraToLaser (points
@@ -96,13 +97,15 @@ class CQV_HOVStripe : public CQV_Stripe {
  private:
   struct PointSink;
 
-  // The words: the stripe's own, else read into scratch; empty when they
-  // cannot be read.
-  std::span<const std::uint16_t> Words(std::optional<std::vector<std::uint16_t>>& scratch) const;
+  // The words: the stripe's own, else its file's copy of its block's;
+  // empty when they cannot be read.
+  std::span<const std::uint16_t> Words() const;
   CQV_HOVFile* HOVFile() const;
-  // The image points of camera 0 or 1 (widening its window); false when the
-  // words cannot be read or the block is malformed.
-  bool DecodePoints(int camera, std::vector<_S_point_lc>& points);
+  // Hands the image points of camera 0 or 1 to visit(row, column) in word
+  // order and widens the camera's window by them; false, handing none, when
+  // the words cannot be read or the block is malformed.
+  template <typename Visit>
+  bool VisitImagePoints(int camera, Visit&& visit);
   // The laser-plane points of camera 1 or 2 through its homography.
   bool AddCameraPoints(int camera, PointSink& sink);
   bool AddGridPoints(PointSink& sink);

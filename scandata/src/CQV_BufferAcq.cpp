@@ -1,6 +1,6 @@
 #include "CQV_BufferAcq.h"
 
-#include "CQV_CameraPoint.h"
+#include "CameraPointBlock.h"
 #include "real.h"
 
 namespace {
@@ -70,9 +70,10 @@ std::unique_ptr<CQV_ListPoint> CQV_BufferAcq::GetPlanePoints() const {
   std::vector<CQV_Point> plane;
   PlanePoints(plane);
   if (plane.empty()) return nullptr;
-  auto points = std::make_unique<CQV_ListPoint>(static_cast<int>(plane.size()), false);
-  for (const CQV_Point& point : plane) points->Add(std::make_unique<CQV_CameraPoint>(point, m_camera));
-  return points;
+  auto points = std::make_unique<CameraPointBlock>();
+  points->Reserve(plane.size());
+  for (const CQV_Point& point : plane) points->Add(point, m_camera);
+  return CameraPointBlock::ToList(std::move(points));
 }
 
 CQV_Point CQV_BufferAcq::ImageToPlane(const double a[8], double l, double c) {
@@ -85,14 +86,15 @@ std::unique_ptr<CQV_ListPoint> CQV_BufferAcq::GetSpacePoints() const {
   PlanePoints(plane);
   if (plane.empty()) return nullptr;
   const double* g = m_M;
-  auto points = std::make_unique<CQV_ListPoint>(static_cast<int>(plane.size()), false);
+  auto points = std::make_unique<CameraPointBlock>();
+  points->Reserve(plane.size());
   for (const CQV_Point& p : plane) {
     const double X = p.x;
     const double Y = p.y;
-    points->Add(std::make_unique<CQV_CameraPoint>(g[4] + g[5] * X + g[6] * Y, g[8] + g[9] * X + g[10] * Y,
-                                                  g[12] + g[13] * X + g[14] * Y, m_camera));
+    points->Add(CQV_Point(g[4] + g[5] * X + g[6] * Y, g[8] + g[9] * X + g[10] * Y, g[12] + g[13] * X + g[14] * Y),
+                m_camera);
   }
-  return points;
+  return CameraPointBlock::ToList(std::move(points));
 }
 
 CQV_Matrix CQV_BufferAcq::GetMatrix() const {

@@ -33,6 +33,8 @@ void CQV_DOJFile::ResetContents() {
   m_listStripe.reset();
   m_secondList.reset();
   m_grid = Grid{};
+  m_recordsOffset = -1;
+  m_records.clear();
 }
 
 bool CQV_DOJFile::Refuse(const std::string& reason, std::string* error) {
@@ -95,6 +97,32 @@ bool CQV_DOJFile::ReadRecords(std::span<CQV_BufferAcq> records, std::int64_t off
   for (std::size_t k = 0; k < records.size(); ++k) records[k].Decode(bytes.subspan(k * kRecordSize, kRecordSize));
   SetReadPosition(at + size);
   return true;
+}
+
+std::span<const CQV_BufferAcq> CQV_DOJFile::DecodedStripe(std::int64_t firstRecord) {
+  if (firstRecord == m_recordsOffset) return m_records;
+  const std::uint64_t at = static_cast<std::uint64_t>(firstRecord);
+  const std::uint64_t inFile = firstRecord < 0 || at > GetLength() ? 0 : (GetLength() - at) / kRecordSize;
+  const std::uint64_t position = GetReadPosition();
+  m_records.resize(static_cast<std::size_t>(std::min<std::uint64_t>(inFile, GetRecordsPerStripe())));
+  if (!ReadRecords(m_records, firstRecord)) m_records.clear();
+  SetReadPosition(position);
+  m_recordsOffset = firstRecord;
+  return m_records;
+}
+
+std::span<const CQV_BufferAcq> CQV_DOJFile::StripeRecords(std::int64_t firstRecord) {
+  const std::span<const CQV_BufferAcq> records = DecodedStripe(firstRecord);
+  if (records.empty() || records.size() != static_cast<std::size_t>(GetRecordsPerStripe())) return {};
+  SetReadPosition(static_cast<std::uint64_t>(firstRecord) + records.size() * kRecordSize);
+  return records;
+}
+
+const CQV_BufferAcq* CQV_DOJFile::StripeRecord(std::int64_t firstRecord, int k) {
+  const std::span<const CQV_BufferAcq> records = DecodedStripe(firstRecord);
+  if (k < 0 || static_cast<std::size_t>(k) >= records.size()) return nullptr;
+  SetReadPosition(static_cast<std::uint64_t>(firstRecord) + (static_cast<std::uint64_t>(k) + 1) * kRecordSize);
+  return &records[static_cast<std::size_t>(k)];
 }
 
 const CQV_BoundingBox* CQV_DOJFile::GetBoundingBox() {

@@ -6,8 +6,8 @@
 #include <array>
 #include <cmath>
 
-#include "CQV_CameraPoint.h"
 #include "CQV_DOJFile.h"
+#include "CameraPointBlock.h"
 
 CQV_DOJStripe::CQV_DOJStripe(CQV_DOJFile* file, std::int64_t firstRecord, int index)
     : CQV_Stripe(file, firstRecord, 0, index) {}
@@ -16,27 +16,21 @@ CQV_DOJStripe::~CQV_DOJStripe() = default;
 
 CQV_DOJFile& CQV_DOJStripe::DOJFile() const { return static_cast<CQV_DOJFile&>(*m_file); }
 
-bool CQV_DOJStripe::ReadAll(std::vector<CQV_BufferAcq>& records) const {
-  records.resize(static_cast<std::size_t>(DOJFile().GetRecordsPerStripe()));
-  return !records.empty() && DOJFile().ReadRecords(records, m_id);
-}
+std::span<const CQV_BufferAcq> CQV_DOJStripe::Records() const { return DOJFile().StripeRecords(m_id); }
 
-bool CQV_DOJStripe::ReadOne(int k, CQV_BufferAcq& record) const {
-  if (k < 0 || k >= DOJFile().GetRecordsPerStripe()) return false;
-  return DOJFile().ReadRecords({&record, 1}, m_id + std::int64_t{k} * static_cast<std::int64_t>(CQV_BufferAcq::kRecordSize));
-}
+const CQV_BufferAcq* CQV_DOJStripe::Record(int k) const { return DOJFile().StripeRecord(m_id, k); }
 
 std::unique_ptr<CQV_ListLC> CQV_DOJStripe::GetListLC(int camera) {
-  CQV_BufferAcq record;
-  return ReadOne(camera - 1, record) ? record.GetLineSamples() : nullptr;
+  const CQV_BufferAcq* record = Record(camera - 1);
+  return record ? record->GetLineSamples() : nullptr;
 }
 
 std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::BuildListPoint() {
   const _S_drawing_parameters& display = m_file->GetDrawingParameters();
   const int camera = display.SmoothCamera;
   if (camera == 1 || camera == 2) {
-    CQV_BufferAcq record;
-    return ReadOne(camera - 1, record) ? record.GetPlanePoints() : nullptr;
+    const CQV_BufferAcq* record = Record(camera - 1);
+    return record ? record->GetPlanePoints() : nullptr;
   }
   if (camera != 0) return nullptr;
   const bool fuse = display.SmoothDegree == 0 || display.SmoothNeighbour == 0;
@@ -53,6 +47,18 @@ std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::TransformCameraPoints(CQV_ListPoin
   if (points.IsEmpty()) return nullptr;
   CQV_Matrix pose;
   GetMatrix(pose);
+  if (const CameraPointBlock* block = CameraPointBlock::Of(points)) {
+    // Camera points all: they move over as records, every slot left empty.
+    auto records = std::make_unique<CameraPointBlock>();
+    records->Reserve(block->Records().size());
+    camerapoints::ForEach(points, [&](CQV_Point point, std::uint8_t flag) {
+      point.Transform(pose);
+      records->Add(point, flag);
+    });
+    m_pointCount += records->Count();
+    points = CQV_ListPoint(points.GetSize(), true);
+    return std::make_unique<CQV_ListPoint>(std::move(records));
+  }
   auto moved = std::make_unique<CQV_ListPoint>(points.GetSize(), false);
   for (int k = 0; k < points.GetSize(); ++k) {
     const CQV_Point* point = points.GetAt(k);
@@ -75,8 +81,7 @@ std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::GetListPoint() {
   const int camera = m_file->GetDrawingParameters().SmoothCamera;
   std::unique_ptr<CQV_ListPoint> points;
   if (camera == 1 || camera == 2) {
-    CQV_BufferAcq record;
-    if (ReadOne(camera - 1, record)) points = record.GetSpacePoints();
+    if (const CQV_BufferAcq* record = Record(camera - 1)) points = record->GetSpacePoints();
   } else if (const std::unique_ptr<CQV_ListPoint> plane = BuildListPoint()) {
     points = TransformCameraPoints(*plane);
   }
@@ -85,15 +90,14 @@ std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::GetListPoint() {
 }
 
 void CQV_DOJStripe::GetMatrix(CQV_Matrix& out) {
-  CQV_BufferAcq record;
-  out = ReadOne(0, record) ? record.GetMatrix() : CQV_Matrix();
+  const CQV_BufferAcq* record = Record(0);
+  out = record ? record->GetMatrix() : CQV_Matrix();
 }
 
 bool CQV_DOJStripe::HasData() {
-  CQV_BufferAcq record;
   std::vector<_S_point_lc> samples;
-  for (int k = 0; ReadOne(k, record); ++k) {
-    record.LineSamples(samples);
+  for (int k = 0; const CQV_BufferAcq* record = Record(k); ++k) {
+    record->LineSamples(samples);
     if (!samples.empty()) return true;
   }
   return false;
@@ -103,8 +107,8 @@ bool CQV_DOJStripe::HasData() {
 // C (c 840, l 31), D (c 840, l 605) of every record; p the coordinate along
 // the profile axis, q the other.
 void CQV_DOJStripe::SetupGrid() {
-  std::vector<CQV_BufferAcq> records;
-  if (!ReadAll(records)) return;
+  const std::span<const CQV_BufferAcq> records = Records();
+  if (records.empty()) return;
   CQV_DOJFile::Grid grid;
   const std::array<double, 8> first = records[0].GetHomography();
   grid.axisFlag = std::fabs(first[1]) > std::fabs(first[4]);

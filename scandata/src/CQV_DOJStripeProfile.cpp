@@ -2,23 +2,21 @@
 // file's profile axis, resampled and smoothed by local least-squares fits.
 #include <algorithm>
 
-#include "CQV_CameraPoint.h"
 #include "CQV_DOJFile.h"
 #include "CQV_DOJStripe.h"
+#include "CameraPointBlock.h"
 #include "RawProfile.h"
 
 std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::ProfilePoints() {
   const CQV_DOJFile::Grid& grid = DOJFile().GetGrid();
-  std::vector<CQV_BufferAcq> records;
-  if (!(grid.step > 0.0) || !ReadAll(records)) return nullptr;
+  if (!(grid.step > 0.0)) return nullptr;
+  const std::span<const CQV_BufferAcq> records = Records();
+  if (records.empty()) return nullptr;
   const _S_drawing_parameters& display = m_file->GetDrawingParameters();
   const rawprofile::Axis axis{grid.origin, grid.step, grid.directionFlag};
   // The profile runs along p (x when the axis flag is set, else y); the
   // bins hold (p, q).
-  const auto point = [&](double p, double q, int flag) {
-    return std::make_unique<CQV_CameraPoint>(grid.axisFlag ? p : q, grid.axisFlag ? q : p, 0.0,
-                                             static_cast<std::uint8_t>(flag));
-  };
+  const auto point = [&](double p, double q) { return CQV_Point(grid.axisFlag ? p : q, grid.axisFlag ? q : p, 0.0); };
   const int extract = display.SmoothExtract;
   rawprofile::Profile profile;
   profile.Reset(extract, axis.direction);
@@ -46,15 +44,15 @@ std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::ProfilePoints() {
   }
   const double missing = static_cast<double>(static_cast<std::uint32_t>(display.secondValue));
   const int stride = rawprofile::Stride(display);
-  auto points = std::make_unique<CQV_ListPoint>(100, false);
+  auto points = std::make_unique<CameraPointBlock>();
+  points->Reserve(static_cast<std::size_t>(std::max(range.last - range.first, 0) / stride + 1));
   for (int k = range.first; k <= range.last; k += stride) {
     const rawprofile::Bin& bin = profile.bins[static_cast<std::size_t>(k)];
     if (bin.count != 0) {
-      points->Add(point(bin.x, bin.y, bin.cameras));
+      points->Add(point(bin.x, bin.y), static_cast<std::uint8_t>(bin.cameras));
     } else if (wholeField) {
-      points->Add(std::make_unique<CQV_CameraPoint>(missing, missing, 0.0, 3));
+      points->Add(CQV_Point(missing, missing, 0.0), 3);
     }
   }
-  if (points->IsEmpty()) return nullptr;
-  return points;
+  return CameraPointBlock::ToList(std::move(points));
 }

@@ -3,11 +3,10 @@
 #include <cmath>
 #include <new>
 
-#include "CQV_CameraPoint.h"
 #include "CQV_File.h"
 #include "CQV_ListLC.h"
-#include "CQV_ListPoint.h"
 #include "CQV_Matrix.h"
+#include "CameraPointBlock.h"
 #include "FusionInternals.h"
 
 using namespace fusion;
@@ -194,19 +193,17 @@ std::unique_ptr<CQV_ListPoint> CQV_Fusion::Output(bool laserPlane, const CQV_Mat
   const Coefficients& first = m_coefficients[0];
   const CQV_Reference* reference = laserPlane ? nullptr : m_file->GetReference();
   const std::size_t step = static_cast<std::size_t>(std::max(m_settings.decimation, 1));
-  auto points = std::make_unique<CQV_ListPoint>();
+  auto points = std::make_unique<CameraPointBlock>();
+  points->Reserve((m_entries.size() + step - 1) / step);
   for (std::size_t k = 0; k < m_entries.size(); k += step) {
     const Entry& entry = m_entries[k];
     if (!entry.valid || !entry.corrected) continue;
-    const double u = entry.fused.u + first[8];
-    const double v = entry.fused.v + first[9];
-    auto point = std::make_unique<CQV_CameraPoint>(u, v, 0.0, static_cast<std::uint8_t>(entry.camera + 1));
+    CQV_Point point(entry.fused.u + first[8], entry.fused.v + first[9], 0.0);
     if (!laserPlane) {
-      point->Transform(*pose);
-      if (reference) point->Transform(*reference);
+      point.Transform(*pose);
+      if (reference) point.Transform(*reference);
     }
-    points->Add(std::move(point));
+    points->Add(point, static_cast<std::uint8_t>(entry.camera + 1));
   }
-  if (points->IsEmpty()) return nullptr;
-  return points;
+  return CameraPointBlock::ToList(std::move(points));
 }

@@ -35,6 +35,8 @@ void CQV_HOVFile::ResetContents() {
   m_calibrationOffset = m_fusionOffset = -1;
   m_calibrationLength = m_fusionLength = 0;
   m_imageWindows.assign(kDefaultCameraCount, kDefaultWindow);
+  m_wordsOffset = -1;
+  m_words.reset();
 }
 
 bool CQV_HOVFile::OpenFile(unsigned flags, int callerValue) {

@@ -139,3 +139,11 @@ std::optional<std::vector<std::uint16_t>> CQV_HOVFile::LoadStripeWords(std::int6
   for (std::size_t k = 0; k < words.size(); ++k) words[k] = Load<std::uint16_t>(bytes.data() + 2 * k);
   return words;
 }
+
+std::span<const std::uint16_t> CQV_HOVFile::StripeWords(std::int64_t chunkOffset) const {
+  if (chunkOffset != m_wordsOffset) {
+    m_words = LoadStripeWords(chunkOffset);
+    m_wordsOffset = chunkOffset;
+  }
+  return m_words ? std::span<const std::uint16_t>(*m_words) : std::span<const std::uint16_t>();
+}

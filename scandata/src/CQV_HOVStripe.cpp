@@ -1,8 +1,7 @@
 // CQV_HOVStripe: words, pose, extra values, image points and windows.
 #include "CQV_HOVStripe.h"
 
-#include "CQV_HOVFile.h"
-#include "HOVWords.h"
+#include "HOVStripeInternals.h"
 
 namespace {
 
@@ -30,10 +29,9 @@ CQV_HOVStripe::~CQV_HOVStripe() = default;
 
 CQV_HOVFile* CQV_HOVStripe::HOVFile() const { return static_cast<CQV_HOVFile*>(m_file); }
 
-std::span<const std::uint16_t> CQV_HOVStripe::Words(std::optional<std::vector<std::uint16_t>>& scratch) const {
+std::span<const std::uint16_t> CQV_HOVStripe::Words() const {
   if (m_hasWords) return m_words;
-  if (HOVFile()) scratch = HOVFile()->LoadStripeWords(m_id);
-  return scratch ? std::span<const std::uint16_t>(*scratch) : std::span<const std::uint16_t>();
+  return HOVFile() ? HOVFile()->StripeWords(m_id) : std::span<const std::uint16_t>();
 }
 
 std::optional<std::vector<std::uint16_t>> CQV_HOVStripe::GetWords() const {
@@ -41,44 +39,18 @@ std::optional<std::vector<std::uint16_t>> CQV_HOVStripe::GetWords() const {
   return HOVFile() ? HOVFile()->LoadStripeWords(m_id) : std::nullopt;
 }
 
-bool CQV_HOVStripe::DecodePoints(int camera, std::vector<_S_point_lc>& points) {
-  points.clear();
-  std::optional<std::vector<std::uint16_t>> scratch;
-  const std::span<const std::uint16_t> words = Words(scratch);
-  const hovwords::Block block =
-      hovwords::WalkCamera(words, camera, [&](float row, float column) { points.push_back({row, column}); });
-  if (block.status != hovwords::Status::Ok) {
-    points.clear();
-    return false;
-  }
-  ImageBounds& window = m_windows[static_cast<std::size_t>(camera)];
-  for (const _S_point_lc& p : points) {
-    if (p.l < window.firstRow) {
-      window.firstRow = p.l;
-    } else if (p.l > window.lastRow) {
-      window.lastRow = p.l;
-    }
-    if (p.c < window.firstColumn) {
-      window.firstColumn = p.c;
-    } else if (p.c > window.lastColumn) {
-      window.lastColumn = p.c;
-    }
-  }
-  m_windowSet[static_cast<std::size_t>(camera)] = true;
-  return true;
-}
-
 std::unique_ptr<CQV_ListLC> CQV_HOVStripe::GetListLC(int camera) {
   if (camera != 1 && camera != 2) return nullptr;
   std::vector<_S_point_lc> points;
-  if (!DecodePoints(camera - 1, points) || points.empty()) return nullptr;
+  points.reserve(Words().size());
+  const auto add = [&](float row, float column) { points.push_back({row, column}); };
+  if (!VisitImagePoints(camera - 1, add) || points.empty()) return nullptr;
   return std::make_unique<CQV_ListLC>(static_cast<int>(points.size()), points.data());
 }
 
 bool CQV_HOVStripe::ComputeImageBounds(int camera) {
   if (camera != 0 && camera != 1) return false;
-  std::vector<_S_point_lc> points;
-  return DecodePoints(camera, points);
+  return VisitImagePoints(camera, [](float, float) {});
 }
 
 CQV_Stripe::ImageBounds CQV_HOVStripe::GetImageBounds(int camera) {
@@ -88,8 +60,7 @@ CQV_Stripe::ImageBounds CQV_HOVStripe::GetImageBounds(int camera) {
 
 int CQV_HOVStripe::CountImagePoints() {
   if (m_counted) return m_pointCount;
-  std::optional<std::vector<std::uint16_t>> scratch;
-  const std::span<const std::uint16_t> words = Words(scratch);
+  const std::span<const std::uint16_t> words = Words();
   if (words.empty()) return 0;
   // The points of each block that decodes.
   const auto none = [](float, float) {};
@@ -107,8 +78,7 @@ void CQV_HOVStripe::ResetPointCount() {}
 
 // A looked-at block holds data when its first word is not its closing zero.
 bool CQV_HOVStripe::HasData() {
-  std::optional<std::vector<std::uint16_t>> scratch;
-  const std::span<const std::uint16_t> words = Words(scratch);
+  const std::span<const std::uint16_t> words = Words();
   const CQV_HOVFile* file = HOVFile();
   const int selection = file ? file->GetDrawingParameters().SmoothCamera : 0;
   const bool grid = file && file->IsGridCalibration();

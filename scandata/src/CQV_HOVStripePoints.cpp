@@ -8,27 +8,23 @@
 using hovstripe::Homography;
 
 bool CQV_HOVStripe::AddGridPoints(PointSink& sink) {
-  std::vector<_S_point_lc> image;
-  if (!DecodePoints(0, image)) return false;
   const CQV_CalibQD& calibration = HOVFile()->GetCalibration();
-  for (const _S_point_lc& p : image) {
-    const CQV_Point laser = calibration.CameraToLaser(p.l, p.c);
-    if (laser.x == 0.0 && laser.y == 0.0 && laser.z == 0.0) continue;
-    sink.Add(laser.x, laser.y, laser.z, 1);
-  }
-  return true;
+  sink.block.Reserve(Words().size());
+  return VisitImagePoints(0, [&](float row, float column) {
+    const CQV_Point laser = calibration.CameraToLaser(row, column);
+    if (laser.x != 0.0 || laser.y != 0.0 || laser.z != 0.0) sink.Add(laser.x, laser.y, laser.z, 1);
+  });
 }
 
 bool CQV_HOVStripe::AddCameraPoints(int camera, PointSink& sink) {
   Homography homography;
-  std::vector<_S_point_lc> image;
-  if (!homography.Load(*HOVFile(), camera) || !DecodePoints(camera - 1, image)) return false;
-  for (const _S_point_lc& p : image) {
+  if (!homography.Load(*HOVFile(), camera)) return false;
+  sink.block.Reserve(Words().size());
+  return VisitImagePoints(camera - 1, [&](float row, float column) {
     double u = 0.0;
     double v = 0.0;
-    if (homography.ToPlane(p.l, p.c, u, v)) sink.Add(u, v, 0.0, static_cast<std::uint8_t>(camera));
-  }
-  return true;
+    if (homography.ToPlane(row, column, u, v)) sink.Add(u, v, 0.0, static_cast<std::uint8_t>(camera));
+  });
 }
 
 // The fused profile; outside the laser plane its quality is recorded.
@@ -45,7 +41,7 @@ std::unique_ptr<CQV_ListPoint> CQV_HOVStripe::FusedPoints(bool laserPlane, const
 std::unique_ptr<CQV_ListPoint> CQV_HOVStripe::Convert(bool laserPlane) {
   CQV_HOVFile* file = HOVFile();
   if (!file) return nullptr;
-  auto points = std::make_unique<CQV_ListPoint>();
+  auto points = std::make_unique<CameraPointBlock>();
   PointSink sink{*points, laserPlane, CQV_Matrix(), laserPlane ? nullptr : file->GetReference()};
   if (!laserPlane) GetMatrix(sink.pose);
   const _S_drawing_parameters& display = file->GetDrawingParameters();
@@ -59,8 +55,8 @@ std::unique_ptr<CQV_ListPoint> CQV_HOVStripe::Convert(bool laserPlane) {
   } else {
     return FusedPoints(laserPlane, sink.pose);
   }
-  if (!converted || points->IsEmpty()) return nullptr;
-  return points;
+  if (!converted) return nullptr;
+  return CameraPointBlock::ToList(std::move(points));
 }
 
 std::unique_ptr<CQV_ListPoint> CQV_HOVStripe::GetListPoint() { return Convert(false); }
@@ -71,16 +67,14 @@ std::unique_ptr<CQV_ListPoint> CQV_HOVStripe::BuildListPoint() { return Convert(
 
 std::unique_ptr<CQV_ListPoint> CQV_HOVStripe::TransformCameraPoints(CQV_ListPoint& points) {
   if (points.IsEmpty()) return nullptr;
-  auto moved = std::make_unique<CQV_ListPoint>(points.GetSize(), false);
+  auto moved = std::make_unique<CameraPointBlock>();
+  moved->Reserve(static_cast<std::size_t>(points.GetSize()));
   PointSink sink{*moved, false, CQV_Matrix(), m_file ? m_file->GetReference() : nullptr};
   GetMatrix(sink.pose);
-  for (int k = 0; k < points.GetSize(); ++k) {
-    const CQV_Point* point = points.GetAt(k);
-    if (!point) continue;
-    const auto* camera = dynamic_cast<const CQV_CameraPoint*>(point);
-    sink.Add(point->x, point->y, point->z, camera ? camera->m_flag : 0);
-  }
-  return moved;
+  camerapoints::ForEach(points, [&](const CQV_Point& point, std::uint8_t flag) {
+    sink.Add(point.x, point.y, point.z, flag);
+  });
+  return std::make_unique<CQV_ListPoint>(std::move(moved));
 }
 
 int CQV_HOVStripe::GetPointsFloat(const float*& out) {
@@ -91,7 +85,11 @@ int CQV_HOVStripe::GetPointsFloat(const float*& out) {
   if (!points) return 0;
   const std::size_t n = static_cast<std::size_t>(points->GetSize());
   if (buffer.size() < 3 * n) buffer.resize(3 * (n + 50));
-  for (std::size_t k = 0; k < n; ++k) (*points)[static_cast<int>(k)].GetFloats(buffer.data() + 3 * k);
+  float* at = buffer.data();
+  camerapoints::ForEach(*points, [&](const CQV_Point& point, std::uint8_t) {
+    point.GetFloats(at);
+    at += 3;
+  });
   out = buffer.data();
   return static_cast<int>(n);
 }
@@ -101,10 +99,11 @@ const CQV_BoundingBox* CQV_HOVStripe::GetBoundingBox() {
   const std::unique_ptr<CQV_ListPoint> points = GetListPoint();
   if (points) {
     const int n = points->GetSize();
-    auto box = std::make_unique<CQV_BoundingBox>((*points)[0], (*points)[0]);
-    box->Extend((*points)[n - 1]);
+    const CQV_Point first = camerapoints::At(*points, 0);
+    auto box = std::make_unique<CQV_BoundingBox>(first, first);
+    box->Extend(camerapoints::At(*points, n - 1));
     const int m = n / 7;
-    for (int k = 1; k <= 5; ++k) box->Extend((*points)[k * m]);
+    for (int k = 1; k <= 5; ++k) box->Extend(camerapoints::At(*points, k * m));
     m_boundingBox = std::move(box);
   } else {
     m_boundingBox = FieldBox();
@@ -138,11 +137,18 @@ std::unique_ptr<CQV_BoundingBox> CQV_HOVStripe::FieldBox() {
     }
   }
   if (corners.empty()) return nullptr;
-  CQV_ListPoint moved;
+  CameraPointBlock moved;
   PointSink sink{moved, false, CQV_Matrix(), file->GetReference()};
   GetMatrix(sink.pose);
   for (const CQV_Point& corner : corners) sink.Add(corner.x, corner.y, corner.z, 0);
-  auto box = std::make_unique<CQV_BoundingBox>(moved[0], moved[0]);
-  for (int k = 1; k < moved.GetSize(); ++k) box->Extend(moved[k]);
+  std::unique_ptr<CQV_BoundingBox> box;
+  for (const CameraPointBlock::Record& r : moved.Records()) {
+    const CQV_Point corner(r.x, r.y, r.z);
+    if (box) {
+      box->Extend(corner);
+    } else {
+      box = std::make_unique<CQV_BoundingBox>(corner, corner);
+    }
+  }
   return box;
 }

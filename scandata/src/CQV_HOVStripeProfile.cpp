@@ -58,13 +58,12 @@ bool CQV_HOVStripe::AddProfilePoints(PointSink& sink) {
   profile.Reset(extract, axis.direction);
   for (int camera = 1; camera <= 2; ++camera) {
     Homography homography;
-    std::vector<_S_point_lc> image;
-    if (!homography.Load(file, camera) || !DecodePoints(camera - 1, image)) return false;
-    for (const _S_point_lc& p : image) {
+    const auto resample = [&](float row, float column) {
       double u = 0.0;
       double v = 0.0;
-      if (homography.ToPlane(p.l, p.c, u, v)) profile.Resample(axis, extract, u, v, camera);
-    }
+      if (homography.ToPlane(row, column, u, v)) profile.Resample(axis, extract, u, v, camera);
+    };
+    if (!homography.Load(file, camera) || !VisitImagePoints(camera - 1, resample)) return false;
   }
   profile.Finish(extract);
 
@@ -73,6 +72,7 @@ bool CQV_HOVStripe::AddProfilePoints(PointSink& sink) {
   if (!profile.FindRange(h, range)) return true;
   profile.Smooth(range, axis, h, display.SmoothDegree, kPivotLimit);
   const int stride = rawprofile::Stride(display);
+  sink.block.Reserve(static_cast<std::size_t>((range.last - range.first) / stride + 1));
   for (int k = range.first; k <= range.last; k += stride) {
     const rawprofile::Bin& bin = profile.bins[static_cast<std::size_t>(k)];
     if (bin.count != 0) sink.Add(bin.x, bin.y, 0.0, static_cast<std::uint8_t>(bin.cameras));

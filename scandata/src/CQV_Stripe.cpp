@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CQV_File.h"
+#include "CameraPointBlock.h"
 
 CQV_Stripe::CQV_Stripe(CQV_File* file, std::int64_t id, int pointCount, int index)
     : m_id(id), m_file(file), m_pointCount(pointCount), m_index(index) {}
@@ -34,8 +35,9 @@ const CQV_BoundingBox* CQV_Stripe::GetBoundingBox() {
   ResetPointCount();
   const std::unique_ptr<CQV_ListPoint> points = GetListPoint();
   if (!points || points->IsEmpty()) return nullptr;
-  auto box = std::make_unique<CQV_BoundingBox>((*points)[0], (*points)[0]);
-  for (int i = 1; i < points->GetSize(); ++i) box->Extend((*points)[i]);
+  const CQV_Point first = camerapoints::At(*points, 0);
+  auto box = std::make_unique<CQV_BoundingBox>(first, first);
+  for (int i = 1; i < points->GetSize(); ++i) box->Extend(camerapoints::At(*points, i));
   m_boundingBox = std::move(box);
   return m_boundingBox.get();
 }

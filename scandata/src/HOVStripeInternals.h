@@ -6,29 +6,52 @@
 #include <cmath>
 #include <vector>
 
-#include "CQV_CameraPoint.h"
 #include "CQV_HOVFile.h"
 #include "CQV_HOVStripe.h"
-#include "CQV_ListPoint.h"
 #include "CQV_Reference.h"
+#include "CameraPointBlock.h"
+#include "HOVWords.h"
 
-// Takes laser-plane points into a list: as they are, or through the pose and
-// then the file's reference frame.
+// Takes laser-plane points into a block of camera points: as they are, or
+// through the pose and then the file's reference frame.
 struct CQV_HOVStripe::PointSink {
-  CQV_ListPoint& list;
+  CameraPointBlock& block;
   bool laserPlane;
   CQV_Matrix pose;
   const CQV_Reference* reference;
 
   void Add(double x, double y, double z, std::uint8_t flag) {
-    auto point = std::make_unique<CQV_CameraPoint>(x, y, z, flag);
+    CQV_Point point(x, y, z);
     if (!laserPlane) {
-      point->Transform(pose);
-      if (reference) point->Transform(*reference);
+      point.Transform(pose);
+      if (reference) point.Transform(*reference);
     }
-    list.Add(std::move(point));
+    block.Add(point, flag);
   }
 };
+
+template <typename Visit>
+bool CQV_HOVStripe::VisitImagePoints(int camera, Visit&& visit) {
+  const std::span<const std::uint16_t> words = Words();
+  // A malformed block hands no point: it is checked whole first.
+  if (hovwords::WalkCamera(words, camera, [](float, float) {}).status != hovwords::Status::Ok) return false;
+  ImageBounds& window = m_windows[static_cast<std::size_t>(camera)];
+  hovwords::WalkCamera(words, camera, [&](float row, float column) {
+    if (row < window.firstRow) {
+      window.firstRow = row;
+    } else if (row > window.lastRow) {
+      window.lastRow = row;
+    }
+    if (column < window.firstColumn) {
+      window.firstColumn = column;
+    } else if (column > window.lastColumn) {
+      window.lastColumn = column;
+    }
+    visit(row, column);
+  });
+  m_windowSet[static_cast<std::size_t>(camera)] = true;
+  return true;
+}
 
 namespace hovstripe {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "Archive.h"
 #include "CQV_CameraPoint.h"
@@ -184,6 +185,21 @@ TEST_F(DojTest, OneCameraFiles) {
   ASSERT_EQ(profile->GetSize(), 2);
   EXPECT_LT((*profile)[0].Distance(taztest::Pose(1) * CQV_Point(11, 4.0, 0)), 1e-9);
   EXPECT_EQ(dynamic_cast<const CQV_CameraPoint&>((*profile)[0]).m_flag, 1);
+}
+
+// Opened on another file, a file object decodes that file's records (the
+// stripe lies at the same offset in both).
+TEST_F(DojTest, OpenedAgainReadsTheNewRecords) {
+  Record twoPoints = Simple(1);
+  twoPoints.words = {0x8020, 0x8040, 0};
+  CQV_DOJFile file;
+  for (const auto& [name, record, points] : {std::tuple{"one.doj", Simple(1), 1}, std::tuple{"two.doj", twoPoints, 2}}) {
+    const std::string path = hardware.folder.Put(name, taztest::Text(FileOf({record, record})));
+    ASSERT_TRUE(file.Open(platform::Utf8ToWide(path)));
+    const auto samples = StripeOf(file, 0).GetListLC(1);
+    ASSERT_NE(samples, nullptr);
+    EXPECT_EQ(samples->GetSize(), points) << name;
+  }
 }
 
 TEST_F(DojTest, ArchiveForm) {

@@ -173,6 +173,19 @@ TEST_F(HovGridTest, PointsArePoseTimesCameraToLaser) {
   EXPECT_GE(box->m_max.x, corner.x - 1e-9);
 }
 
+// Opened again after the file changed, a file object reads its stripes'
+// words anew (the stripe lies at the same offset in both files).
+TEST_F(HovGridTest, OpenedAgainReadsTheNewWords) {
+  Write({kGridWords});
+  const auto file = ReadHov(path);
+  ASSERT_EQ(StripeOf(*file, 0).GetListPoint()->GetSize(), 6);
+  Write({{1, 0x8000 | 64, 0, 0}});
+  ASSERT_TRUE(file->OpenFile(0));
+  const auto points = StripeOf(*file, 0).GetListPoint();
+  ASSERT_NE(points, nullptr);
+  EXPECT_EQ(points->GetSize(), 1);
+}
+
 TEST_F(HovGridTest, BlockSizesAndTheFinalHeader) {
   Write({{1, 0x8040, 0, 0}});
   const Bytes bytes = taztest::FileBytes(path);
