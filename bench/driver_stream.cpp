@@ -3,12 +3,12 @@
 // them to the host (client message 30); the host fetches each one with
 // QV_GetXYZLaserLine.
 //
-//   FrameToLineReady: from the unit's frame going out (its last use of the
-//     camera model while rendering the line) to message 30 in the host;
-//     the median and the 90th percentile over the lines, at 17 lines/s so
-//     that no frame overlaps the previous one's delivery. Beside it, the
-//     bare hop: the same 1019-byte frame sent over loopback TCP from one
-//     thread to another waiting in poll(2), as many times, as far apart.
+//   FrameToLineReady: from the unit's line frame going out (the unit's
+//     write of it to the host's socket) to message 30 in the host; the
+//     median and the 90th percentile over the lines, at 17 lines/s so that
+//     no frame overlaps the previous one's delivery. Beside it, the bare
+//     hop: the same 1019-byte frame sent over loopback TCP from one thread
+//     to another waiting in poll(2), as many times, as far apart.
 //   HostThreadAt60LinesPerSecond: the CPU time of the host's thread (the
 //     driver, the core and the fetching host all run on it; the unit runs
 //     on a thread of its own) over the wall time, while 60 lines a second
@@ -37,6 +37,7 @@
 #include <functional>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,10 +82,11 @@ struct Bench {
   std::unique_ptr<DemoWorld> world;
   CoreApi core;
 
-  bool Start(benchmark::State& state, const DemoOptions& options, const std::function<void()>& onRender = {}) {
+  bool Start(benchmark::State& state, const DemoOptions& options,
+             const std::function<void(std::span<const std::uint8_t>)>& onSend = {}) {
     platform::EnsureApplication();
     world = std::make_unique<DemoWorld>(options);
-    if (onRender) world->ObserveRendering(onRender);
+    if (onSend) world->ObserveSending(onSend);
     std::string error;
     if (!settings.IsReady() || !world->Start(error) || !core.Load(error)) {
       state.SkipWithError(error.empty() ? "no settings store" : error.c_str());
@@ -148,18 +150,21 @@ std::vector<double> BareHops(std::size_t count, int gapMs) {
 
 void FrameToLineReady(benchmark::State& state) {
   constexpr std::size_t kLines = 120;
-  std::atomic<std::int64_t> lastRender{0};
+  std::atomic<std::int64_t> lineSent{0};
   Bench bench;
   DemoOptions options;
   options.lines = static_cast<int>(kLines);
   options.unitTimeScale = 0.25;  // the 2 Hz code streams 4.25 lines/s: 17 lines/s
-  if (!bench.Start(state, options, [&] { lastRender.store(Nanoseconds(CLOCK_MONOTONIC)); })) return;
+  const auto onSend = [&](std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0x87) lineSent.store(Nanoseconds(CLOCK_MONOTONIC));
+  };
+  if (!bench.Start(state, options, onSend)) return;
   std::vector<double> latencies;
   bench::SideBySide figures;
   for (auto _ : state) {
     QWidget host;
     ScanSession session(bench.core, &host);
-    session.OnLineReady([&] { latencies.push_back(double(Nanoseconds(CLOCK_MONOTONIC) - lastRender.load()) / 1000.0); });
+    session.OnLineReady([&] { latencies.push_back(double(Nanoseconds(CLOCK_MONOTONIC) - lineSent.load()) / 1000.0); });
     ScanResult result;
     if (!Bench::Stream(state, session, 2, kLines, result)) return;
   }

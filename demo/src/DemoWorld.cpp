@@ -54,12 +54,11 @@ bool DemoWorld::Start(std::string& error) {
       !platform::WriteFileAtomically(calibrationPath, calibration.data(), calibration.size(), &error))
     return false;
 
-  m_unit = std::make_unique<ecusim::EcuSimulator>(ecusim::Options{0, m_options.unitTimeScale, {}});
+  ecusim::Options unitOptions{0, m_options.unitTimeScale, {}, {}};
+  unitOptions.sending = m_sendObserver;
+  m_unit = std::make_unique<ecusim::EcuSimulator>(unitOptions);
   m_unit->SetScene(m_scene);
-  m_unit->SetImageToPlane([observer = m_renderObserver](double row, double column) {
-    if (observer) observer();
-    return DemoCameraPoint(row, column);
-  });
+  m_unit->SetImageToPlane(&DemoCameraPoint);
   m_unit->SetCounterKinematics(&DemoWorld::Pose);
   m_unit->ModifyState([](ecusim::UnitState& state) { state.doubleSpeed = true; });
   if (!m_unit->Start(&error)) return false;

@@ -15,7 +15,9 @@
 
 #include <array>
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 struct DemoOptions {
@@ -39,10 +41,11 @@ class DemoWorld {
   // store named by XELTO_REGISTRY_DIR, and starts the unit. False, with a
   // text, when any of it fails.
   bool Start(std::string& error);
-  // Before Start: called on the unit's thread at each use of the camera
-  // model while the unit renders a line (the last one comes just before
-  // the line goes out).
-  void ObserveRendering(std::function<void()> observer) { m_renderObserver = std::move(observer); }
+  // Before Start: called on the unit's socket thread just before each write
+  // to the host's socket, with the bytes that write offers.
+  void ObserveSending(std::function<void(std::span<const std::uint8_t>)> observer) {
+    m_sendObserver = std::move(observer);
+  }
 
   const ecusim::SceneDescription& Scene() const { return m_scene; }
   const CQV_Sphere& Sphere() const { return m_sphere; }
@@ -60,6 +63,6 @@ class DemoWorld {
   ecusim::SceneDescription m_scene;
   CQV_Sphere m_sphere;
   CQV_Plane m_wall;
-  std::function<void()> m_renderObserver;
+  std::function<void(std::span<const std::uint8_t>)> m_sendObserver;
   std::unique_ptr<ecusim::EcuSimulator> m_unit;
 };

@@ -80,7 +80,7 @@ Bytes VideoSettingsFrame(std::uint8_t laserPower, std::uint8_t integrationTime, 
   return Frame(54, payload);
 }
 
-DriverTest::DriverTest(double timeScale) : m_sim(ecusim::Options{0, timeScale, {}}) {
+DriverTest::DriverTest(double timeScale) : m_sim(ecusim::Options{0, timeScale, {}, {}}) {
   platform::EnsureApplication();
   platform::SetTimeScale(timeScale);
   SetConfigString(L"HardWarePath", platform::Utf8ToWide(m_hardware.Path().string()));

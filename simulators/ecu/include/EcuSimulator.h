@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "ControlUnit.h"
@@ -21,6 +22,11 @@ struct Options {
   // Diagnostics of the unit, none by default. Called on the unit's thread
   // with the unit locked: it must not call back into the simulator.
   TracePrinter trace;
+  // Watches the bytes going to the host, none by default: called on the
+  // unit's socket thread just before each write to the host's socket, with
+  // the bytes that write offers (benchmarks time the frames from there). It
+  // must not call back into the simulator.
+  std::function<void(std::span<const std::uint8_t>)> sending;
 };
 
 enum class Fault {

@@ -179,6 +179,7 @@ void EcuSimulator::Impl::WriteClient() {
   std::lock_guard lock(mutex);
   const std::span<const std::uint8_t> bytes = output.Sendable();
   if (bytes.empty()) return;
+  if (options.sending) options.sending(bytes);
   const ssize_t n = ::send(clientFd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   if (n > 0) output.Consumed(static_cast<std::size_t>(n));
 }

@@ -12,7 +12,7 @@ namespace ecusim::test {
 
 class UnitTest : public ::testing::Test {
  protected:
-  explicit UnitTest(double timeScale = 1.0) : sim(Options{0, timeScale, {}}) {}
+  explicit UnitTest(double timeScale = 1.0) : sim(Options{0, timeScale, {}, {}}) {}
 
   void SetUp() override {
     std::string error;

@@ -1,6 +1,9 @@
 // The acquisition modes: what each start streams, and the stop.
 #include "EcuTestFixture.h"
 
+#include <mutex>
+#include <span>
+
 namespace ecusim::test {
 namespace {
 
@@ -146,6 +149,37 @@ TEST_F(Streaming, CloseSocketRequestEndsTheConnection) {
   }
   EXPECT_TRUE(client.PeerClosed());
   EXPECT_EQ(sim.State().acquisition.mode, Acquisition::Idle);
+}
+
+// The sending watch sees every byte before the host can read it: whatever
+// the host has read, the watch saw the same bytes already.
+TEST(SendingWatch, SeesEachFrameBeforeTheHostReadsIt) {
+  std::mutex mutex;
+  Bytes seen;
+  Options options{0, 0.05, {}, {}};
+  options.sending = [&](std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(mutex);
+    seen.insert(seen.end(), bytes.begin(), bytes.end());
+  };
+  EcuSimulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  EcuTestClient client;
+  ASSERT_TRUE(client.Connect(sim.Port()));
+  auto seenSoFar = [&] {
+    std::lock_guard lock(mutex);
+    return seen;
+  };
+  Bytes received = client.Ask({0xFD, 0x01}, 4);
+  ASSERT_EQ(received, (Bytes{0xFE, 0x01, 45, 0}));
+  EXPECT_EQ(seenSoFar(), received);
+  const Bytes ack = client.Ask({0xFD, 0x82, 0x01, 0x02, 0x03, 0x01}, 4);
+  const Bytes line = client.Read(1019);  // FE 87, counters, status, 483 words
+  ASSERT_EQ(line.size(), 1019u);
+  EXPECT_EQ(line[1], 0x87);
+  for (const Bytes& part : {ack, line}) received.insert(received.end(), part.begin(), part.end());
+  const Bytes watched = seenSoFar();
+  ASSERT_GE(watched.size(), received.size());
+  EXPECT_TRUE(std::equal(received.begin(), received.end(), watched.begin()));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ constexpr std::chrono::seconds kUnitWait{30};
 
 }  // namespace
 
-SimTest::SimTest(double timeScale, double simScale) : EcuTest(timeScale), m_sim(ecusim::Options{0, simScale, {}}) {}
+SimTest::SimTest(double timeScale, double simScale) : EcuTest(timeScale), m_sim(ecusim::Options{0, simScale, {}, {}}) {}
 
 void SimTest::SetUp() {
   std::string error;
