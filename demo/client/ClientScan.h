@@ -1,25 +1,22 @@
-// The demo's scan through the server's protocol: the core started on a
-// counter machine (type 1, axes X, Y and Z on counters 1 to 3) with its
-// counters preset to what they read, lines streamed in continuous mode and
-// fetched with request 33 as the core announces them (client message 30),
-// then the stream stopped and the core ended.
+// The demo's scan through the server's protocol, on the core of a
+// CoreSession: the scanner's positioning matrix the request's, lines
+// streamed in continuous mode and fetched with request 33 (asked again
+// while none is queued), then the stream stopped.
 #pragma once
 
 #include "ScanTypes.h"
+#include "ServerCalls.h"
 #include "ServerLink.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 class ClientScan {
  public:
   // Progress: one text per stage, and the count of lines fetched.
-  using Progress = std::function<void(const std::string& stage)>;
-
   ClientScan(ServerLink& link, Progress progress);
-  // Stops the stream and ends the core when they run.
+  // Stops the stream when it runs.
   ~ClientScan();
   ClientScan(const ClientScan&) = delete;
   ClientScan& operator=(const ClientScan&) = delete;
@@ -27,10 +24,6 @@ class ClientScan {
   ScanResult Run(const ScanRequest& request);
 
  private:
-  // One request; false (with the result's error) when it fails or its reply
-  // says false.
-  bool Call(const char* name, const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>& reply,
-            ScanResult& result);
   bool Start(const ScanRequest& request, ScanResult& result);
   bool Collect(const ScanRequest& request, ScanResult& result);
   // Request 33: false when no line came.
@@ -39,8 +32,6 @@ class ClientScan {
 
   ServerLink& m_link;
   Progress m_progress;
-  int m_announced = 0;
   bool m_keepPoints = true;
-  bool m_initialised = false;
   bool m_streaming = false;
 };

@@ -5,7 +5,6 @@
 ServerLink::~ServerLink() { Stop(); }
 
 bool ServerLink::Start(const std::string& serverPath, std::string& error) {
-  XeltoApi_SetEventCallback(&ServerLink::Deliver, this);
   m_started = XeltoApi_StartServer(serverPath.c_str()) != 0;
   if (!m_started) {
     const int code = XeltoApi_GetLastError();
@@ -25,16 +24,10 @@ bool ServerLink::Request(const std::vector<std::uint8_t>& payload, std::vector<s
   return replied;
 }
 
-bool ServerLink::WaitEvents(std::uint32_t timeoutMs) { return XeltoApi_WaitEvents(timeoutMs) != 0; }
+bool ServerLink::Wait(std::uint32_t timeoutMs) { return XeltoApi_WaitEvents(timeoutMs) != 0; }
 
 void ServerLink::Stop() {
   if (!m_started) return;
   m_started = false;
   XeltoApi_Disconnect();
-  XeltoApi_SetEventCallback(nullptr, nullptr);
-}
-
-void ServerLink::Deliver(std::uint32_t code, const void* data, std::uint32_t size, void* context) {
-  auto* link = static_cast<ServerLink*>(context);
-  if (link->m_onEvent) link->m_onEvent(code, std::span(static_cast<const std::uint8_t*>(data), data ? size : 0));
 }

@@ -1,10 +1,13 @@
 // xelto-demo: the kit's main job on a simulated scanner, the whole road. It
 // starts the control-unit simulator with a sphere resting on a wall, starts
-// XeltoServer through the client library libXeltoApi.so and scans the
-// sphere through the server's protocol (the server runs the core with the
-// real scanner driver on a counter machine). It writes the scan to a TAZ
-// file and a picture of it (the kit's view engine) to FILE.taz.png, fits
-// the sphere and prints it beside the truth. This program links no Qt.
+// XeltoServer through the client library libXeltoApi.so and, through the
+// server's protocol (the server runs the core with the real scanner driver
+// on a counter machine whose rotary head carries the scanner), first
+// positions the scanner on the machine from the sphere seen from many
+// directions, then scans the sphere with the mounting found. It writes the
+// scan to a TAZ file and a picture of it (the kit's view engine) to
+// FILE.taz.png, fits the sphere and prints the mounting and the sphere
+// beside the truth. This program links no Qt.
 //
 //   xelto-demo [--lines N] [--unit-scale S] [--output FILE.taz] [--timeout MS]
 //
@@ -14,7 +17,9 @@
 // server inherits. The kit's traces (the server's output) go to
 // FILE.taz.log. FILE.taz must be a regular file or not exist yet (a link to
 // one is written through); anything else is refused before the scan.
+#include "ClientPositioning.h"
 #include "ClientScan.h"
+#include "CoreSession.h"
 #include "DemoReport.h"
 #include "DemoWorld.h"
 #include "DynamicLibrary.h"
@@ -27,8 +32,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -41,7 +48,7 @@ constexpr double kWallMargin = 0.5;
 constexpr std::uint32_t kPictureTimeoutMs = 60000;
 
 struct Arguments {
-  DemoOptions world;
+  DemoOptions world{.rotaryHead = true};
   std::string output = "xelto-demo.taz";
   std::uint32_t timeoutMs = 120000;
 };
@@ -99,6 +106,32 @@ std::string Point(const CQV_Point& p) {
          platform::FormatDouble(p.z, 4, 'f') + ")";
 }
 
+// The rotation of a pose as a rotation vector: its axis times its angle,
+// in degrees.
+CQV_Vector RotationVector(const CQV_Matrix& m) {
+  // Column-major: row r, column c at m[4c + r].
+  const CQV_Vector v((m[6] - m[9]) / 2.0, (m[8] - m[2]) / 2.0, (m[1] - m[4]) / 2.0);
+  const double sine = v.Norm();
+  if (sine == 0.0) return v;
+  return v * (std::atan2(sine, (m[0] + m[5] + m[10] - 1.0) / 2.0) * 180.0 / std::numbers::pi / sine);
+}
+
+void ReportMounting(FILE* out, const PositioningResult& positioning) {
+  const CQV_Matrix found(positioning.mounting.data());
+  const CQV_Matrix& truth = DemoWorld::MountingTruth();
+  const CQV_Vector t = found.GetTranslation(), tt = truth.GetTranslation();
+  const CQV_Vector dt(t.x - tt.x, t.y - tt.y, t.z - tt.z);
+  CQV_Matrix difference;
+  found.GetRigidInverse(difference);
+  difference *= truth;
+  std::fprintf(out, "mounting translation %s mm   truth %s mm   off by %s mm\n", Point(t).c_str(), Point(tt).c_str(),
+               platform::FormatDouble(dt.Norm(), 6, 'f').c_str());
+  std::fprintf(out, "mounting rotation %s deg   truth %s deg   off by %s deg\n", Point(RotationVector(found)).c_str(),
+               Point(RotationVector(truth)).c_str(),
+               platform::FormatDouble(RotationVector(difference).Norm(), 6, 'f').c_str());
+  std::fprintf(out, "mounting residual %s mm\n", platform::FormatDouble(positioning.sigma, 6, 'f').c_str());
+}
+
 std::string ServerPath() {
   const char* path = std::getenv("XELTO_SERVER_PATH");
   return path != nullptr && *path != '\0' ? std::string(path) : (platform::ExecutableFolder() / "XeltoServer").string();
@@ -120,8 +153,23 @@ bool SavePicture(const std::string& scan, const std::string& picture, std::strin
   return false;
 }
 
-int Report(FILE* out, const DemoWorld& world, const ScanResult& scan, const std::string& output) {
-  std::fprintf(out, "Xelto demo (core %s): a sphere on a wall, scanned by the simulated scanner\n", scan.version.c_str());
+// The scanner positioned on the head from the sphere, the head turning,
+// starting from the mounting as designed.
+PositioningResult Position(DemoWorld& world, ServerLink& link, const Progress& progress, std::uint32_t timeoutMs) {
+  PositioningRequest where;
+  where.sphereDiameter = world.Sphere().GetDiameter();
+  std::copy_n(DemoWorld::NominalMounting().GetElements(), 16, where.estimate.begin());
+  where.lines = DemoWorld::kHeadSweepLines;
+  where.renderedLines = [&world] { return world.RenderedLines(); };
+  where.timeoutMs = timeoutMs;
+  world.SweepHead();
+  return ClientPositioning(link, progress).Run(where);
+}
+
+int Report(FILE* out, const DemoWorld& world, const PositioningResult& positioning, const ScanResult& scan,
+           const std::string& output) {
+  std::fprintf(out, "Xelto demo: a sphere on a wall, scanned by the simulated scanner positioned on its head\n");
+  ReportMounting(out, positioning);
   std::fprintf(out, "lines    %zu\n", scan.lines.size());
   std::fprintf(out, "points   %d\n", CountPoints(scan.lines));
   std::string error;
@@ -177,7 +225,7 @@ int main(int argc, char** argv) {
   const TracesToFile traces(logPath);
   FILE* console = traces.Console();
   const std::string tracesIn = traces.Logged() ? " (traces in " + logPath + ")" : std::string();
-  const auto progress = [console](const std::string& stage) { std::fprintf(console, "%s\n", stage.c_str()); };
+  const Progress progress = [console](const std::string& stage) { std::fprintf(console, "%s\n", stage.c_str()); };
 
   DemoWorld world(arguments.world);
   if (!world.Start(error)) {
@@ -191,14 +239,25 @@ int main(int argc, char** argv) {
     return 1;
   }
   progress("server   " + ServerPath() + " connected");
-  ScanRequest request;
-  request.calibrationName = DemoWorld::kCalibrationName;
-  request.lines = arguments.world.lines;
-  request.timeoutMs = arguments.timeoutMs;
+  PositioningResult positioning;
   ScanResult scan;
   {
-    ClientScan session(link, progress);
-    scan = session.Run(request);
+    CoreSession core(link, progress);
+    if (!core.Start(error)) {
+      std::fprintf(stderr, "xelto-demo: %s%s\n", error.c_str(), tracesIn.c_str());
+      return 1;
+    }
+    positioning = Position(world, link, progress, arguments.timeoutMs);
+    if (!positioning.ok) {
+      std::fprintf(stderr, "xelto-demo: %s%s\n", positioning.error.c_str(), tracesIn.c_str());
+      return 1;
+    }
+    world.SweepScan();
+    ScanRequest request;
+    request.lines = arguments.world.lines;
+    request.timeoutMs = arguments.timeoutMs;
+    request.positioning = positioning.mounting;
+    scan = ClientScan(link, progress).Run(request);
   }
   link.Stop();
   if (!scan.ok) {
@@ -206,7 +265,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   progress("server   ended");
-  const int status = Report(console, world, scan, arguments.output);
+  const int status = Report(console, world, positioning, scan, arguments.output);
   if (traces.Logged()) std::fprintf(console, "traces   %s\n", logPath.c_str());
   return status;
 }

@@ -11,8 +11,6 @@ namespace {
 // The session the core's client messages go to.
 ScanSession* g_session = nullptr;
 
-const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 }  // namespace
 
 ScanSession::ScanSession(const CoreApi& core, QWidget* host)
@@ -62,7 +60,7 @@ bool ScanSession::Start(const ScanRequest& request, ScanResult& result) {
     result.error = Failure("QV_GetPresetAxis/QV_SetPresetAxis");
     return false;
   }
-  if (!m_core.InitAcquisition(0, request.frequency, 0.0f, kIdentity, 1)) {
+  if (!m_core.InitAcquisition(0, request.frequency, 0.0f, request.positioning.data(), 1)) {
     result.error = Failure("QV_InitAcquisition");
     return false;
   }

@@ -5,6 +5,14 @@
 // Everything it knows is the truth the scan is checked against, computed
 // without the kit: the camera of DemoCalibration.h and the machine's
 // translation by its three counters.
+//
+// With a rotary head the X, Y and Z axes carry a head of two rotary axes
+// (counters 4 and 5, degrees) whose centre is the sphere's centre while
+// the machine is at 0: A turns about the vertical, B rolls about the line
+// of sight that A turned. The scanner sits on the head with a mounting that
+// a positioning finds (nominally looking at the centre from 117.5 mm, in
+// truth slightly turned and offset). The machine file of that machine is
+// the current machine.
 #pragma once
 
 #include "CQV_Matrix.h"
@@ -14,6 +22,7 @@
 #include "PrivateTempFolder.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -25,11 +34,17 @@ struct DemoOptions {
   int lines = 61;
   // Multiplies the simulator's streaming periods (1: the unit's real rate).
   double unitTimeScale = 1.0;
+  // The scanner on the rotary head (above).
+  bool rotaryHead = false;
 };
 
 class DemoWorld {
  public:
   static constexpr const char* kCalibrationName = "demo.cal";
+  // The machine file of the rotary head, in the hardware folder.
+  static constexpr const char* kMachineName = "demo.par";
+  // Lines of a head sweep: A across its range and back.
+  static constexpr int kHeadSweepLines = 200;
 
   explicit DemoWorld(const DemoOptions& options);
   ~DemoWorld();
@@ -53,6 +68,18 @@ class DemoWorld {
   // The scanner's pose for the counter values: the translation by the X, Y
   // and Z counters (the first three).
   static CQV_Matrix Pose(const std::array<double, 6>& counters);
+  // With the rotary head: the pose of the head's end for the counters (X,
+  // Y, Z, A, B), and the scanner's mounting on it.
+  static CQV_Matrix HeadPose(const std::array<double, 6>& counters);
+  static const CQV_Matrix& MountingTruth();
+  // The mounting as designed, which a positioning starts from.
+  static const CQV_Matrix& NominalMounting();
+  // The counters' motion from the next line on: all five sweep the head
+  // around the sphere, or the scan's sweep (A and B at 0).
+  void SweepHead();
+  void SweepScan();
+  // Lines the unit has rendered with the laser on.
+  long RenderedLines() const { return m_renderedLines; }
   const std::string& HardwareFolder() const { return m_hardwareFolder; }
   ecusim::EcuSimulator& Unit() { return *m_unit; }
 
@@ -60,7 +87,10 @@ class DemoWorld {
   DemoOptions m_options;
   platform::PrivateTempFolder m_folder;  // holds the hardware folder; goes after the unit
   std::string m_hardwareFolder;
+  bool WriteHeadMachine(std::string& error) const;
+
   ecusim::SceneDescription m_scene;
+  std::atomic<long> m_renderedLines{0};
   CQV_Sphere m_sphere;
   CQV_Plane m_wall;
   std::function<void(std::span<const std::uint8_t>)> m_sendObserver;

@@ -19,6 +19,8 @@ struct ScanRequest {
   int lines = 61;               // lines to fetch
   std::uint8_t frequency = 60;  // Hz, one of the core's frequencies
   std::uint32_t timeoutMs = 60000;
+  // Where the scanner sits on the machine (column-major).
+  std::array<double, 16> positioning = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   // Without it the lines are fetched and counted with their poses, their
   // points left out (a host that only measures the kit's own cost).
   bool keepPoints = true;

@@ -1,8 +1,10 @@
 // xelto-demo run as `make demo` runs it, on a short sweep: through the
-// client library and a server of its own it reports the lines, points and
-// the fitted sphere beside the truth, its TAZ file reads back with every
-// line and its picture shows the sphere; no server is left running. An
-// output it cannot write is refused before the scan, with its cause.
+// client library and a server of its own it positions the scanner on the
+// machine's head and reports the mounting found beside the truth, then the
+// lines, points and the fitted sphere beside the truth; its TAZ file reads
+// back with every line and its picture shows the sphere; no server is left
+// running. An output it cannot write is refused before the scan, with its
+// cause.
 #include <gtest/gtest.h>
 
 #include "CQV_ZEBFile.h"
@@ -91,9 +93,25 @@ TEST(DemoProgramTest, ScansTheSphereAndReportsItBesideTheTruth) {
   EXPECT_EQ(NumberAfter(text, "lines"), 25) << text;
   const double points = NumberAfter(text, "points");
   EXPECT_GT(points, 5000) << text;
+  // The mounting found by the automatic positioning, beside the truth the
+  // unit renders with.
+  EXPECT_NE(text.find("truth (-118.3000, -1.2000, 2.0000) mm"), std::string::npos) << text;
+  EXPECT_NE(text.find("truth (-0.3678, -2.7453, -88.9585) deg"), std::string::npos) << text;
+  const double translationOff = NumberAfter(text, "mounting translation .* off by");
+  const double rotationOff = NumberAfter(text, "mounting rotation .* off by");
+  EXPECT_GE(translationOff, 0.0) << text;
+  EXPECT_LT(translationOff, 0.01) << text;
+  EXPECT_GE(rotationOff, 0.0) << text;
+  EXPECT_LT(rotationOff, 0.01) << text;
+  // The sphere scanned with that mounting.
   EXPECT_NE(text.find("truth (0.0000, 117.5000, 0.0000) mm"), std::string::npos) << text;
-  EXPECT_LT(NumberAfter(text, "off by"), 0.002) << text;
+  const double centreOff = NumberAfter(text, "centre .* off by");
+  EXPECT_GE(centreOff, 0.0) << text;
+  EXPECT_LT(centreOff, 0.001) << text;
   EXPECT_NE(text.find("truth 12.500000 mm"), std::string::npos) << text;
+  const double radiusOff = NumberAfter(text, "radius .* off by");
+  EXPECT_GE(radiusOff, 0.0) << text;
+  EXPECT_LT(radiusOff, 0.001) << text;
   EXPECT_EQ(text.find("ENVOI"), std::string::npos) << "the kit's traces go to the log, not the report";
   EXPECT_NE(TempFolder::Contents(link + ".log").find("BeginSensor"), std::string::npos);
   EXPECT_NE(text.find("traces   " + link + ".log"), std::string::npos) << text;
@@ -103,7 +121,9 @@ TEST(DemoProgramTest, ScansTheSphereAndReportsItBesideTheTruth) {
 
   // Progress as it worked: each stage, and the lines counted.
   for (const char* stage : {"unit     the simulated control unit on 127.0.0.1:", "server   ", "core     ",
-                            "scan     10 lines fetched", "scan     all 25 lines fetched", "server   ended"})
+                            "position automatic positioning", "position 100 lines", "position stopped after",
+                            "scan     10 lines fetched", "scan     all 25 lines fetched", "core     ended",
+                            "server   ended"})
     EXPECT_NE(text.find(stage), std::string::npos) << stage << "\n" << text;
 
   CQV_ZEBFile file(platform::Utf8ToWide(taz), nullptr);
