@@ -1,6 +1,6 @@
 // The server program over its socket: start-up lines and port, golden
 // frames, framing, the length rules, refused connections and the end of the
-// program when its client goes.
+// program when its client goes (also while a modal dialog runs).
 #include "ServerTestSupport.h"
 
 #include "AcquisitionTestSupport.h"
@@ -176,6 +176,19 @@ TEST_F(ServerProgramTest, WithoutATerminalTheProgramEndsWhenItsClientGoes) {
   m_client.Close();
   EXPECT_EQ(m_server.WaitForExit(), 0);
   EXPECT_EQ(m_server.Output().find("Press any key"), std::string::npos) << m_server.Output();
+}
+
+// Nobody closes a modal dialog at a headless server's screen: its request
+// and the frames behind it stay unanswered, and a client that leaves then
+// still ends the program.
+TEST_F(ServerProgramTest, AClientThatLeavesWhileAModalDialogRunsEndsTheProgram) {
+  StartAndConnect();
+  ExpectStillAnswering();
+  ASSERT_TRUE(m_client.SendBytes(FrameOf({QV_SOCKET_OPENDRAWINGPARAMETERSWINDOW})));
+  ASSERT_TRUE(m_client.SendBytes(FrameOf({QV_SOCKET_GETLASTERRORSTRING, QV_ERR_NOT_INITIALIZED})));
+  EXPECT_TRUE(m_client.StaysSilent(300)) << "answered while the dialog runs";
+  m_client.Close();
+  EXPECT_EQ(m_server.WaitForExit(), 0);
 }
 
 TEST_F(ServerProgramTest, OnATerminalTheProgramWaitsForAKeyWhenItsClientGoes) {
