@@ -67,9 +67,11 @@ void CXeltoServerApp::ProcessReceivedData() {
   }
   m_bExecuting = false;
   if (m_bReceiveHeld && !m_bClientGone) {
-    // Selecting reading again announces the bytes still waiting.
+    // The bytes left in the socket while the ring was full are taken now:
+    // their read notice came already and was answered without a receive, so
+    // no other comes for them.
     m_bReceiveHeld = false;
-    m_pClientSocket->AsyncSelect(platform::FD_ALL_EVENTS);
+    ReceiveFromClient();
   }
 }
 
