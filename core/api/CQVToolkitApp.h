@@ -149,6 +149,7 @@ class CQVToolkitApp {
   // high-level window, its client messages answered by HighLevelCallback.
   bool InitializeXeltoToolkit(QV_HWND hostWindow, std::uint32_t reserved, QV_HWND highLevelWindow);
   void HighLevelVideoSetup();
+  void HighLevelPositioning();
   void HighLevelOptions(std::int32_t reinitialise);
   static void HighLevelCallback(std::uint32_t code, void* data, std::uint32_t size);
 
@@ -219,6 +220,9 @@ class CQVToolkitApp {
   // The high-level answers to the client messages (code, its 32-bit value).
   void OnHighLevelMessage(std::uint32_t code, std::int32_t value);
   void OnArmPoseWanted();
+  // The index records of the high-level positioning and scan (an arm set
+  // waiting first); false, shown in a box, when the index head does not read.
+  bool HighLevelIndexRecords(std::vector<QV_INDEX>& records);
   void StorePositioningResult();
   void TakeDigitizedIndex(std::int32_t position);
 };

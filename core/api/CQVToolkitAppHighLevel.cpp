@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,9 +23,11 @@
 #include "ClientCallback.h"
 #include "CoreStrings.h"
 #include "ExportFrame.h"
+#include "Files.h"
 #include "HighLevelIndexMatrix.h"
 #include "KnownWidget.h"
 #include "LastError.h"
+#include "MachineFileIo.h"
 #include "MessageBox.h"
 #include "NamedSettings.h"
 #include "StringTable.h"
@@ -39,6 +42,11 @@ constexpr std::size_t kMaxCalibrationName = 259;
 constexpr int kArmModeSynchronous = 4;
 constexpr int kArmModeFree = 3;
 constexpr int kArmModeWaiting = 5;
+// How the high-level positioning window scans: synchronously, at 15 Hz, the
+// sphere diameter of the settings, the support direction left as stored.
+constexpr std::uint8_t kHighLevelScanMethod = 1;
+constexpr std::uint8_t kHighLevelFrequency = 15;
+constexpr std::uint8_t kSupportDirectionKept = 255;
 
 constexpr unsigned kBoxStyle = platform::MB_OK | platform::MB_ICONERROR | platform::MB_TOPMOST;
 
@@ -60,6 +68,11 @@ bool FailWithBox(std::int32_t code) {
 bool FailWithBox(const std::wstring& text) {
   ShowHighLevelBox(text);
   return false;
+}
+
+// A client index record: the name cut to 20 bytes, the matrix, no values.
+QV_INDEX ClientIndex(const std::string& name, const CQV_Matrix& matrix) {
+  return CQVToolkitIndexTable::ToClient(CQVToolkitIndexTable::MakeIndex(name, matrix));
 }
 
 // The main window of the calling thread: the application's active window,
@@ -194,6 +207,41 @@ void CQVToolkitApp::HighLevelVideoSetup() {
   else ShowErrorBox();
 }
 
+void CQVToolkitApp::HighLevelPositioning() {
+  if (!CheckHighLevelInitialised()) return;
+  std::vector<QV_INDEX> records;
+  if (!HighLevelIndexRecords(records)) return;
+  // More records than a count holds are refused as too many.
+  const auto count = static_cast<std::uint8_t>(std::min<std::size_t>(records.size(), 0xFF));
+  if (!OpenPositioningWindow(m_hHighLevelWnd, kHighLevelScanMethod, records.data(), count, true, nullptr,
+                             kHighLevelFrequency, 0.0, false, false, false, kSupportDirectionKept))
+    ShowErrorBox();
+}
+
+bool CQVToolkitApp::HighLevelIndexRecords(std::vector<QV_INDEX>& records) {
+  records.clear();
+  if (m_bArmMode) {
+    if (const CQV_ArmPlugin* arm = GetArmPlugin()) arm->BeginAcquisition(kArmModeWaiting);
+    const CQV_GenericArm description(m_ArmShortName);  // reads the arm machine file's positioning
+    records.push_back(ClientIndex("Arm", CQVVM::GetArmPositioningMatrix()));
+    return true;
+  }
+  // Without a head file the machine has the one index of its own. A head file
+  // that is present but does not read gives none: a stand-in index would
+  // place scans in the wrong frame, and its positioning could not be stored.
+  const std::wstring headName = GetCurrentHead();
+  CQV_IndexMachineHead head;
+  if (!headName.empty() && !head.LoadCurrentHead(headName) && platform::FileExists(HardwareFilePath(headName)))
+    return FailWithBox(QV_ERR_MACHINE_FILE);
+  for (const CQV_IndexMachine& index : head.m_indexes) {
+    QV_INDEX record = ClientIndex(platform::WideToUtf8(index.m_name), index.GetUsedMatrix());
+    std::memcpy(record.values, index.m_values, sizeof record.values);
+    records.push_back(record);
+  }
+  if (records.empty()) records.push_back(ClientIndex("Index", CQV_Matrix()));
+  return true;
+}
+
 void CQVToolkitApp::HighLevelOptions(std::int32_t reinitialise) {
   if (!CheckHighLevelInitialised()) return;
   const std::wstring calibration = GetCurrentMire();
@@ -223,6 +271,9 @@ void CQVToolkitApp::OnHighLevelMessage(std::uint32_t code, std::int32_t value) {
         arm->EndAcquisition();
         arm->BeginAcquisition(value == 1 ? kArmModeSynchronous : kArmModeFree);
       }
+      // The positioning window waits for the host to start the stream, on
+      // every machine.
+      StartScannerAcquisitionInPositioning();
       return;
     case QV_MSG_ACQUISITION_ENDED:
       if (arm != nullptr) {

@@ -13,6 +13,10 @@ QV_API void QVHL_VideoSetup(void) {
   ExportFrameVoid("QVHL_VideoSetup", [](CQVToolkitApp& app) { app.HighLevelVideoSetup(); });
 }
 
+QV_API void QVHL_Positioning(void) {
+  ExportFrameVoid("QVHL_Positioning", [](CQVToolkitApp& app) { app.HighLevelPositioning(); });
+}
+
 QV_API void QVHL_Options(int32_t reinitialise) {
   ExportFrameVoid("QVHL_Options", [&](CQVToolkitApp& app) { app.HighLevelOptions(reinitialise); });
 }

@@ -771,6 +771,25 @@ QV_API QV_BOOL QVHL_InitializeXeltoToolkit(QV_HWND hostWindow, uint32_t reserved
  * message box. */
 QV_API void QVHL_VideoSetup(void);
 
+/* The positioning window for the current machine, shown over the
+ * high-level window: synchronous scans (ScanMethod 1) at 15 Hz, the sphere
+ * diameter of the SphereDiameter setting, no index editing, no switch
+ * buttons. Its indexes:
+ * - an arm: one index "Arm" holding the arm machine file's positioning; the
+ *   arm waits in its acquisition mode 5;
+ * - another machine: one index per index of the current index head (the
+ *   CurrentHead setting; name cut to 20 bytes, the matrix it is used with,
+ *   its three values), or one index "Index" with the identity when no head
+ *   file is named or present, or the head has no index.
+ * When the window closes, the positioning saved in it is stored: in the arm
+ * machine file, or in the indexes of the head file positioned in it.
+ * QV_ERR_NOT_INITIALIZED (stored) before a successful
+ * QVHL_InitializeXeltoToolkit. Shown in a message box: a head file that is
+ * present but does not read (QV_ERR_MACHINE_FILE; nothing opens, so that no
+ * positioning is made that could not be stored), a window that does not
+ * open. */
+QV_API void QVHL_Positioning(void);
+
 /* The options dialog (machine file, calibration, drawing parameters,
  * hardware filter), modal. With `reinitialise` not 0, a machine file or a
  * calibration changed in it (compared exactly) ends the core and initialises

@@ -9,6 +9,8 @@
 #include "../support/TestPlugin.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
@@ -19,9 +21,14 @@
 
 #include "AppHost.h"
 #include "ArmInterface.h"
+#include "CQVVM.h"
 #include "CQV_AxisMachine.h"
+#include "CQV_IndexMachineHead.h"
 #include "CoreStrings.h"
 #include "StringTable.h"
+#include "SyntheticScannerWords.h"
+#include "TestOutput.h"
+#include "ThreadCount.h"
 
 namespace {
 
@@ -255,6 +262,7 @@ TEST_F(HighLevelTest, ACounterMachineStartsTheScannerAndItsCountersFromTheMachin
 // (k, 2k, k).
 TEST_F(HighLevelTest, EachLineTakesTheSimulatedArmsPoseAndItsPointsFollowIt) {
   UseArmMachine("Simu");
+  const int threads = synthetic::ThreadCount();
   ASSERT_TRUE(InitHighLevel());
   EXPECT_EQ(m_script->CallsOf("SetExternalTriggerDuration"), std::vector<std::string>{"SetExternalTriggerDuration(120)"})
       << "the simulated arm's duration before its settings are read";
@@ -279,6 +287,7 @@ TEST_F(HighLevelTest, EachLineTakesTheSimulatedArmsPoseAndItsPointsFollowIt) {
   }
   QV_EndXELTO(0);
   EXPECT_EQ(GetLoadedArms(), std::vector<std::string>{}) << "the core's end unloads the simulated arm";
+  EXPECT_EQ(synthetic::ThreadCount(), threads) << "and leaves no thread running";
 }
 
 struct PoseWantedCase {
@@ -326,6 +335,237 @@ TEST_F(HighLevelTest, MessagePoseWantedOutcomes) {
       EXPECT_EQ(pose[12], 7.0) << "the test arm's pose";
     } else if (!c.acquisitionEnded) {
       EXPECT_EQ(QV_GetXYZLaserLine(&count, points.data(), pose, nullptr), -1) << "the line has no pose";
+    }
+    QV_EndXELTO(0);
+  }
+}
+
+// A sphere scanned for a positioning, the scanner's true mounting, the
+// indexes' mounting before it, and the linear calibration of the words.
+const synthetic::Sphere kSphere{CQV_Point(250.0, -130.0, 40.0), 12.5};
+const CQV_Matrix kTruth(12.5, -40.0, 95.0, 35.0, 65.0, -120.0);
+const CQV_Matrix kEstimate(15.5, -43.0, 98.0, 38.0, 68.0, -123.0);
+const synthetic::LinearCalibration kLinear{-48.0, 0.2, 70.0, 0.1};
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+std::vector<double> Elements(const CQV_Matrix& matrix) {
+  return std::vector<double>(matrix.GetElements(), matrix.GetElements() + 16);
+}
+std::vector<double> Elements(const double* matrix) { return std::vector<double>(matrix, matrix + 16); }
+
+// What a user does in the positioning window (template 199), by control id.
+class PositioningUser {
+ public:
+  enum : int { kCompute = 1, kClose = 2, kSave = 1010, kStop = 1035, kScan = 1044, kIndexes = 15010 };
+
+  explicit PositioningUser(QWidget& highLevel) : m_window(highLevel.findChild<QWidget*>(QStringLiteral("199"))) {}
+
+  QWidget* Window() const { return m_window; }
+  QWidget* Control(int id) const { return LibraryDialogUser::Control(*m_window, id); }
+  bool IsEnabled(int id) const { return Control(id) != nullptr && Control(id)->isEnabled(); }
+  void Click(int id) const {
+    LibraryDialogUser::Click(*m_window, id);
+    Pump();
+  }
+  std::vector<std::string> IndexNames() const {
+    std::vector<std::string> names;
+    if (auto* list = qobject_cast<QComboBox*>(Control(kIndexes)))
+      for (int i = 0; i < list->count(); ++i) names.push_back(list->itemText(i).toStdString());
+    return names;
+  }
+
+ private:
+  QWidget* m_window;
+};
+
+// The arm calls but the window's button polls (every 200 ms).
+std::vector<std::string> WithoutButtonPolls(const std::vector<std::string>& calls) {
+  std::vector<std::string> kept;
+  for (const std::string& call : calls)
+    if (call != "GetParameter(NbButtons)" && call != "GetButtonState") kept.push_back(call);
+  return kept;
+}
+
+struct PositioningClickCase {
+  const char* what;
+  bool arm;
+};
+
+// Scan, Stop, Compute, Save and Close, clicked in the window that
+// QVHL_Positioning opens: the positioning found lands in the machine's file,
+// the arm machine file or the index head's positioned index.
+TEST_F(HighLevelTest, APositioningClickedThroughIsStoredInTheMachinesFile) {
+  const TestPlugin held("TestArm", "TestArm");
+  acqtest::WriteBytes(m_hardware / "Calibration" / "linear.cal",
+                      acqtest::CalibrationBytes({kLinear.x0, kLinear.dx, 0.0, kLinear.y0, 0.0, kLinear.dy, 0.0, 0.0}));
+  for (const PositioningClickCase& c : {PositioningClickCase{"arm", true}, PositioningClickCase{"counters", false}}) {
+    SCOPED_TRACE(c.what);
+    m_registry.User().WriteString(kUserConfig, L"CurrentMire", L"linear.cal");
+    TestArmScript& arm = *held.ArmScript();
+    arm = TestArmScript{};
+    synthetic::SweepPlan plan;
+    plan.rotate = c.arm;  // the counter machine has translation axes only
+    const std::vector<synthetic::WordLine> lines =
+        synthetic::SphereLineWords(kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, plan), kLinear);
+    CQV_Matrix expected = kTruth;
+    if (c.arm) {
+      Pose estimate;
+      std::copy_n(kEstimate.GetElements(), 16, estimate.m);
+      UseArmMachine("TestArm", false, estimate);
+      for (const synthetic::WordLine& line : lines) {
+        std::array<double, 16> pose;
+        std::copy_n(line.pose.GetElements(), 16, pose.begin());
+        arm.poses.push_back(pose);
+      }
+    } else {
+      UseCounterMachine();
+      CQV_IndexMachineHead head;
+      head.m_indexes.resize(2);
+      head.m_indexes[0].m_name = L"Front";
+      head.m_indexes[0].m_matrix = kEstimate;
+      head.m_indexes[0].m_matrixValid = 1;
+      head.m_indexes[1].m_name = L"Side";
+      head.m_indexes[1].m_values[2] = 90.0;
+      ASSERT_TRUE(head.SaveHead(L"table.head"));
+      m_registry.User().WriteString(kUserConfig, L"CurrentHead", L"table.head");
+      // Without turning the scanner, the sphere's centre becomes the origin.
+      expected[12] -= kSphere.center.x;
+      expected[13] -= kSphere.center.y;
+      expected[14] -= kSphere.center.z;
+    }
+    platform::EnsureApplication();
+    QWidget highLevel;
+    ASSERT_TRUE(QVHL_InitializeXeltoToolkit(HostWindow(), 0, &highLevel));
+    arm.calls.clear();
+    QVHL_Positioning();
+    Pump();
+    const PositioningUser user(highLevel);
+    ASSERT_NE(user.Window(), nullptr) << "the window opens over the high-level window";
+    EXPECT_FALSE(user.Window()->isHidden());
+    if (c.arm) {
+      EXPECT_EQ(WithoutButtonPolls(arm.calls), std::vector<std::string>{"BeginAcquisition(5)"}) << "the arm waits";
+    } else {
+      EXPECT_EQ(user.IndexNames(), (std::vector<std::string>{"Front", "Side"}));
+    }
+
+    arm.calls.clear();
+    m_script->calls.clear();
+    user.Click(PositioningUser::kScan);
+    // Message 12 starts the stream, synchronously, on every machine.
+    EXPECT_EQ(m_script->CallsOf("BeginAcquisition(").size(), 1u);
+    EXPECT_EQ(m_script->CallsOf(c.arm ? "BeginAcquisition(4," : "BeginAcquisition(3,").size(), 1u);
+    if (c.arm) {
+      EXPECT_EQ(WithoutButtonPolls(arm.calls), (std::vector<std::string>{"EndAcquisition", "BeginAcquisition(4)"}));
+    }
+    ASSERT_NE(m_script->lineCallback, nullptr);
+    for (const synthetic::WordLine& line : lines) {
+      const double counters[7] = {line.pose[12], line.pose[13], line.pose[14], 0, 0, 0, 0};
+      m_script->lineCallback(static_cast<std::int32_t>(line.words.size()), line.words.data(),
+                             c.arm ? nullptr : counters);
+    }
+    Pump();
+    user.Click(PositioningUser::kStop);
+    ASSERT_TRUE(user.IsEnabled(PositioningUser::kCompute));
+    user.Click(PositioningUser::kCompute);
+    ASSERT_TRUE(user.IsEnabled(PositioningUser::kSave)) << "the compute succeeded";
+    user.Click(PositioningUser::kSave);
+    uitest::SavePicture(user.Window()->grab().toImage(), std::string("high_level_positioning_") + c.what);
+    user.Click(PositioningUser::kClose);
+    EXPECT_FALSE(QV_IsPositioningWindowOpened()) << "closed";
+
+    CQV_Matrix stored;
+    if (c.arm) {
+      ASSERT_TRUE(CQVVM::ReadMachineFile(L"arm.par"));
+      EXPECT_TRUE(CQVVM::IsArmPositioned());
+      stored = CQVVM::GetArmPositioningMatrix();
+    } else {
+      CQV_IndexMachineHead head;
+      ASSERT_TRUE(head.LoadCurrentHead(L""));
+      ASSERT_EQ(head.m_indexes.size(), 2u);
+      EXPECT_EQ(head.m_indexes[0].m_matrixValid, 1);
+      stored = head.m_indexes[0].m_matrix;
+      EXPECT_EQ(head.m_indexes[1].m_matrixValid, 0) << "the index not positioned is kept";
+      EXPECT_EQ(head.m_indexes[1].m_values[2], 90.0);
+      EXPECT_EQ(Elements(head.m_indexes[1].m_matrix), Elements(CQV_Matrix()));
+    }
+    for (int k = 0; k < 16; ++k) EXPECT_NEAR(stored[k], expected[k], k >= 12 ? 0.01 : 2e-4) << k;
+    QV_EndXELTO(0);
+    EXPECT_EQ(GetLoadedArms(), std::vector<std::string>{"QVTestArm.so"}) << "loaded by the test only";
+    m_registry.User().DeleteValue(kUserConfig, L"CurrentHead");
+  }
+}
+
+// An index of a head file: its name and whether its matrix (kEstimate) is used.
+struct HeadIndex {
+  std::wstring name;
+  bool valid;
+};
+
+struct IndexRecordsCase {
+  const char* what;
+  std::function<void(const std::filesystem::path& hardware)> head;  // writes the head file
+  std::vector<std::string> names;                                  // the window's index list (two or more)
+  std::vector<bool> estimate;                                      // per index: kEstimate, else the identity
+  std::vector<std::wstring> boxes;                                 // not empty: no window
+};
+
+// The indexes a counter machine's positioning is offered: those of its
+// index head, one of its own without a head, none from a head that does
+// not read.
+TEST_F(HighLevelTest, APositioningWindowOffersTheIndexesOfTheHead) {
+  const auto save = [](std::vector<HeadIndex> indexes) {
+    return [indexes](const std::filesystem::path&) {
+      CQV_IndexMachineHead head;
+      for (const HeadIndex& index : indexes) {
+        head.m_indexes.emplace_back();
+        head.m_indexes.back().m_name = index.name;
+        head.m_indexes.back().m_matrix = kEstimate;
+        head.m_indexes.back().m_matrixValid = index.valid ? 1 : 0;
+      }
+      ASSERT_TRUE(head.SaveHead(L"table.head"));
+    };
+  };
+  const IndexRecordsCase cases[] = {
+      {"three indexes, one used with the identity",
+       save({{L"A", true}, {L"B", false}, {L"C", true}}),
+       {"A", "B", "C"},
+       {true, false, true},
+       {}},
+      {"a name cut to 20 bytes",
+       save({{L"abcdefghijklmnopqrstuvwxyz", true}, {L"B", true}}),
+       {"abcdefghijklmnopqrst", "B"},
+       {true, true},
+       {}},
+      {"a head without indexes", save({}), {}, {false}, {}},
+      {"no head file", [](const std::filesystem::path&) {}, {}, {false}, {}},
+      {"a damaged head file",
+       [](const std::filesystem::path& hardware) { acqtest::WriteBytes(hardware / "table.head", {2, 0, 9}); },
+       {},
+       {},
+       {ErrorText(QV_ERR_MACHINE_FILE)}},
+  };
+  platform::EnsureApplication();
+  UseCounterMachine();
+  m_registry.User().WriteString(kUserConfig, L"CurrentHead", L"table.head");
+  for (const IndexRecordsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(m_hardware / "table.head");
+    c.head(m_hardware);
+    QWidget highLevel;
+    ASSERT_TRUE(QVHL_InitializeXeltoToolkit(HostWindow(), 0, &highLevel));
+    EXPECT_EQ(BoxesDuring([] { QVHL_Positioning(); }), c.boxes);
+    Pump();
+    EXPECT_EQ(QV_IsPositioningWindowOpened() != 0, c.boxes.empty());
+    if (!c.names.empty()) {
+      EXPECT_EQ(PositioningUser(highLevel).IndexNames(), c.names);
+    }
+    for (std::size_t i = 0; i < c.estimate.size(); ++i) {
+      double matrix[16] = {};
+      QV_GetCalibrationMatrix(static_cast<std::uint8_t>(i), matrix, nullptr, nullptr, nullptr);
+      EXPECT_EQ(Elements(matrix), Elements(c.estimate[i] ? kEstimate : CQV_Matrix())) << i;
     }
     QV_EndXELTO(0);
   }

@@ -61,11 +61,16 @@ QV_ARM_EXPORT int32_t GetCurrentPosition(double* pose, uint8_t* buttons) {
 }
 
 QV_ARM_EXPORT int32_t GetTriggeredPosition(double* pose, uint8_t* buttons) {
-  std::fill(pose, pose + 16, 0.0);
-  pose[0] = pose[5] = pose[10] = pose[15] = 1.0;
-  pose[12] = 7.0;
+  TestArmScript& script = Script();
+  if (script.posesGiven < script.poses.size()) {
+    std::copy_n(script.poses[script.posesGiven++].begin(), 16, pose);
+  } else {
+    std::fill(pose, pose + 16, 0.0);
+    pose[0] = pose[5] = pose[10] = pose[15] = 1.0;
+    pose[12] = 7.0;
+  }
   WriteButtons(buttons);
-  return Called("GetTriggeredPosition", Script().triggeredAnswer);
+  return Called("GetTriggeredPosition", script.triggeredAnswer);
 }
 
 QV_ARM_EXPORT int32_t GetButtonState(uint8_t* buttons) {

@@ -4,6 +4,8 @@
 // keeps one script for as long as it stays loaded.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -24,6 +26,10 @@ struct TestArmScript {
   std::uint32_t triggerDuration = 0;   // "TriggerDuration", written as 32 bits
   bool knowsTriggerDuration = true;    // false: "TriggerDuration" is unknown
   bool connected = true;               // the answer of IsConnected
+  // The poses GetTriggeredPosition hands out, in order (16 doubles each);
+  // once they are used up, or without any, the translation (7, 0, 0).
+  std::vector<std::array<double, 16>> poses;
+  std::size_t posesGiven = 0;
   std::string folderAtLoad;            // the current folder while the plug-in loaded
   std::vector<std::string> calls;      // every export called, "Name" or "Name(arguments)"
 };
