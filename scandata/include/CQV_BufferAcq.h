@@ -30,14 +30,30 @@ public:
   // than kRecordSize bytes are given.
   bool Decode(std::span<const std::uint8_t> record);
 
+  // The bytes that tell a record's place in a file, read without decoding
+  // the rest (the record must hold kRecordSize bytes).
+  struct Flags {
+    std::uint8_t camera;
+    std::uint8_t preamble;
+    std::uint16_t mask;
+  };
+  static Flags ReadFlags(std::span<const std::uint8_t, kRecordSize> record);
+
   // The image points of the line; null when it has none. Rows advance after
   // each word with bit 15 set; 0x8000 is an empty row; a 0 word, or the end
   // of the 1024 words, ends the line. Column = (word & mask) / 32.
   std::unique_ptr<CQV_ListLC> GetLineSamples() const;
-  // The same image points into out (emptied first), and the laser-plane
-  // points of GetPlanePoints into out, without a list of point objects.
+  // The same image points into out (emptied first).
   void LineSamples(std::vector<_S_point_lc>& out) const;
-  void PlanePoints(std::vector<CQV_Point>& out) const;
+  // The same image points handed to visit(row, column) in order, and the
+  // laser-plane points of GetPlanePoints handed to visit(point), without
+  // any list.
+  template <typename Visit>
+  void ForEachSample(Visit&& visit) const;
+  template <typename Visit>
+  void ForEachPlanePoint(Visit&& visit) const {
+    ForEachSample([&](float l, float c) { visit(ImageToPlane(m_A, l, c)); });
+  }
   // The laser-plane points (X, Y, 0) through the homography A:
   // d = a6 c + a7 l + 1, X = (a0 c + a1 l + a2) / d, Y = (a3 c + a4 l + a5) / d.
   // Camera points flagged with the record's camera byte; null without points.
@@ -60,6 +76,8 @@ public:
   std::int32_t GetPreamble() const { return m_preamble; }
 
 private:
+  int SampleCount() const;
+
   double m_V0;
   double m_A[8];
   double m_M[16];
@@ -68,3 +86,14 @@ private:
   std::uint8_t m_camera;
   std::int32_t m_preamble;
 };
+
+template <typename Visit>
+void CQV_BufferAcq::ForEachSample(Visit&& visit) const {
+  const std::uint16_t mask = m_lineWords[0];
+  float row = 0.0f;
+  for (int k = 1; k <= kLineWordCount && m_lineWords[k] != 0; ++k) {
+    const std::uint16_t word = m_lineWords[k];
+    if (word != 0x8000) visit(row, float((word & mask) * 0.03125));
+    if (word & 0x8000) row += 1.0f;
+  }
+}

@@ -29,6 +29,8 @@
 #include "CQV_File.h"
 #include "CQV_Fusion.h"
 
+class CameraPointBlock;
+
 class CQV_DOJFile : public CQV_File {
   XELTO_DECLARE_SERIAL(CQV_DOJFile)
 
@@ -83,7 +85,7 @@ class CQV_DOJFile : public CQV_File {
     double origin = 0.0;         // profile coordinate of bin 0's centre
     double end = 0.0;            // end of the field along the profile axis
   };
-  void SetGrid(const Grid& grid) { m_grid = grid; }
+  void SetGrid(const Grid& grid);
   const Grid& GetGrid() const { return m_grid; }
 
   int GetRecordsPerStripe() const { return m_recordsPerStripe == 255 ? 0 : m_recordsPerStripe; }
@@ -91,10 +93,21 @@ class CQV_DOJFile : public CQV_File {
   CQV_ListStripe* GetSecondListStripe() const { return m_secondList.get(); }
   CQV_Fusion& GetFusion() { return *m_fusion; }
 
+  // The smoothed profile last made of a stripe (CQV_DOJStripe, whose
+  // readings make it several times in a row), kept with the display it was
+  // made under until another is kept, the grid is set or the file is opened
+  // again. KeptProfile: the points kept for the stripe at firstRecord under
+  // the current display, else null.
+  const CameraPointBlock* KeptProfile(std::int64_t firstRecord) const;
+  void KeepProfile(std::int64_t firstRecord, const CameraPointBlock& points);
+
  private:
   void ResetContents();
   // The scan of the preamble; false with the cause recorded.
   bool ScanPreamble();
+  // The flags of the record at the read position, which then follows it;
+  // false, the position left, when the record is not all in the file.
+  bool ReadFlags(CQV_BufferAcq::Flags& flags);
   bool Refuse(const std::string& reason, std::string* error);
   // The stripe's records that lie in the file (at most R), decoded once.
   std::span<const CQV_BufferAcq> DecodedStripe(std::int64_t firstRecord);
@@ -107,4 +120,8 @@ class CQV_DOJFile : public CQV_File {
   // The records of the stripe last decoded by DecodedStripe, and its first record's offset.
   std::int64_t m_recordsOffset = -1;
   std::vector<CQV_BufferAcq> m_records;
+  // The profile of KeepProfile, its stripe's first record and its display.
+  std::int64_t m_profileStripe = -1;
+  _S_drawing_parameters m_profileDisplay;
+  std::unique_ptr<CameraPointBlock> m_profile;
 };

@@ -101,11 +101,12 @@ class CQV_HOVStripe : public CQV_Stripe {
   // empty when they cannot be read.
   std::span<const std::uint16_t> Words() const;
   CQV_HOVFile* HOVFile() const;
-  // Hands the image points of camera 0 or 1 to visit(row, column) in word
-  // order and widens the camera's window by them; false, handing none, when
-  // the words cannot be read or the block is malformed.
-  template <typename Visit>
-  bool VisitImagePoints(int camera, Visit&& visit);
+  // Tells reserve(n) the number of image points of camera 0 or 1, then
+  // hands them to visit(row, column) in word order and widens the camera's
+  // window by them; false, calling neither, when the words cannot be read
+  // or the block is malformed.
+  template <typename Reserve, typename Visit>
+  bool VisitImagePoints(int camera, Reserve&& reserve, Visit&& visit);
   // The laser-plane points of camera 1 or 2 through its homography.
   bool AddCameraPoints(int camera, PointSink& sink);
   bool AddGridPoints(PointSink& sink);

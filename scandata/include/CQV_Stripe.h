@@ -82,9 +82,9 @@ class CQV_Stripe {
   // The solvers of the profile smoothing of the raw stripes.
   //
   // Solves the n x n system A x = b (A row after row) by Gaussian
-  // elimination with partial pivoting; A and b are changed. False, x
-  // unchanged, when a pivot's magnitude is below minPivot (0.01 for the HOV
-  // stripes, 1e-6 for the DOJ stripes).
+  // elimination with partial pivoting; A and b are changed (x lies apart
+  // from A). False, x unchanged, when a pivot's magnitude is below minPivot
+  // (0.01 for the HOV stripes, 1e-6 for the DOJ stripes).
   static bool SolveLinearSystem(int n, double* A, double* b, double* x, double minPivot = 0.01);
   // The least-squares line y = a + b x from the sums n, Sx, Sy, Sxx, Sxy:
   // D = n Sxx - Sx Sx, a = (Sy Sxx - Sxy Sx) / D, b = (n Sxy - Sx Sy) / D.

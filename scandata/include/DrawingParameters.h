@@ -15,6 +15,8 @@ struct _S_drawing_parameters {
   std::int32_t firstValue = 0;
   std::int32_t secondValue = -1;
 
+  bool operator==(const _S_drawing_parameters&) const = default;
+
   // Mode 11, first value 0, second value -1; the smoothing fields stay.
   void Reset() {
     mode = 11;

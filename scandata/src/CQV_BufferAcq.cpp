@@ -37,26 +37,21 @@ bool CQV_BufferAcq::Decode(std::span<const std::uint8_t> record) {
   return true;
 }
 
-void CQV_BufferAcq::LineSamples(std::vector<_S_point_lc>& out) const {
-  out.clear();
-  const std::uint16_t mask = m_lineWords[0];
-  int count = 0;
-  for (int k = 1; k <= kLineWordCount && m_lineWords[k] != 0; ++k) count += m_lineWords[k] != 0x8000 ? 1 : 0;
-  out.reserve(static_cast<std::size_t>(count));
-  float row = 0.0f;
-  for (int k = 1; k <= kLineWordCount && m_lineWords[k] != 0; ++k) {
-    const std::uint16_t word = m_lineWords[k];
-    if (word != 0x8000) out.push_back(_S_point_lc{row, float((word & mask) * 0.03125)});
-    if (word & 0x8000) row += 1.0f;
-  }
+CQV_BufferAcq::Flags CQV_BufferAcq::ReadFlags(std::span<const std::uint8_t, kRecordSize> record) {
+  return {record[kOffsetCamera], record[kOffsetPreamble],
+          std::uint16_t(record[kOffsetMask] | (record[kOffsetMask + 1] << 8))};
 }
 
-void CQV_BufferAcq::PlanePoints(std::vector<CQV_Point>& out) const {
-  std::vector<_S_point_lc> samples;
-  LineSamples(samples);
+int CQV_BufferAcq::SampleCount() const {
+  int count = 0;
+  for (int k = 1; k <= kLineWordCount && m_lineWords[k] != 0; ++k) count += m_lineWords[k] != 0x8000 ? 1 : 0;
+  return count;
+}
+
+void CQV_BufferAcq::LineSamples(std::vector<_S_point_lc>& out) const {
   out.clear();
-  out.reserve(samples.size());
-  for (const _S_point_lc& sample : samples) out.push_back(ImageToPlane(m_A, sample.l, sample.c));
+  out.reserve(static_cast<std::size_t>(SampleCount()));
+  ForEachSample([&](float l, float c) { out.push_back(_S_point_lc{l, c}); });
 }
 
 std::unique_ptr<CQV_ListLC> CQV_BufferAcq::GetLineSamples() const {
@@ -67,12 +62,9 @@ std::unique_ptr<CQV_ListLC> CQV_BufferAcq::GetLineSamples() const {
 }
 
 std::unique_ptr<CQV_ListPoint> CQV_BufferAcq::GetPlanePoints() const {
-  std::vector<CQV_Point> plane;
-  PlanePoints(plane);
-  if (plane.empty()) return nullptr;
   auto points = std::make_unique<CameraPointBlock>();
-  points->Reserve(plane.size());
-  for (const CQV_Point& point : plane) points->Add(point, m_camera);
+  points->Reserve(static_cast<std::size_t>(SampleCount()));
+  ForEachPlanePoint([&](const CQV_Point& point) { points->Add(point, m_camera); });
   return CameraPointBlock::ToList(std::move(points));
 }
 
@@ -82,18 +74,15 @@ CQV_Point CQV_BufferAcq::ImageToPlane(const double a[8], double l, double c) {
 }
 
 std::unique_ptr<CQV_ListPoint> CQV_BufferAcq::GetSpacePoints() const {
-  std::vector<CQV_Point> plane;
-  PlanePoints(plane);
-  if (plane.empty()) return nullptr;
   const double* g = m_M;
   auto points = std::make_unique<CameraPointBlock>();
-  points->Reserve(plane.size());
-  for (const CQV_Point& p : plane) {
+  points->Reserve(static_cast<std::size_t>(SampleCount()));
+  ForEachPlanePoint([&](const CQV_Point& p) {
     const double X = p.x;
     const double Y = p.y;
     points->Add(CQV_Point(g[4] + g[5] * X + g[6] * Y, g[8] + g[9] * X + g[10] * Y, g[12] + g[13] * X + g[14] * Y),
                 m_camera);
-  }
+  });
   return CameraPointBlock::ToList(std::move(points));
 }
 

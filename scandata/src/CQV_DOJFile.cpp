@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "CQV_DOJStripe.h"
+#include "CameraPointBlock.h"
 #include "TazCopy.h"
 #include "Text.h"
 
@@ -16,8 +17,6 @@ constexpr std::uint16_t kArchiveVersion = 1;
 
 // The column masks of the line records of a DOJ file.
 bool IsValidMask(std::uint16_t mask) { return mask == 0x7FE0 || mask == 0x7FFE || mask == 0; }
-
-std::uint16_t MaskOf(const CQV_BufferAcq& record) { return record.GetLineWords()[0]; }
 
 }  // namespace
 
@@ -35,6 +34,23 @@ void CQV_DOJFile::ResetContents() {
   m_grid = Grid{};
   m_recordsOffset = -1;
   m_records.clear();
+  m_profile.reset();
+}
+
+void CQV_DOJFile::SetGrid(const Grid& grid) {
+  m_grid = grid;
+  m_profile.reset();
+}
+
+const CameraPointBlock* CQV_DOJFile::KeptProfile(std::int64_t firstRecord) const {
+  const bool kept = m_profile && m_profileStripe == firstRecord && m_profileDisplay == GetDrawingParameters();
+  return kept ? m_profile.get() : nullptr;
+}
+
+void CQV_DOJFile::KeepProfile(std::int64_t firstRecord, const CameraPointBlock& points) {
+  m_profileStripe = firstRecord;
+  m_profileDisplay = GetDrawingParameters();
+  m_profile = std::make_unique<CameraPointBlock>(points);
 }
 
 bool CQV_DOJFile::Refuse(const std::string& reason, std::string* error) {
@@ -64,19 +80,20 @@ bool CQV_DOJFile::Open(const std::wstring& path, std::string* error) {
 // Then R = m (1..127), data start = b, and R records must fit after it.
 bool CQV_DOJFile::ScanPreamble() {
   const std::string path = GetPath();
-  CQV_BufferAcq record;
-  if (!ReadRecords({&record, 1}, 0)) return Fail(path + ": shorter than one record");
-  int m = record.GetCamera();
+  CQV_BufferAcq::Flags record{};
+  SetReadPosition(0);
+  if (!ReadFlags(record)) return Fail(path + ": shorter than one record");
+  int m = record.camera;
   std::uint64_t b = 0;
-  while (record.GetPreamble() != 0) {
+  while (record.preamble != 0) {
     b = GetReadPosition();
-    if (!ReadRecords({&record, 1}) || !IsValidMask(MaskOf(record))) break;
-    m = std::max<int>(m, record.GetCamera());
+    if (!ReadFlags(record) || !IsValidMask(record.mask)) break;
+    m = std::max<int>(m, record.camera);
   }
-  CQV_BufferAcq next;
-  if (!ReadRecords({&next, 1})) return Fail(path + ": no record after the preamble");
-  m = std::max<int>(m, next.GetCamera());
-  if (!IsValidMask(MaskOf(next))) return Fail(path + ": no valid mask word after the preamble");
+  CQV_BufferAcq::Flags next{};
+  if (!ReadFlags(next)) return Fail(path + ": no record after the preamble");
+  m = std::max<int>(m, next.camera);
+  if (!IsValidMask(next.mask)) return Fail(path + ": no valid mask word after the preamble");
   if (m < 1 || m > 127)
     return Fail(path + ": records per stripe " + platform::FormatInt(m) + " outside 1 to 127");
   if (GetLength() - b < static_cast<std::uint64_t>(m) * kRecordSize)
@@ -84,6 +101,16 @@ bool CQV_DOJFile::ScanPreamble() {
   m_recordsPerStripe = static_cast<std::uint8_t>(m);
   m_dataStart = static_cast<std::int64_t>(b);
   SetReadPosition(b);
+  return true;
+}
+
+bool CQV_DOJFile::ReadFlags(CQV_BufferAcq::Flags& flags) {
+  const std::uint64_t at = GetReadPosition();
+  std::vector<std::uint8_t> scratch;
+  const std::span<const std::uint8_t> bytes = GetBytes(at, kRecordSize, scratch);
+  if (bytes.empty()) return false;
+  flags = CQV_BufferAcq::ReadFlags(bytes.first<kRecordSize>());
+  SetReadPosition(at + kRecordSize);
   return true;
 }
 

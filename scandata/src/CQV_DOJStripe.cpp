@@ -95,12 +95,13 @@ void CQV_DOJStripe::GetMatrix(CQV_Matrix& out) {
 }
 
 bool CQV_DOJStripe::HasData() {
-  std::vector<_S_point_lc> samples;
-  for (int k = 0; const CQV_BufferAcq* record = Record(k); ++k) {
-    record->LineSamples(samples);
-    if (!samples.empty()) return true;
+  bool samples = false;
+  for (int k = 0; !samples; ++k) {
+    const CQV_BufferAcq* record = Record(k);
+    if (!record) return false;
+    record->ForEachSample([&](float, float) { samples = true; });
   }
-  return false;
+  return true;
 }
 
 // The plane points of the image corners A (c 127, l 31), B (c 127, l 605),

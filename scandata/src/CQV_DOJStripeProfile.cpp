@@ -12,6 +12,8 @@ std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::ProfilePoints() {
   if (!(grid.step > 0.0)) return nullptr;
   const std::span<const CQV_BufferAcq> records = Records();
   if (records.empty()) return nullptr;
+  if (const CameraPointBlock* kept = DOJFile().KeptProfile(m_id))
+    return CameraPointBlock::ToList(std::make_unique<CameraPointBlock>(*kept));
   const _S_drawing_parameters& display = m_file->GetDrawingParameters();
   const rawprofile::Axis axis{grid.origin, grid.step, grid.directionFlag};
   // The profile runs along p (x when the axis flag is set, else y); the
@@ -20,11 +22,10 @@ std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::ProfilePoints() {
   const int extract = display.SmoothExtract;
   rawprofile::Profile profile;
   profile.Reset(extract, axis.direction);
-  std::vector<CQV_Point> plane;
   for (const CQV_BufferAcq& record : records) {
-    record.PlanePoints(plane);
-    for (const CQV_Point& p : plane)
+    record.ForEachPlanePoint([&](const CQV_Point& p) {
       profile.Resample(axis, extract, grid.axisFlag ? p.x : p.y, grid.axisFlag ? p.y : p.x, record.GetCamera());
+    });
   }
   profile.Finish(extract);
 
@@ -40,12 +41,14 @@ std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::ProfilePoints() {
     const auto clamp = [](int k) { return std::clamp(k, 0, rawprofile::kBins); };
     range = {clamp(rawprofile::Profile::BinOf(axis, grid.origin)), clamp(rawprofile::Profile::BinOf(axis, grid.end))};
   } else if (!filled) {
+    DOJFile().KeepProfile(m_id, CameraPointBlock());
     return nullptr;
   }
   const double missing = static_cast<double>(static_cast<std::uint32_t>(display.secondValue));
   const int stride = rawprofile::Stride(display);
   auto points = std::make_unique<CameraPointBlock>();
-  points->Reserve(static_cast<std::size_t>(std::max(range.last - range.first, 0) / stride + 1));
+  points->Reserve(wholeField ? static_cast<std::size_t>(std::max(range.last - range.first, 0) / stride + 1)
+                             : profile.CountFilled(range, stride));
   for (int k = range.first; k <= range.last; k += stride) {
     const rawprofile::Bin& bin = profile.bins[static_cast<std::size_t>(k)];
     if (bin.count != 0) {
@@ -54,5 +57,6 @@ std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::ProfilePoints() {
       points->Add(CQV_Point(missing, missing, 0.0), 3);
     }
   }
+  DOJFile().KeepProfile(m_id, *points);
   return CameraPointBlock::ToList(std::move(points));
 }

@@ -193,11 +193,14 @@ std::unique_ptr<CQV_ListPoint> CQV_Fusion::Output(bool laserPlane, const CQV_Mat
   const Coefficients& first = m_coefficients[0];
   const CQV_Reference* reference = laserPlane ? nullptr : m_file->GetReference();
   const std::size_t step = static_cast<std::size_t>(std::max(m_settings.decimation, 1));
+  const auto output = [&](std::size_t k) { return m_entries[k].valid && m_entries[k].corrected; };
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < m_entries.size(); k += step) count += output(k) ? 1 : 0;
   auto points = std::make_unique<CameraPointBlock>();
-  points->Reserve((m_entries.size() + step - 1) / step);
+  points->Reserve(count);
   for (std::size_t k = 0; k < m_entries.size(); k += step) {
+    if (!output(k)) continue;
     const Entry& entry = m_entries[k];
-    if (!entry.valid || !entry.corrected) continue;
     CQV_Point point(entry.fused.u + first[8], entry.fused.v + first[9], 0.0);
     if (!laserPlane) {
       point.Transform(*pose);

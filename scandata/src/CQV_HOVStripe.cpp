@@ -42,15 +42,15 @@ std::optional<std::vector<std::uint16_t>> CQV_HOVStripe::GetWords() const {
 std::unique_ptr<CQV_ListLC> CQV_HOVStripe::GetListLC(int camera) {
   if (camera != 1 && camera != 2) return nullptr;
   std::vector<_S_point_lc> points;
-  points.reserve(Words().size());
+  const auto reserve = [&](std::size_t n) { points.reserve(n); };
   const auto add = [&](float row, float column) { points.push_back({row, column}); };
-  if (!VisitImagePoints(camera - 1, add) || points.empty()) return nullptr;
+  if (!VisitImagePoints(camera - 1, reserve, add) || points.empty()) return nullptr;
   return std::make_unique<CQV_ListLC>(static_cast<int>(points.size()), points.data());
 }
 
 bool CQV_HOVStripe::ComputeImageBounds(int camera) {
   if (camera != 0 && camera != 1) return false;
-  return VisitImagePoints(camera, [](float, float) {});
+  return VisitImagePoints(camera, [](std::size_t) {}, [](float, float) {});
 }
 
 CQV_Stripe::ImageBounds CQV_HOVStripe::GetImageBounds(int camera) {

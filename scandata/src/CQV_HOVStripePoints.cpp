@@ -9,8 +9,7 @@ using hovstripe::Homography;
 
 bool CQV_HOVStripe::AddGridPoints(PointSink& sink) {
   const CQV_CalibQD& calibration = HOVFile()->GetCalibration();
-  sink.block.Reserve(Words().size());
-  return VisitImagePoints(0, [&](float row, float column) {
+  return VisitImagePoints(0, sink.Reserve(), [&](float row, float column) {
     const CQV_Point laser = calibration.CameraToLaser(row, column);
     if (laser.x != 0.0 || laser.y != 0.0 || laser.z != 0.0) sink.Add(laser.x, laser.y, laser.z, 1);
   });
@@ -19,8 +18,7 @@ bool CQV_HOVStripe::AddGridPoints(PointSink& sink) {
 bool CQV_HOVStripe::AddCameraPoints(int camera, PointSink& sink) {
   Homography homography;
   if (!homography.Load(*HOVFile(), camera)) return false;
-  sink.block.Reserve(Words().size());
-  return VisitImagePoints(camera - 1, [&](float row, float column) {
+  return VisitImagePoints(camera - 1, sink.Reserve(), [&](float row, float column) {
     double u = 0.0;
     double v = 0.0;
     if (homography.ToPlane(row, column, u, v)) sink.Add(u, v, 0.0, static_cast<std::uint8_t>(camera));

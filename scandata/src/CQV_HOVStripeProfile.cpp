@@ -63,7 +63,7 @@ bool CQV_HOVStripe::AddProfilePoints(PointSink& sink) {
       double v = 0.0;
       if (homography.ToPlane(row, column, u, v)) profile.Resample(axis, extract, u, v, camera);
     };
-    if (!homography.Load(file, camera) || !VisitImagePoints(camera - 1, resample)) return false;
+    if (!homography.Load(file, camera) || !VisitImagePoints(camera - 1, [](std::size_t) {}, resample)) return false;
   }
   profile.Finish(extract);
 
@@ -72,7 +72,7 @@ bool CQV_HOVStripe::AddProfilePoints(PointSink& sink) {
   if (!profile.FindRange(h, range)) return true;
   profile.Smooth(range, axis, h, display.SmoothDegree, kPivotLimit);
   const int stride = rawprofile::Stride(display);
-  sink.block.Reserve(static_cast<std::size_t>((range.last - range.first) / stride + 1));
+  sink.block.Reserve(profile.CountFilled(range, stride));
   for (int k = range.first; k <= range.last; k += stride) {
     const rawprofile::Bin& bin = profile.bins[static_cast<std::size_t>(k)];
     if (bin.count != 0) sink.Add(bin.x, bin.y, 0.0, static_cast<std::uint8_t>(bin.cameras));

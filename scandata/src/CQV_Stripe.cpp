@@ -82,13 +82,11 @@ bool CQV_Stripe::SolveLinearSystem(int n, double* A, double* b, double* x, doubl
       b[j] -= factor * b[i];
     }
   }
-  std::vector<double> solution(static_cast<std::size_t>(n));
   for (int i = n - 1; i >= 0; --i) {
     double sum = b[i];
-    for (int c = i + 1; c < n; ++c) sum -= at(i, c) * solution[static_cast<std::size_t>(c)];
-    solution[static_cast<std::size_t>(i)] = sum / at(i, i);
+    for (int c = i + 1; c < n; ++c) sum -= at(i, c) * x[c];
+    x[i] = sum / at(i, i);
   }
-  std::copy(solution.begin(), solution.end(), x);
   return true;
 }
 

@@ -28,13 +28,19 @@ struct CQV_HOVStripe::PointSink {
     }
     block.Add(point, flag);
   }
+  // Room in the block for n points more, as a reserve callback of VisitImagePoints.
+  auto Reserve() {
+    return [this](std::size_t n) { block.Reserve(block.Records().size() + n); };
+  }
 };
 
-template <typename Visit>
-bool CQV_HOVStripe::VisitImagePoints(int camera, Visit&& visit) {
+template <typename Reserve, typename Visit>
+bool CQV_HOVStripe::VisitImagePoints(int camera, Reserve&& reserve, Visit&& visit) {
   const std::span<const std::uint16_t> words = Words();
   // A malformed block hands no point: it is checked whole first.
-  if (hovwords::WalkCamera(words, camera, [](float, float) {}).status != hovwords::Status::Ok) return false;
+  const hovwords::Block block = hovwords::WalkCamera(words, camera, [](float, float) {});
+  if (block.status != hovwords::Status::Ok) return false;
+  reserve(static_cast<std::size_t>(block.points));
   ImageBounds& window = m_windows[static_cast<std::size_t>(camera)];
   hovwords::WalkCamera(words, camera, [&](float row, float column) {
     if (row < window.firstRow) {

@@ -125,6 +125,12 @@ void Profile::Smooth(const Range& range, const Axis& axis, int neighbours, int d
   }
 }
 
+std::size_t Profile::CountFilled(const Range& range, int stride) const {
+  std::size_t n = 0;
+  for (int k = range.first; k <= range.last; k += stride) n += bins[static_cast<std::size_t>(k)].count != 0 ? 1 : 0;
+  return n;
+}
+
 int Stride(const _S_drawing_parameters& display) {
   const double step = display.SmoothStep * 10.0;
   const int extract = display.SmoothExtract;

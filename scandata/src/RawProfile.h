@@ -60,6 +60,8 @@ struct Profile {
   // holds points; last bin, from 500 - h downwards the first not below it.
   // False when no bin from h on holds points.
   bool FindRange(int neighbours, Range& range) const;
+  // The bins that hold points among first, first + stride, ... up to last.
+  std::size_t CountFilled(const Range& range, int stride) const;
   // Every bin of the range that holds points, and has at least two more
   // within neighbours bins (of the bins before smoothing), moves onto its
   // centre, y fitted by a line (degree below 2) or a parabola (degree 2,

@@ -364,6 +364,34 @@ TEST_F(DojTwoCameraTest, SmoothedProfileOfBothRecords) {
   }
 }
 
+// A stripe's profile follows the display and the stripe it is asked for,
+// whatever was asked before: the same as a file object asked only that.
+TEST_F(DojTwoCameraTest, ProfileOfEachDisplayAndStripe) {
+  TwoCameraRig rig(Options(2));
+  const auto file = OpenHead(rig);
+  struct Ask {
+    int stripe, degree, neighbours, firstValue;
+  };
+  const Ask asks[] = {{2, 2, 1, 0}, {2, 2, 1, 1}, {2, 1, 3, 1}, {3, 1, 3, 1}, {2, 2, 1, 0}};
+  for (const Ask& a : asks) {
+    Display(*file, 0, a.degree, a.neighbours, a.firstValue);
+    const auto points = StripeOf(*file, a.stripe).BuildListPoint();
+    CQV_DOJFile once;
+    ASSERT_TRUE(once.Open(std::wstring(file->GetFileName())));
+    Display(once, 0, a.degree, a.neighbours, a.firstValue);
+    const auto expected = StripeOf(once, a.stripe).BuildListPoint();
+    ASSERT_NE(points, nullptr);
+    ASSERT_NE(expected, nullptr);
+    ASSERT_EQ(points->GetSize(), expected->GetSize()) << a.stripe << " " << a.firstValue;
+    for (int i = 0; i < points->GetSize(); ++i) {
+      EXPECT_EQ((*points)[i].x, (*expected)[i].x) << i;
+      EXPECT_EQ((*points)[i].y, (*expected)[i].y) << i;
+      EXPECT_EQ(dynamic_cast<const CQV_CameraPoint&>((*points)[i]).m_flag,
+                dynamic_cast<const CQV_CameraPoint&>((*expected)[i]).m_flag) << i;
+    }
+  }
+}
+
 // With the display's first value set, every bin of the field gives a point:
 // the empty ones at the second value, flagged 3.
 TEST_F(DojTwoCameraTest, EveryBinOfTheField) {
