@@ -81,6 +81,7 @@ CCommandDispatcher::Handler CCommandDispatcher::FindHandler(std::uint8_t id) {
       {QV_SOCKET_STOPSCAN, &CCommandDispatcher::StopScan},
       {QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT, &CCommandDispatcher::HighLevelInitialize},
       {QV_SOCKET_HL_VIDEOSETUP, &CCommandDispatcher::HighLevelVideoSetup},
+      {QV_SOCKET_HL_POSITIONING, &CCommandDispatcher::HighLevelPositioning},
       {QV_SOCKET_HL_OPTIONS, &CCommandDispatcher::HighLevelOptions},
   };
   for (const auto& [served, handler] : kServed)

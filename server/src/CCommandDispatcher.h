@@ -111,6 +111,7 @@ class CCommandDispatcher {
   // The high-level calls (DispatchHighLevel.cpp).
   void HighLevelInitialize(const WireReader& request);
   void HighLevelVideoSetup(const WireReader& request);
+  void HighLevelPositioning(const WireReader& request);
   void HighLevelOptions(const WireReader& request);
 
   // Positioning toolpath and sphere calibration (DispatchSphere.cpp).

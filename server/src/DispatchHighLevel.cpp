@@ -1,5 +1,5 @@
-// Requests of the high-level calls: 100, 101, 104. The core answers its own
-// client messages in this mode, so nothing is pushed for them.
+// Requests of the high-level calls: 100, 101, 102, 104. The core answers
+// its own client messages in this mode, so nothing is pushed for them.
 #include "CCommandDispatcher.h"
 
 void CCommandDispatcher::HighLevelInitialize(const WireReader& request) {
@@ -12,6 +12,11 @@ void CCommandDispatcher::HighLevelInitialize(const WireReader& request) {
 void CCommandDispatcher::HighLevelVideoSetup(const WireReader&) {
   QVHL_VideoSetup();
   ReplyStandard(QV_SOCKET_HL_VIDEOSETUP, true);
+}
+
+void CCommandDispatcher::HighLevelPositioning(const WireReader&) {
+  QVHL_Positioning();
+  ReplyStandard(QV_SOCKET_HL_POSITIONING, true);
 }
 
 void CCommandDispatcher::HighLevelOptions(const WireReader&) {

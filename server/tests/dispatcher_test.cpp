@@ -623,10 +623,10 @@ TEST_F(DispatcherTest, AnAutomaticPositioningWindowThroughFrames) {
 // The high-level calls through frames: nothing before the initialisation;
 // then the counter machine of the current machine file, the video window
 // placed in the high-level window the client named (only a window of this
-// server), and the options dialog that initialises again when the machine
-// changed.
+// server), the positioning window, and the options dialog that initialises
+// again when the machine changed.
 TEST_F(DispatcherTest, HighLevelCallsThroughFrames) {
-  for (const std::uint8_t id : {QV_SOCKET_HL_VIDEOSETUP, QV_SOCKET_HL_OPTIONS}) {
+  for (const std::uint8_t id : {QV_SOCKET_HL_VIDEOSETUP, QV_SOCKET_HL_POSITIONING, QV_SOCKET_HL_OPTIONS}) {
     FrameWriter early(id);
     EXPECT_EQ(ReplyOf(early), (Bytes{id, 1, QV_ERR_NOT_INITIALIZED}));
   }
@@ -663,9 +663,20 @@ TEST_F(DispatcherTest, HighLevelCallsThroughFrames) {
   video.setParent(nullptr);
   m_script->videoWindow = nullptr;
 
+  // The positioning window of the counter machine's one index, over the
+  // high-level window.
+  FrameWriter positioning(QV_SOCKET_HL_POSITIONING);
+  EXPECT_EQ(ReplyOf(positioning), (Bytes{QV_SOCKET_HL_POSITIONING, 1, 0}));
+  FrameWriter opened(QV_SOCKET_ISPOSITIONINGWINDOWOPENED);
+  EXPECT_EQ(ReplyOf(opened), (Bytes{QV_SOCKET_ISPOSITIONINGWINDOWOPENED, 1, 0}));
+  QV_EndXELTO(0);
+
   // The options dialog, its machine changed: the core starts again.
   UseCounterMachine(L"other.par");
   m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"machine.par");
+  FrameWriter again(QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT);
+  again.U32(0);
+  ASSERT_EQ(ReplyOf(again), (Bytes{QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT, 1, 0}));
   m_script->calls.clear();
   LibraryDialogUser user(15022, {[&](QWidget& dialog) {
                            m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"other.par");
