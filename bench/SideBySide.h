@@ -13,6 +13,7 @@
 #include <charconv>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -58,22 +59,27 @@ struct Goal {
   enum Kind { None, AtLeast, AtMost };
   Kind kind = None;
   double target = 0.0;
+  std::string unit;  // of a goal on the kit's own figure; empty for a ratio
 
-  static Goal AtLeastOf(double target) { return {AtLeast, target}; }
-  static Goal AtMostOf(double target) { return {AtMost, target}; }
+  static Goal AtLeastOf(double target) { return {AtLeast, target, {}}; }
+  static Goal AtMostOf(double target, std::string unit = {}) { return {AtMost, target, std::move(unit)}; }
 
   // " | goal >= 0.25 | met", or nothing without a goal.
   std::string Verdict(double value) const {
     if (kind == None) return "";
     const bool met = kind == AtLeast ? value >= target : value <= target;
-    return std::string(" | goal ") + (kind == AtLeast ? ">= " : "<= ") + Fixed(target, 2) + " | " +
-           (met ? "met" : "not met");
+    return std::string(" | goal ") + (kind == AtLeast ? ">= " : "<= ") + Fixed(target, 2) +
+           (unit.empty() ? "" : " " + unit) + " | " + (met ? "met" : "not met");
   }
 };
 
-// The label of a figure that has no bare form: "kit ... | goal ... | met".
-inline void LabelAlone(benchmark::State& state, const std::string& kit, double value, const Goal& goal) {
-  state.SetLabel("kit " + kit + " | bare - | ratio -" + goal.Verdict(value));
+// The label of a figure whose goal is on the kit's own value, shown beside
+// the bare figure and their ratio: "kit ... | bare ... | ratio ... | goal
+// <= 0.50 % | met".
+inline void LabelBesideBare(benchmark::State& state, const std::string& kit, const std::string& bare, double ratio,
+                            double value, const Goal& goal) {
+  state.counters["ratio"] = ratio;
+  state.SetLabel("kit " + kit + " | bare " + bare + " | ratio " + Fixed(ratio, 3) + goal.Verdict(value));
 }
 
 class SideBySide {

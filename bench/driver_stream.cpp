@@ -11,8 +11,11 @@
 //     to another waiting in poll(2), as many times, as far apart.
 //   HostThreadAt60LinesPerSecond: the CPU time of the host's thread (the
 //     driver, the core and the fetching host all run on it; the unit runs
-//     on a thread of its own) over the wall time, while 60 lines a second
-//     stream in. It has no bare form.
+//     on threads of its own) over the wall time, while 60 lines a second
+//     stream in. Beside it, the bare receiver: a thread that waits in
+//     poll(2) for the same 1019-byte frames at the same rate and reads
+//     each (the floor of waking up for a frame on this machine); the goal
+//     is on the kit's own share.
 // The host fetches every line with its pose but keeps no points: its own
 // copying is not the kit's cost.
 #include <benchmark/benchmark.h>
@@ -34,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <cstdio>
 #include <memory>
@@ -115,37 +119,55 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[static_cast<std::size_t>(fraction * double(values.size() - 1))];
 }
 
-// The bare hop of a unit frame: a thread sends the frame `count` times,
-// `gapMs` apart; this thread waits for each in poll(2) and reads it whole.
-// Answers the one-way times in microseconds.
-std::vector<double> BareHops(std::size_t count, int gapMs) {
-  constexpr std::size_t kFrameBytes = 1019;  // a line frame: 3 + 48 + 1 + 2 + 2 x 482
+// The bare stream of unit frames: a thread sends the 1019-byte frame `count`
+// times, one every `period`; this thread waits for each in poll(2), reads it
+// whole and calls `received` with the time the frame was sent.
+template <typename Received>
+void BareStream(std::size_t count, std::chrono::microseconds period, Received received) {
+  constexpr std::size_t kFrameBytes = 1019;  // a line frame: FE 87, 6 counters, status, count, 483 words
   bench::LoopbackPair pair;
   std::atomic<std::int64_t> sentAt{0};
   std::thread unit([&] {
     std::vector<char> frame(kFrameBytes, 'f');
+    auto due = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < count; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+      due += period;
+      std::this_thread::sleep_until(due);
       sentAt.store(Nanoseconds(CLOCK_MONOTONIC));
       if (::send(pair.sender, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) return;
     }
   });
-  std::vector<double> hops;
   std::vector<char> buffer(kFrameBytes);
   for (std::size_t i = 0; i < count; ++i) {
-    std::size_t received = 0;
-    while (received < kFrameBytes) {
+    std::size_t got = 0;
+    while (got < kFrameBytes) {
       pollfd entry{pair.receiver, POLLIN, 0};
       if (::poll(&entry, 1, 5000) <= 0) break;
-      const ssize_t n = ::recv(pair.receiver, buffer.data() + received, kFrameBytes - received, 0);
+      const ssize_t n = ::recv(pair.receiver, buffer.data() + got, kFrameBytes - got, 0);
       if (n <= 0) break;
-      received += static_cast<std::size_t>(n);
+      got += static_cast<std::size_t>(n);
     }
-    if (received < kFrameBytes) break;
-    hops.push_back(double(Nanoseconds(CLOCK_MONOTONIC) - sentAt.load()) / 1000.0);
+    if (got < kFrameBytes) break;
+    received(sentAt.load());
   }
   unit.join();
+}
+
+// One-way times of the bare hop in microseconds, `count` frames `gapMs` apart.
+std::vector<double> BareHops(std::size_t count, int gapMs) {
+  std::vector<double> hops;
+  BareStream(count, std::chrono::milliseconds(gapMs), [&](std::int64_t sentAt) {
+    hops.push_back(double(Nanoseconds(CLOCK_MONOTONIC) - sentAt) / 1000.0);
+  });
   return hops;
+}
+
+// The bare receiver's CPU share over `count` frames at `perSecond`.
+double BareCpuShare(std::size_t count, double perSecond) {
+  const std::int64_t wall0 = Nanoseconds(CLOCK_MONOTONIC);
+  const std::int64_t cpu0 = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+  BareStream(count, std::chrono::microseconds(static_cast<std::int64_t>(1e6 / perSecond)), [](std::int64_t) {});
+  return double(Nanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) / double(Nanoseconds(CLOCK_MONOTONIC) - wall0);
 }
 
 void FrameToLineReady(benchmark::State& state) {
@@ -200,10 +222,14 @@ void HostThreadAt60LinesPerSecond(benchmark::State& state) {
     share = double(Nanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) / wall;
     rate = double(kMeasured) / (wall / 1e9);
   }
+  // The bare receiver at the rate the kit met, once the acquisition ended.
+  const double bare = BareCpuShare(kMeasured, rate);
   state.counters["cpu_share_percent"] = 100.0 * share;
+  state.counters["bare_share_percent"] = 100.0 * bare;
   state.counters["lines_per_second"] = rate;
-  bench::LabelAlone(state, bench::Fixed(100.0 * share, 2) + " % of a core", 100.0 * share,
-                    bench::Goal::AtMostOf(0.5));
+  bench::LabelBesideBare(state, bench::Fixed(100.0 * share, 2) + " % of a core",
+                         bench::Fixed(100.0 * bare, 2) + " % of a core", share / bare, 100.0 * share,
+                         bench::Goal::AtMostOf(0.5, "%"));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ bool CQV_CmdManager::CanCloseAll() {
   return true;
 }
 
-CQV_Cmd* CQV_CmdManager::FindCommand(const std::wstring& name) const {
+CQV_Cmd* CQV_CmdManager::FindCommand(std::wstring_view name) const {
   for (platform::Serializable* object : m_listCmd) {
     auto* command = static_cast<CQV_Cmd*>(object);
     if (platform::EqualsNoCase(command->GetName(), name)) return command;

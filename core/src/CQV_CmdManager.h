@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 class CQV_CmdManager : public platform::Serializable {
  public:
@@ -34,7 +35,7 @@ class CQV_CmdManager : public platform::Serializable {
   // the first refusal); true for an empty manager.
   bool CanCloseAll();
   // The first command whose name equals the text without regard to case.
-  CQV_Cmd* FindCommand(const std::wstring& name) const;
+  CQV_Cmd* FindCommand(std::wstring_view name) const;
   // Removes every double-quote character.
   static void StripDoubleQuotes(std::wstring& text);
   // Splits a line into the command name and up to kMaxArguments typed

@@ -19,25 +19,42 @@ namespace platform {
 namespace {
 
 constexpr auto kWakeEvent = static_cast<QEvent::Type>(kQueueWakeEvent);
+constexpr auto kStateEvent = static_cast<QEvent::Type>(kQueueStateEvent);
 static_assert(kQueueWakeEvent == QEvent::MaxUser - 0x40);
+static_assert(kQueueStateEvent == QEvent::MaxUser - 0x41);
 
-class Waker : public QObject {
+}  // namespace
+
+// The waker of this library's queue (a friend of MessagePump).
+class QueueWaker : public QObject {
  public:
-  explicit Waker(QObject* parent) : QObject(parent) { setObjectName(kQueueWakerName); }
+  explicit QueueWaker(QObject* parent) : QObject(parent) { setObjectName(kQueueWakerName); }
 
   bool event(QEvent* e) override {
+    if (e->type() == kStateEvent) {
+      MessagePump::Instance().ReadProcessPump();
+      return true;
+    }
     if (e->type() != kWakeEvent) return QObject::event(e);
+    MessagePump::Instance().ReadProcessPump();
     MessagePump::Instance().DeliverNext();
     return true;
   }
 };
 
-// Wakes the queues of the other libraries of the process.
-void WakeOtherQueues(const QObject* own) {
+namespace {
+
+// Tells the queues of the other libraries of the process that the innermost
+// pump changed, at once, and wakes them.
+void TellOtherQueues(const QObject* own) {
   QCoreApplication* application = QCoreApplication::instance();
   if (!application) return;
-  for (QObject* waker : application->findChildren<QObject*>(kQueueWakerName, Qt::FindDirectChildrenOnly))
-    if (waker != own) QCoreApplication::postEvent(waker, new QEvent(kWakeEvent));
+  for (QObject* waker : application->findChildren<QObject*>(kQueueWakerName, Qt::FindDirectChildrenOnly)) {
+    if (waker == own) continue;
+    QEvent changed(kStateEvent);
+    QCoreApplication::sendEvent(waker, &changed);
+    QCoreApplication::postEvent(waker, new QEvent(kWakeEvent));
+  }
 }
 
 // Removes this library's waker when the library is unloaded, so that the
@@ -123,8 +140,24 @@ void MessagePump::Wake() {
 }
 
 QObject* MessagePump::WakerObject() {
-  if (!m_waker) m_waker = new Waker(EnsureApplication());
+  if (!m_waker) {
+    m_waker = new QueueWaker(EnsureApplication());
+    m_processPumpKnown = false;
+  }
   return m_waker.data();
+}
+
+void MessagePump::ReadProcessPump() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  m_processPump = application ? application->property(kInnermostPumpProperty).value<quintptr>() : 0;
+  m_processPumpFilters = application && application->property(kInnermostFilteredProperty).toBool();
+}
+
+void MessagePump::KnowProcessPump() {
+  if (m_processPumpKnown && m_waker) return;
+  WakerObject();  // from now on this queue hears of every change
+  ReadProcessPump();
+  m_processPumpKnown = true;
 }
 
 void MessagePump::PostWake() {
@@ -151,19 +184,20 @@ void MessagePump::WatchNestedLoops() {
   QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, waker, [this] { PayOwedWake(); });
 }
 
-bool MessagePump::IsInnermost(const Frame* frame) const {
-  const auto innermost = QCoreApplication::instance()->property(kInnermostPumpProperty).value<quintptr>();
-  return innermost == reinterpret_cast<quintptr>(frame);
+bool MessagePump::IsInnermost(const Frame* frame) {
+  KnowProcessPump();
+  return m_processPump == reinterpret_cast<quintptr>(frame);
 }
 
-MessagePump::Gate MessagePump::CurrentGate(Frame*& top) const {
+MessagePump::Gate MessagePump::CurrentGate(Frame*& top) {
   top = m_frames.empty() ? nullptr : m_frames.back();
   if (top && IsInnermost(top)) {
     if (top->finished) return Gate::Closed;
     return top->root ? Gate::Filtered : Gate::All;
   }
   // Another library's pump is innermost: hold everything while it filters.
-  if (QCoreApplication::instance()->property(kInnermostFilteredProperty).toBool()) return Gate::Closed;
+  KnowProcessPump();
+  if (m_processPumpFilters) return Gate::Closed;
   return Gate::All;
 }
 
@@ -243,7 +277,7 @@ void MessagePump::Push(Frame& frame) {
   m_frames.push_back(&frame);
   m_wakeOwed = false;
   PostWake();
-  WakeOtherQueues(m_waker);
+  AnnounceProcessPump();
 }
 
 void MessagePump::Pop(Frame& frame) {
@@ -252,7 +286,13 @@ void MessagePump::Pop(Frame& frame) {
   application->setProperty(kInnermostPumpProperty, frame.outerInnermost);
   application->setProperty(kInnermostFilteredProperty, frame.outerFiltered);
   if (!m_queue.empty()) Wake();
-  WakeOtherQueues(m_waker);
+  AnnounceProcessPump();
+}
+
+void MessagePump::AnnounceProcessPump() {
+  ReadProcessPump();
+  m_processPumpKnown = m_waker != nullptr;
+  TellOtherQueues(m_waker);
 }
 
 PumpEnd MessagePump::Run(std::uint32_t limitMs, const std::function<bool()>& until) {

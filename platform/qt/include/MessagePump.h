@@ -43,11 +43,17 @@ enum class PumpEnd { Condition, Deadline };
 // How the queues of the libraries of one process agree (each library carries
 // its own copy of this code): the application object names the innermost
 // pump of the process and whether it filters, and each queue is woken by an
-// event sent to its waker, a child of the application object.
+// event sent to its waker, a child of the application object. A queue keeps
+// its own copy of the innermost pump: whoever changes the properties sends
+// the state event to every other waker at once (a wake event also has the
+// queue read them again).
 constexpr char kInnermostPumpProperty[] = "xeltoInnermostPump";        // quintptr, 0 or absent: none
 constexpr char kInnermostFilteredProperty[] = "xeltoInnermostFiltered";  // bool
 constexpr char kQueueWakerName[] = "xelto-message-queue";
-constexpr int kQueueWakeEvent = 65535 - 0x40;  // QEvent::MaxUser - 0x40
+constexpr int kQueueWakeEvent = 65535 - 0x40;   // QEvent::MaxUser - 0x40
+constexpr int kQueueStateEvent = 65535 - 0x41;  // QEvent::MaxUser - 0x41
+
+class QueueWaker;
 
 class MessagePump {
  public:
@@ -95,6 +101,7 @@ class MessagePump {
   void DeliverNext();
 
  private:
+  friend class QueueWaker;
   struct Frame;
   struct Queued {
     Message message;
@@ -106,8 +113,15 @@ class MessagePump {
   ~MessagePump();
   PumpEnd RunFrame(Frame& frame, std::uint32_t limitMs);
   PumpEnd EndAfterDeadline(Frame& frame);
-  Gate CurrentGate(Frame*& top) const;
-  bool IsInnermost(const Frame* frame) const;
+  Gate CurrentGate(Frame*& top);
+  bool IsInnermost(const Frame* frame);
+  // The process's innermost pump as the application object names it: read
+  // when this queue's waker is made and whenever a state or wake event
+  // comes (ReadProcessPump), not at every message.
+  void KnowProcessPump();
+  void ReadProcessPump();
+  // Tells the queues of the other libraries that the innermost pump changed.
+  void AnnounceProcessPump();
   bool Admits(Gate gate, const Frame* top, const Message& message) const;
   bool HoldsPostedBefore(const Frame& frame, std::uint64_t serial) const;
   // The next message the innermost pump admits; end when it admits none.
@@ -131,6 +145,9 @@ class MessagePump {
   int m_dispatching = 0;    // Dispatch calls under way
   bool m_wakeOwed = false;  // a wake put off while they deliver
   QPointer<QObject> m_waker;  // receives the wake-up events, child of the application
+  bool m_processPumpKnown = false;  // the two below were read since m_waker was made
+  quintptr m_processPump = 0;       // the innermost pump of the process, 0: none
+  bool m_processPumpFilters = false;
   MessageFilter m_filter;
   QPointer<QObject> m_watchedDispatcher;  // whose loops pay owed wakes
 };

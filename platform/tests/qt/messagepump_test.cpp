@@ -302,6 +302,61 @@ TEST_F(MessagePumpTest, AnotherLibrarysFilteredPumpHoldsThisQueue) {
   EXPECT_EQ(m_log, (std::vector<std::string>{"t1"}));
 }
 
+// Sets the innermost pump of the process as another library would and tells
+// every queue at once with the state event.
+void AnnounceForeignPump(const void* pump, bool filters) {
+  QCoreApplication* application = QCoreApplication::instance();
+  application->setProperty(kInnermostPumpProperty,
+                           pump ? QVariant::fromValue(reinterpret_cast<quintptr>(pump)) : QVariant());
+  application->setProperty(kInnermostFilteredProperty, pump ? QVariant(filters) : QVariant());
+  for (QObject* waker : application->findChildren<QObject*>(kQueueWakerName, Qt::FindDirectChildrenOnly)) {
+    QEvent changed(static_cast<QEvent::Type>(kQueueStateEvent));
+    QCoreApplication::sendEvent(waker, &changed);
+  }
+}
+
+// The state event takes effect at once, before any wake-up is delivered: a
+// notice dispatched while another library's filtered pump runs waits, and
+// one dispatched after that pump ended is delivered on the spot.
+TEST_F(MessagePumpTest, AnotherLibrarysPumpTakesEffectAsSoonAsItIsAnnounced) {
+  auto target = Named("t");
+  Pump().Dispatch(Message{target->GetHandle(), kTest, 1, 0});  // this queue knows the process's pump now
+  ASSERT_EQ(m_log, (std::vector<std::string>{"t1"}));
+  int foreignPump = 0;
+  AnnounceForeignPump(&foreignPump, true);
+  Pump().Dispatch(Message{target->GetHandle(), kTest, 2, 0});
+  EXPECT_EQ(m_log, (std::vector<std::string>{"t1"}));
+  EXPECT_EQ(Pump().Pending(target->GetHandle()), 1u);
+  AnnounceForeignPump(&foreignPump, false);  // an unfiltered pump admits everything
+  Pump().Discard(target->GetHandle());
+  Pump().Dispatch(Message{target->GetHandle(), kTest, 3, 0});
+  EXPECT_EQ(m_log, (std::vector<std::string>{"t1", "t3"}));
+  AnnounceForeignPump(nullptr, false);
+}
+
+// The queues of the other libraries hear of a pump of this one as it starts
+// (before its condition is first asked) and as it ends.
+TEST_F(MessagePumpTest, APumpTellsTheOtherQueuesAtOnceWhenItStartsAndEnds) {
+  class ForeignWaker : public QObject {
+   public:
+    explicit ForeignWaker(QObject* parent) : QObject(parent) { setObjectName(kQueueWakerName); }
+    bool event(QEvent* e) override {
+      if (e->type() == static_cast<QEvent::Type>(kQueueStateEvent)) ++stateEvents;
+      return true;
+    }
+    int stateEvents = 0;
+  };
+  auto* foreign = new ForeignWaker(QCoreApplication::instance());
+  const std::unique_ptr<QObject> owner(foreign);
+  int seenOnEntry = -1;
+  EXPECT_EQ(Pump().Run(10000, [&] {
+    seenOnEntry = foreign->stateEvents;
+    return true;
+  }), PumpEnd::Condition);
+  EXPECT_EQ(seenOnEntry, 1);
+  EXPECT_EQ(foreign->stateEvents, 2);
+}
+
 TEST_F(MessagePumpTest, TheMessageFilterSeesEachMessageFirstAndMayConsumeIt) {
   auto target = Named("t");
   std::vector<std::string> offered;
