@@ -66,9 +66,10 @@ const Scan& Points() {
   return scan;
 }
 
-bool WriteScan(const std::string& path) {
+bool WriteScan(const std::string& path, bool flush = true) {
   const Scan& scan = Points();
   CQV_ZEBFile file(platform::Utf8ToWide(path), nullptr);
+  file.SetFlushToDisk(flush);
   if (!file.OpenFile(CQV_File::modeCreate) || !file.WriteHeaderChunk()) return false;
   for (int k = 0; k < kStripes; ++k)
     if (!file.WriteStripeChunk(*scan.stripes[k], scan.poses[k])) return false;
@@ -89,8 +90,9 @@ std::int64_t FileSize(const std::string& path) {
 bool HaveScanFile() { return FileSize(BenchPath()) != 0 || WriteScan(BenchPath()); }
 
 // The bare write: the bytes into a new file beside the target, fsync, rename
-// over the target, fsync of the folder, as the kit's writer does.
-bool BareWrite(const std::string& path, const std::vector<char>& bytes) {
+// over the target, fsync of the folder, as the kit's writer does (without
+// either fsync when not flushing).
+bool BareWrite(const std::string& path, const std::vector<char>& bytes, bool flush = true) {
   const std::string temporary = path + ".bare~";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
@@ -100,10 +102,10 @@ bool BareWrite(const std::string& path, const std::vector<char>& bytes) {
     ok = n > 0;
     at += ok ? static_cast<std::size_t>(n) : 0;
   }
-  ok = ::fsync(fd) == 0 && ok;
+  ok = (!flush || ::fsync(fd) == 0) && ok;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  const int folder = ::open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = flush ? ::open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (folder >= 0) {
     ::fsync(folder);
     ::close(folder);
@@ -120,24 +122,36 @@ std::vector<char> FileContents(const std::string& path) {
   return bytes;
 }
 
+// Each iteration writes once each way, kit first and bare first in turn, so
+// that neither always meets the disk right after the other's flush. Arg 1:
+// both flush to the disk (fsync of the file, rename, fsync of the folder),
+// the figure with the goal; arg 0: neither does, which leaves the kit's own
+// write path (encoding and buffering) beside the same bytes, without the
+// disk's noise.
 void BM_TazWrite(benchmark::State& state) {
+  const bool flush = state.range(0) != 0;
   Points();
   if (!HaveScanFile()) state.SkipWithError("write failed");
   const std::vector<char> bytes = FileContents(BenchPath());
   bench::SideBySide figures;
+  const auto kit = [&] {
+    if (!WriteScan(BenchPath(), flush)) state.SkipWithError("write failed");
+  };
+  const auto bare = [&] {
+    if (!BareWrite(BarePath(), bytes, flush)) state.SkipWithError("bare write failed");
+  };
+  bool kitFirst = true;
   for (auto _ : state) {
-    figures.Kit([&] {
-      if (!WriteScan(BenchPath())) state.SkipWithError("write failed");
-    });
-    figures.Bare([&] {
-      if (!BareWrite(BarePath(), bytes)) state.SkipWithError("bare write failed");
-    });
+    if (kitFirst) figures.Kit(kit);
+    figures.Bare(bare);
+    if (!kitFirst) figures.Kit(kit);
+    kitFirst = !kitFirst;
   }
   state.SetBytesProcessed(state.iterations() * FileSize(BenchPath()));
   state.counters["points"] = kStripes * kPointsPerStripe;
-  figures.ReportDuration(state, 1e3, "ms", bench::Goal::AtLeastOf(0.8));
+  figures.ReportDuration(state, 1e3, "ms", flush ? bench::Goal::AtLeastOf(0.8) : bench::Goal{});
 }
-BENCHMARK(BM_TazWrite)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_TazWrite)->ArgName("flush")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // Reads the file back as the host does, once per iteration, and hands the
 // stripes to `measure`, whose result is kept from the optimiser; the bare
