@@ -16,8 +16,11 @@ class MappedFile {
   // Map, or always copy the bytes in with one read: a snapshot that later
   // changes to the file do not reach, and that a file read whole gets
   // without a page fault per page; a read-write copy is written back by
-  // Flush and Close once MutableData has handed it out.
-  enum Strategy { MapWhenPossible, CopyIntoMemory };
+  // Flush and Close once MutableData has handed it out. CopyWhenSmall
+  // copies files of at most kSmallFileSize bytes (whose mapping would cost
+  // more than the copy) and maps larger ones.
+  enum Strategy { MapWhenPossible, CopyIntoMemory, CopyWhenSmall };
+  static constexpr std::uint64_t kSmallFileSize = 1u << 20;
 
   MappedFile() = default;
   ~MappedFile();

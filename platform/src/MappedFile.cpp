@@ -61,7 +61,8 @@ bool MappedFile::Open(const std::string& path, Access access, Strategy strategy)
     return Fail("cannot map");
   }
   m_size = static_cast<std::uint64_t>(st.st_size);
-  if (m_size != 0 && strategy == MapWhenPossible) {
+  const bool map = strategy == MapWhenPossible || (strategy == CopyWhenSmall && m_size > kSmallFileSize);
+  if (m_size != 0 && map) {
     const int protection = PROT_READ | (access == ReadWrite ? PROT_WRITE : 0);
     void* map = ::mmap(nullptr, static_cast<std::size_t>(m_size), protection, MAP_SHARED, m_fd, 0);
     if (map != MAP_FAILED) {

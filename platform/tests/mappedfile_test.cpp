@@ -13,7 +13,8 @@ using namespace platform;
 
 namespace {
 
-const MappedFile::Strategy kStrategies[] = {MappedFile::MapWhenPossible, MappedFile::CopyIntoMemory};
+const MappedFile::Strategy kStrategies[] = {MappedFile::MapWhenPossible, MappedFile::CopyIntoMemory,
+                                            MappedFile::CopyWhenSmall};
 
 }  // namespace
 
@@ -39,6 +40,24 @@ TEST(MappedFile, ReadsAreBoundsChecked) {
     EXPECT_FALSE(file.Read(std::numeric_limits<std::uint64_t>::max() - 1, 4, out));  // no wrap-around
     EXPECT_FALSE(file.Read(2, std::numeric_limits<std::size_t>::max(), out));
     EXPECT_EQ(std::string(out, 4), "6789");
+  }
+}
+
+// Copied up to the size limit, mapped above it; the same bytes either way.
+TEST(MappedFile, SmallFilesCopiedLargeOnesMapped) {
+  TempFolder folder;
+  for (std::uint64_t size : {MappedFile::kSmallFileSize, MappedFile::kSmallFileSize + 1}) {
+    std::string bytes(size, 'a');
+    bytes.back() = 'z';
+    const std::string path = folder.Put("records.doj", bytes);
+    MappedFile file;
+    ASSERT_TRUE(file.Open(path, MappedFile::ReadOnly, MappedFile::CopyWhenSmall));
+    EXPECT_EQ(file.IsMapped(), size > MappedFile::kSmallFileSize) << size;
+    ASSERT_EQ(file.Size(), size);
+    char last = 0;
+    EXPECT_TRUE(file.Read(size - 1, 1, &last));
+    EXPECT_EQ(last, 'z');
+    EXPECT_TRUE(file.Close());
   }
 }
 

@@ -210,9 +210,10 @@ class CQV_File : public platform::Serializable {
   // Opens the name for reading through the file itself, without a view, and
   // reads its header (the kinds that read their blocks from the file).
   bool OpenWithoutView();
-  // Opens the name for reading through a read-only view of the whole file,
-  // reading nothing (the kinds without the container's header); false, the
-  // cause recorded, when it cannot be viewed.
+  // Opens the name for reading through a read-only view of the whole file
+  // (a copy of a small one), reading nothing (the kinds without the
+  // container's header); false, the cause recorded, when it cannot be
+  // viewed.
   bool OpenReadOnlyView();
 
   bool WriteBytes(const void* data, std::size_t size);

@@ -1,5 +1,8 @@
 #include "CQV_BufferAcq.h"
 
+#include <bit>
+#include <cstring>
+
 #include "CameraPointBlock.h"
 #include "real.h"
 
@@ -30,8 +33,9 @@ bool CQV_BufferAcq::Decode(std::span<const std::uint8_t> record) {
   DecodeReals(bytes + kOffsetA, m_A, 8);
   DecodeReals(bytes + kOffsetM, m_M, 16);
   DecodeReals(bytes + kOffsetB, m_B, 8);
-  for (int k = 0; k <= kLineWordCount; ++k)
-    m_lineWords[k] = std::uint16_t(bytes[kOffsetMask + 2 * k] | (bytes[kOffsetMask + 2 * k + 1] << 8));
+  // The mask and the line words are little-endian 16-bit words, as in memory here.
+  static_assert(std::endian::native == std::endian::little);
+  std::memcpy(m_lineWords, bytes + kOffsetMask, sizeof m_lineWords);
   m_camera = bytes[kOffsetCamera];
   m_preamble = bytes[kOffsetPreamble];
   return true;

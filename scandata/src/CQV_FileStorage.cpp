@@ -93,7 +93,8 @@ bool CQV_File::OpenWithoutView() {
 
 bool CQV_File::OpenReadOnlyView() {
   BeginOpen(0);
-  if (!m_view.Open(GetPath(), platform::MappedFile::ReadOnly)) return Fail(GetPath() + ": " + m_view.Error());
+  if (!m_view.Open(GetPath(), platform::MappedFile::ReadOnly, platform::MappedFile::CopyWhenSmall))
+    return Fail(GetPath() + ": " + m_view.Error());
   m_mappedLength = m_view.Size();
   return true;
 }
