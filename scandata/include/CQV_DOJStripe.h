@@ -28,6 +28,7 @@
 #include "CQV_Stripe.h"
 
 class CQV_DOJFile;
+class CameraPointBlock;
 
 class CQV_DOJStripe : public CQV_Stripe {
  public:
@@ -69,5 +70,8 @@ class CQV_DOJStripe : public CQV_Stripe {
   // when it cannot be read.
   const CQV_BufferAcq* Record(int k) const;
   std::unique_ptr<CQV_ListPoint> FusedPoints();
+  // A list of the block's camera points moved by the pose; the point count
+  // grows by their number.
+  std::unique_ptr<CQV_ListPoint> MovedByPose(const CameraPointBlock& block);
   std::unique_ptr<CQV_ListPoint> ProfilePoints();
 };

@@ -43,22 +43,30 @@ std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::FusedPoints() {
   return DOJFile().GetFusion().Fuse(first.get(), second.get(), true, nullptr, nullptr);
 }
 
-std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::TransformCameraPoints(CQV_ListPoint& points) {
-  if (points.IsEmpty()) return nullptr;
+std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::MovedByPose(const CameraPointBlock& block) {
   CQV_Matrix pose;
   GetMatrix(pose);
+  auto records = std::make_unique<CameraPointBlock>();
+  records->Reserve(block.Records().size());
+  for (const CameraPointBlock::Record& r : block.Records()) {
+    CQV_Point point(r.x, r.y, r.z);
+    point.Transform(pose);
+    records->Add(point, r.flag);
+  }
+  m_pointCount += records->Count();
+  return std::make_unique<CQV_ListPoint>(std::move(records));
+}
+
+std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::TransformCameraPoints(CQV_ListPoint& points) {
+  if (points.IsEmpty()) return nullptr;
   if (const CameraPointBlock* block = CameraPointBlock::Of(points)) {
     // Camera points all: they move over as records, every slot left empty.
-    auto records = std::make_unique<CameraPointBlock>();
-    records->Reserve(block->Records().size());
-    camerapoints::ForEach(points, [&](CQV_Point point, std::uint8_t flag) {
-      point.Transform(pose);
-      records->Add(point, flag);
-    });
-    m_pointCount += records->Count();
+    std::unique_ptr<CQV_ListPoint> moved = MovedByPose(*block);
     points = CQV_ListPoint(points.GetSize(), true);
-    return std::make_unique<CQV_ListPoint>(std::move(records));
+    return moved;
   }
+  CQV_Matrix pose;
+  GetMatrix(pose);
   auto moved = std::make_unique<CQV_ListPoint>(points.GetSize(), false);
   for (int k = 0; k < points.GetSize(); ++k) {
     const CQV_Point* point = points.GetAt(k);
@@ -83,7 +91,9 @@ std::unique_ptr<CQV_ListPoint> CQV_DOJStripe::GetListPoint() {
   if (camera == 1 || camera == 2) {
     if (const CQV_BufferAcq* record = Record(camera - 1)) points = record->GetSpacePoints();
   } else if (const std::unique_ptr<CQV_ListPoint> plane = BuildListPoint()) {
-    points = TransformCameraPoints(*plane);
+    // The plane points go afterwards: a block of them need not be emptied.
+    const CameraPointBlock* block = CameraPointBlock::Of(*plane);
+    points = block ? MovedByPose(*block) : TransformCameraPoints(*plane);
   }
   m_file->NotifyStripeRead(m_id);
   return points;
