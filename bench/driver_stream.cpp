@@ -176,7 +176,7 @@ void FrameToLineReady(benchmark::State& state) {
   Bench bench;
   DemoOptions options;
   options.lines = static_cast<int>(kLines);
-  options.unitTimeScale = 0.25;  // the 2 Hz code streams 4.25 lines/s: 17 lines/s
+  options.unitTimeScale = 2.0 / 17.0;  // the 2 Hz code streams 2 lines/s: 17 lines/s
   const auto onSend = [&](std::span<const std::uint8_t> bytes) {
     if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0x87) lineSent.store(Nanoseconds(CLOCK_MONOTONIC));
   };
@@ -203,7 +203,7 @@ void HostThreadAt60LinesPerSecond(benchmark::State& state) {
   Bench bench;
   DemoOptions options;
   options.lines = 200;
-  options.unitTimeScale = 34.0 / 60.0;  // the 60 Hz code at double speed: 34 lines/s, made 60
+  options.unitTimeScale = 1.0;  // the 60 Hz code streams 60 lines/s
   if (!bench.Start(state, options)) return;
   double share = 0.0;
   double rate = 0.0;

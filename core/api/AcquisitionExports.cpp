@@ -46,12 +46,6 @@ QV_API void QV_SetSphereCenter(double x, double y, double z) {
   ExportFrameVoid("QV_SetSphereCenter", [&](CQVToolkitApp& app) { app.m_SphereCenter = CQV_Point(x, y, z); });
 }
 
-QV_API QV_BOOL QV_GetLaserLine(int32_t /*stripe*/, int32_t* /*pointCount*/, double* /*points*/, double* /*matrix*/) {
-  // The stripes are those of the scanning window's view; this core opens no
-  // scanning window, so there is no stripe to read.
-  return ExportFrame("QV_GetLaserLine", QV_BOOL{0}, [](CQVToolkitApp&) { return QV_BOOL{0}; });
-}
-
 QV_API void QV_GetCalibrationMatrix(uint8_t index, double matrix[16], double* value1, double* value2, double* value3) {
   ExportFrameVoid("QV_GetCalibrationMatrix",
                   [&](CQVToolkitApp& app) { app.GetCalibrationMatrix(index, matrix, value1, value2, value3); });

@@ -6,6 +6,7 @@
 #include "CQV_CmdArmTouchProbe.h"
 #include "CQV_CmdPositioning.h"
 #include "CQV_PositioningHost.h"
+#include "CQV_CmdScan.h"
 #include "CQV_TouchProbes.h"
 #include "ClientCallback.h"
 #include "ConfigSettings.h"
@@ -53,6 +54,7 @@ int CQVToolkitApp::ExitInstance() {
   m_pCmdArmTouchProbe.reset();
   AcquisitionEngine().m_pPositioningWindow = nullptr;
   m_pCmdPositioning.reset();
+  m_pCmdScan.reset();
   ReleaseSensor(std::nullopt, false);
   EndArmPlugin();
   std::fputs("<CQVToolkitApp INFO> QVToolkit.DLL Terminating!\n", stdout);

@@ -19,6 +19,7 @@
 class CQV_ArmPlugin;
 class CQV_CmdArmTouchProbe;
 class CQV_CmdPositioning;
+class CQV_CmdScan;
 class CQV_PositioningHost;
 class CQV_IdentStripeSource;
 class CQV_Matrix;
@@ -133,6 +134,12 @@ class CQVToolkitApp {
   // only when none is (its library stays loaded).
   bool GetCalibrationFileList(QV_CALIBRATION_LIST* list);
 
+  // The scanning window (CQVToolkitAppScan.cpp).
+  bool OpenScanWindowExt(const CQVToolkitIndex* records, std::uint8_t count, std::int32_t visible, QV_HWND* window);
+  bool OpenScanWindow(const QV_INDEX* records, std::uint8_t count, std::int32_t visible, QV_HWND* window);
+  bool GetLaserLine(std::int32_t stripe, std::int32_t* pointCount, double* points, double matrix[16]) const;
+  bool IsScanningWindowVisible() const;
+
   // Sphere calibration, scan export and positioning toolpaths (CQVToolkitAppSphere.cpp).
   bool SphereCalibration(const QV_LINE_NODE* lines, double centre[3], double* residual, double mounting[16],
                          bool orientation, std::int32_t capSide, double diameter);
@@ -165,6 +172,7 @@ class CQVToolkitApp {
   std::unique_ptr<CQV_PositioningHost> m_pPositioningHost;     // what the positioning command asks of the core
   std::unique_ptr<CQV_CmdPositioning> m_pCmdPositioning;       // created by the initialisation
   std::unique_ptr<CQV_TouchProbes> m_pTouchProbes;            // the host's probes
+  std::unique_ptr<CQV_CmdScan> m_pCmdScan;                    // created by the initialisation
   CQVToolkitIndexTable m_IndexTable;          // positioning indexes; the first converts lines
   std::uint8_t m_bInitialised = 0;            // between a successful initialisation and its end
   std::uint8_t m_bSensorInstalled = 0;

@@ -10,6 +10,8 @@
 
 #include "CQVAcquisitionEngine.h"
 #include "CQV_CmdPositioning.h"
+#include "CQV_CmdScan.h"
+#include "CQV_DialogScanning.h"
 #include "LastError.h"
 #include "Text.h"
 
@@ -94,6 +96,11 @@ bool CQVToolkitApp::BeginAcquisition() {
     m_pCmdPositioning->Play();
     return true;
   }
+  // A shown scanning window records.
+  if (IsScanningWindowVisible()) {
+    m_pCmdScan->GetScanningWindow()->Record();
+    return true;
+  }
   if (!m_bAcquisitionInitialised) return FailWith(QV_ERR_SCAN_NOT_INITIALIZED, nullptr);
   if (m_bAcquisitionRunning) return FailWith(QV_ERR_SCAN_IN_PROGRESS, nullptr);
   if (m_VS != nullptr && m_VS->Driver().SensorSwitchOffByUser != nullptr && m_VS->Driver().SensorSwitchOffByUser() != 0)
@@ -122,6 +129,10 @@ bool CQVToolkitApp::BeginAcquisition() {
 bool CQVToolkitApp::EndAcquisition() {
   if (IsPositioningWindowOpened()) {
     m_pCmdPositioning->Pause();
+    return true;
+  }
+  if (IsScanningWindowVisible()) {
+    m_pCmdScan->GetScanningWindow()->Pause();
     return true;
   }
   if (!m_bAcquisitionRunning) return true;

@@ -15,6 +15,7 @@
 #include "CQV_AxisMachine.h"
 #include "CQV_CalibQD.h"
 #include "CQV_CmdArmTouchProbe.h"
+#include "CQV_CmdScan.h"
 #include "ClientCallback.h"
 #include "ConfigSettings.h"
 #include "CQV_CmdSetup.h"
@@ -122,6 +123,7 @@ bool CQVToolkitApp::InitXELTO(QV_HWND hostWindow, std::int32_t machineType, cons
   engine.m_pSensor = m_VS.get();
   CreatePositioningCommand();
   m_pCmdArmTouchProbe = std::make_unique<CQV_CmdArmTouchProbe>();
+  if (m_pCmdScan == nullptr) m_pCmdScan = std::make_unique<CQV_CmdScan>();
   m_nProbeCalibrationMode = 0;
 
   LoadSaveConfigSettings(1);
@@ -159,6 +161,8 @@ void CQVToolkitApp::EndXELTO(std::uint8_t sensorStateWhenClose) {
   // No touch-probe window or beeper thread outlives the core's use.
   if (m_pCmdArmTouchProbe != nullptr) m_pCmdArmTouchProbe->CloseWindow();
   m_nProbeCalibrationMode = 0;
+  // The scanning window holds the driver binding that goes now.
+  m_pCmdScan.reset();
   CloseVideoSettingWindow();
   ReleaseSensor(sensorStateWhenClose, true);
   EndArmPlugin();

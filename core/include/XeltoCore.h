@@ -406,8 +406,11 @@ QV_API int32_t QV_GetXYZLaserLine(int32_t* pointCount, double* points, double po
 /* The offset added to every point of QV_GetXYZLaserLine; (0, 0, 0) at start. */
 QV_API void QV_SetSphereCenter(double x, double y, double z);
 
-/* A stripe shown in the scanning window: its points (at most
- * QV_MAX_LINE_POINTS) and its matrix. False when there is no such stripe. */
+/* Stripe `stripe` (from 0, in scan order) of the scanning window: the points
+ * the user did not delete (at most QV_MAX_LINE_POINTS, in the carrier's
+ * frame: pose x index matrix x laser point) and its matrix (the stripe's
+ * pose x the high-level index matrix). False when there is no such stripe
+ * or no scanning window. */
 QV_API QV_BOOL QV_GetLaserLine(int32_t stripe, int32_t* pointCount, double* points, double matrix[16]);
 
 /* The matrix of index record `index` and its three positioning-result
@@ -583,6 +586,23 @@ QV_API QV_BOOL QV_StartScannerAcquisitionInPositioning(void);
 
 /* Stops the positioning window's scan (nothing without a window). */
 QV_API void QV_StopScan(void);
+
+/* Opens the scanning window over the host's window with `count` index
+ * records to scan (208 bytes each; they replace the index table), shown
+ * when `visible` is not 0; `window` (may be null) receives its handle.
+ * Errors, checked in this order: QV_ERR_INDEX_OVER_RANGE (no records),
+ * QV_ERR_SCAN_IN_PROGRESS (an acquisition runs), QV_ERR_POSITIONING_WINDOW_OPENED,
+ * QV_ERR_SCAN_WINDOW_OPENED (a scanning window is shown), the scanner's
+ * start, QV_ERR_MACHINE_TYPE_NOT_FOUND (machine type 0),
+ * QV_ERR_MACHINE_UNINITIALIZED (types 1 and 2 before QV_InitMachine),
+ * QV_ERR_INTERNAL_ERROR (the window did not open). While the window is shown,
+ * QV_BeginAcquisition records and QV_EndAcquisition pauses; its Stop sends
+ * QV_MSG_SCAN_STOPPED and hides it, and QV_GetLaserLine reads its lines until
+ * the next scanning window opens. */
+QV_API QV_BOOL QV_OpenScanWindowExt(const CQVToolkitIndex* indexes, uint8_t count, int32_t visible,
+                                    QV_HWND* window);
+/* The same with 176-byte index records. */
+QV_API QV_BOOL QV_OpenScanWindow(const QV_INDEX* indexes, uint8_t count, int32_t visible, QV_HWND* window);
 
 /* ------------------------------------------------------------------------ */
 /* Sphere calibration and positioning toolpaths: QV_SphereCalibration,       */

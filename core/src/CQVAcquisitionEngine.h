@@ -62,6 +62,14 @@ class CQVAcquisitionEngine {
   int GetXYZLaserLine(const CQV_Matrix& index, const CQV_Point& offset, std::int32_t* pointCount, double* points,
                       double pose[16], std::uint8_t* status);
 
+  // Queues a line with its pose: the host's answer for host poses, the pose
+  // of the counters (six values and a status byte) for counter machines. A
+  // refused line is traced, stored as the error and told with message 255.
+  void QueueLine(std::span<const std::uint16_t> words, const double* counters, const PoseAnswer& answer);
+  // Asks the driver for the next line in the synchronous methods (1, 3).
+  void RequestNextLine() const;
+  bool UsesHostPoses() const { return m_nMachineType >= kFirstHostPoseMachineType; }
+
   CQVAcquisitionQueues& Queues() { return m_Queues; }
 
   std::int32_t m_nMachineType = 0;
@@ -75,11 +83,8 @@ class CQVAcquisitionEngine {
   CQVAcquisitionWindow* m_pScanWindow = nullptr;
 
  private:
-  bool UsesHostPoses() const { return m_nMachineType >= kFirstHostPoseMachineType; }
-  void QueueLine(std::span<const std::uint16_t> words, const double* counters, const PoseAnswer& answer);
   // True when the line of this pose passes the pitch filter.
   bool KeepLine(const CQV_Matrix& pose);
-  void RequestNextLine() const;
   // The open window that takes the poses: positioning first; null for none.
   CQVAcquisitionWindow* OpenWindow() const;
 

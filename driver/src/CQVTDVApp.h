@@ -96,7 +96,7 @@ class CQVTDVApp {
   bool EndAcquisition();
   bool RequestAcquisition();
   std::int32_t NumberOfAutorizedFrequency() const;
-  bool FillTitleOfAutorizedFrequency(char16_t** titles) const;
+  bool FillTitleOfAutorizedFrequency(QV_FREQUENCY_TITLE** titles) const;
   double GetFrequencyMax() const;
   void EnableOffset(std::int32_t enable) { m_nOffset = enable; }
   void SetNewFrequenciesCallback(QV_NEW_FREQUENCIES_CALLBACK onChange) { m_pNewFrequencies = onChange; }

@@ -187,20 +187,20 @@ std::int32_t CQVTDVApp::NumberOfAutorizedFrequency() const {
   return static_cast<std::int32_t>(AuthorizedFrequencies(m_pEcu->GetIntegrationTime()).size());
 }
 
-bool CQVTDVApp::FillTitleOfAutorizedFrequency(char16_t** titles) const {
+bool CQVTDVApp::FillTitleOfAutorizedFrequency(QV_FREQUENCY_TITLE** titles) const {
   if (titles == nullptr || !m_pEcu) return false;
   int next = 0;
   for (int index : AuthorizedFrequencies(m_pEcu->GetIntegrationTime())) {
-    char16_t* buffer = titles[next++];
+    QV_FREQUENCY_TITLE* buffer = titles[next++];
     if (buffer == nullptr) continue;
     const std::u16string_view title = FrequencyTitles()[static_cast<std::size_t>(index)];
-    std::memset(buffer, 0, kQvFrequencyTitleBytes);
-    std::memcpy(buffer, title.data(), title.size() * sizeof(char16_t));
+    std::memset(*buffer, 0, sizeof *buffer);
+    std::memcpy(*buffer, title.data(), title.size() * sizeof(char16_t));
   }
   return true;
 }
 
 double CQVTDVApp::GetFrequencyMax() const {
-  if (!m_pEcu || m_nFrequencyCode == 0 || !FrequencyDivider(m_nFrequencyCode)) return 0.0;
-  return m_pEcu->GetBaseFrequency() / m_nFrequencyCode;
+  if (!m_pEcu) return 0.0;
+  return FrequencyHertz(m_nFrequencyCode);
 }

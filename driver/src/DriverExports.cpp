@@ -130,7 +130,7 @@ QV_DRIVER_EXPORT int32_t NumberOfAutorizedFrequency(void) {
               [](CQVTDVApp& app) { return app.NumberOfAutorizedFrequency(); });
 }
 
-QV_DRIVER_EXPORT QV_BOOL FillTitleOfAutorizedFrequency(char16_t** titles) {
+QV_DRIVER_EXPORT QV_BOOL FillTitleOfAutorizedFrequency(QV_FREQUENCY_TITLE** titles) {
   return Call("FillTitleOfAutorizedFrequency", QV_BOOL{0},
               [&](CQVTDVApp& app) { return Bool(app.FillTitleOfAutorizedFrequency(titles)); });
 }

@@ -15,6 +15,10 @@ inline constexpr int kFrequencyCount = 8;
 // themselves; none for any other code.
 std::optional<std::uint8_t> FrequencyDivider(int code);
 
+// The line rate of a frequency code 1 to 8 in Hz (the rate its title names,
+// see ScannerDriver.h); 0 for any other code.
+double FrequencyHertz(int code);
+
 // The titles "60", "45", "30", "20", "15", "10", "5", "2", in this order.
 const std::array<std::u16string_view, kFrequencyCount>& FrequencyTitles();
 

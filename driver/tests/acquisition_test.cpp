@@ -166,9 +166,12 @@ TEST_F(AcquisitionTest, StartThatTheUnitDoesNotAcknowledgeFails) {
 TEST_F(AcquisitionTest, FrequencyMaxFollowsTheCode) {
   ASSERT_TRUE(m_app->BeginAcquisition(&Recorder::OnLine, 0, 0, 1));
   EXPECT_EQ(m_app->GetFrequencyMax(), 0.0);
-  ASSERT_TRUE(m_app->BeginAcquisition(&Recorder::OnLine, 0, 3, 1));
-  // The settings record asks for double speed by default: 34 Hz.
-  EXPECT_DOUBLE_EQ(m_app->GetFrequencyMax(), 34.0 / 3);
+  // The rate of each code is the one its title names, whatever the speed mode.
+  const double hertz[] = {60, 45, 30, 20, 15, 10, 5, 2};
+  for (int code = 1; code <= 8; ++code) {
+    ASSERT_TRUE(m_app->BeginAcquisition(&Recorder::OnLine, 0, code, 1));
+    EXPECT_EQ(m_app->GetFrequencyMax(), hertz[code - 1]) << "code " << code;
+  }
 }
 
 TEST_F(AcquisitionTest, IntegrationTimeDecidesTheAuthorizedFrequencies) {
@@ -184,15 +187,17 @@ TEST_F(AcquisitionTest, IntegrationTimeDecidesTheAuthorizedFrequencies) {
   for (const Case& c : cases) {
     m_app->GetEcu()->SensorState().SetIntegrationTime(c.index);
     ASSERT_EQ(m_app->NumberOfAutorizedFrequency(), static_cast<std::int32_t>(c.titles.size()));
-    std::vector<std::array<char16_t, 5>> buffers(c.titles.size());
-    std::vector<char16_t*> pointers;
+    std::vector<QV_FREQUENCY_TITLE> buffers(c.titles.size());
+    std::vector<QV_FREQUENCY_TITLE*> pointers;
     for (auto& buffer : buffers) {
-      buffer.fill(u'x');
-      pointers.push_back(buffer.data());
+      std::fill(std::begin(buffer), std::end(buffer), u'x');
+      pointers.push_back(&buffer);
     }
     ASSERT_TRUE(m_app->FillTitleOfAutorizedFrequency(pointers.data()));
-    for (std::size_t i = 0; i < c.titles.size(); ++i)
-      EXPECT_EQ(std::u16string(buffers[i].data()), c.titles[i]) << int(c.index) << " " << i;
+    for (std::size_t i = 0; i < c.titles.size(); ++i) {
+      EXPECT_EQ(std::u16string(buffers[i]), c.titles[i]) << int(c.index) << " " << i;
+      EXPECT_EQ(buffers[i][std::size(buffers[i]) - 1], u'\0') << "the whole buffer is written";
+    }
   }
 }
 

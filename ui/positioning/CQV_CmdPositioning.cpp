@@ -8,13 +8,12 @@
 
 #include "AppHost.h"
 #include "CQVToolkitIndexTable.h"
-#include "CQV_CalibQD.h"
 #include "CQV_DialogPositioning.h"
 #include "CQV_GenericSensor.h"
 #include "CQV_HOVFile.h"
 #include "ClientCallback.h"
-#include "ConfigSettings.h"
 #include "CQV_PositioningHost.h"
+#include "PositFrScan.h"
 #include "PositioningResources.h"
 #include "KnownWidget.h"
 #include "Prompt.h"
@@ -24,19 +23,6 @@
 namespace {
 
 void Trace(const char* text) { std::fputs(text, stdout); }
-
-// The display record of the scan object, from the settings record.
-_S_drawing_parameters DrawingParametersFromSettings() {
-  const CQV_ConfigSettings& settings = *GetConfigSettings();
-  _S_drawing_parameters parameters;
-  parameters.Reset();
-  parameters.SmoothCamera = settings.SmoothCamera;
-  parameters.SmoothExtract = settings.SmoothExtract;
-  parameters.SmoothStep = settings.SmoothStep;
-  parameters.SmoothNeighbour = settings.SmoothNeighbour;
-  parameters.SmoothDegree = settings.SmoothDegree;
-  return parameters;
-}
 
 }  // namespace
 
@@ -66,11 +52,9 @@ int CQV_CmdPositioning::Execute(std::span<const CQV_CmdArgument>) {
   // A new, never written raw scan (not looked up by name: a file "PositFr"
   // of the current folder has nothing to do with it).
   m_pScanFile.reset();
-  m_pScanFile = std::make_unique<CQV_HOVFile>(L"PositFr");
+  m_pScanFile = MakePositFrScan();
   const CQV_GenericSensor* sensor = m_pHost->GetSensor();
   if (sensor != nullptr && sensor->Driver().CalibrationIsDone() == 0) Trace("Pas de calibration\n");
-  m_pScanFile->SetCalibration(GlobalCalibQD());
-  m_pScanFile->SetDrawingParameters(DrawingParametersFromSettings());
 
   if (!m_pWindow) {
     m_bRunning = 0;

@@ -29,6 +29,8 @@ CQV_StripeGI::~CQV_StripeGI() = default;
 
 bool CQV_StripeGI::IsPointShown(int index) const { return At(m_deleted, index) == 0 && At(m_marks, index) == 0; }
 
+bool CQV_StripeGI::IsPointDeleted(int index) const { return At(m_deleted, index) != 0; }
+
 bool CQV_StripeGI::IsPointSelected(int index) const { return (At(m_selection, index) & kSelectedBits) != 0; }
 
 void CQV_StripeGI::SetColorFloats(float red, float green, float blue) {

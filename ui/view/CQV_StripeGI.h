@@ -76,6 +76,8 @@ class CQV_StripeGI : public CQV_GI {
   virtual int GetPointArray(const float*& out);
 
   bool IsPointShown(int index) const;
+  // The user deleted the point (a thinned point is only hidden).
+  bool IsPointDeleted(int index) const;
   bool IsPointSelected(int index) const;
   void SetColorFloats(float red, float green, float blue);
   CQV_Stripe* GetStripe() const { return m_stripe; }

@@ -21,7 +21,14 @@
 //
 // Fixed forms on this platform: booleans are one byte (QV_BOOL, non-zero is
 // true); integers are 32-bit; pointers and window handles pass pointer-sized;
-// frequency titles are UTF-16 (char16_t), five characters in 10 bytes.
+// frequency titles are UTF-16 (char16_t), at most nine characters and a zero
+// in a buffer of kQvFrequencyTitleBytes.
+//
+// Line rates: the core passes the frequency code c = 1 to 8 (0 reads as 8).
+// The driver sends the code to the unit as its divider, and the unit streams
+// kQvFrequencyHz[c - 1] lines per second: the rate the code's title names
+// ("60" ... "2"), which the user chooses, QV_InitAcquisition checks,
+// GetFrequencyMax answers and the scan reports to the host.
 // Everything runs on the host's user-interface thread.
 #pragma once
 
@@ -57,7 +64,11 @@ typedef void (*QV_PRESET_FUNCTION)(const double* currentPositions, double* prese
 
 inline constexpr int kQvLineRecordBytes = 49;
 inline constexpr int kQvQcntRecordBytes = 52;
-inline constexpr int kQvFrequencyTitleBytes = 10;
+inline constexpr int kQvFrequencyTitleBytes = 20;
+// One frequency title's buffer.
+typedef char16_t QV_FREQUENCY_TITLE[kQvFrequencyTitleBytes / sizeof(char16_t)];
+inline constexpr int kQvFrequencyCount = 8;
+inline constexpr int kQvFrequencyHz[kQvFrequencyCount] = {60, 45, 30, 20, 15, 10, 5, 2};
 inline constexpr int kQvVideoSettingNameBytes = 64;
 
 // clang-format off
@@ -88,8 +99,8 @@ inline constexpr int kQvVideoSettingNameBytes = 64;
                                 int32_t decimation))                                           \
   X(EndAcquisition, QV_BOOL, (int32_t unused))                                                 \
   X(NumberOfAutorizedFrequency, int32_t, (void))                                               \
-  /* one 10-byte title (five UTF-16 characters) into each buffer of the array */               \
-  X(FillTitleOfAutorizedFrequency, QV_BOOL, (char16_t** titles))                               \
+  /* one title into each buffer of the array: kQvFrequencyTitleBytes, zero-terminated */     \
+  X(FillTitleOfAutorizedFrequency, QV_BOOL, (QV_FREQUENCY_TITLE** titles))                     \
   X(EnableOffset, void, (int32_t enable))                                                      \
   X(GetClassID, int32_t, (void))                                                               \
   X(GetFrequencyMax, double, (void))                                                           \

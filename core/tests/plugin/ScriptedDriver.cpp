@@ -70,8 +70,16 @@ QV_DRIVER_EXPORT QV_BOOL BeginAcquisition(QV_LINE_CALLBACK onLine, int32_t mode,
   return Script().beginAcquisitionResult ? 1 : 0;
 }
 QV_DRIVER_EXPORT QV_BOOL EndAcquisition(int32_t) { return Answer("EndAcquisition", Script().endAcquisitionResult); }
-QV_DRIVER_EXPORT int32_t NumberOfAutorizedFrequency() { return 8; }
-QV_DRIVER_EXPORT QV_BOOL FillTitleOfAutorizedFrequency(char16_t**) { return 0; }
+QV_DRIVER_EXPORT int32_t NumberOfAutorizedFrequency() {
+  return static_cast<int32_t>(Script().frequencyTitles.size());
+}
+QV_DRIVER_EXPORT QV_BOOL FillTitleOfAutorizedFrequency(QV_FREQUENCY_TITLE** titles) {
+  Record("FillTitleOfAutorizedFrequency");
+  const std::vector<std::u16string>& authorized = Script().frequencyTitles;
+  for (std::size_t i = 0; i < authorized.size(); ++i)
+    authorized[i].copy(*titles[i], std::size(*titles[i]) - 1);
+  return 1;
+}
 QV_DRIVER_EXPORT void EnableOffset(int32_t) {}
 QV_DRIVER_EXPORT int32_t GetClassID() { return 0; }
 QV_DRIVER_EXPORT double GetFrequencyMax() { return 60.0; }
@@ -170,8 +178,10 @@ QV_DRIVER_EXPORT QV_BOOL SensorScanning() { return Script().sensorScanning ? 1 :
 QV_DRIVER_EXPORT QV_BOOL SensorSwitchOffByUser() { return Script().switchedOffByUser ? 1 : 0; }
 QV_DRIVER_EXPORT void SuscribeToAcquisitionQCNT(QV_QCNT_SUBSCRIBER) {}
 QV_DRIVER_EXPORT void UnSuscribeFromAcquisitionQCNT(QV_QCNT_SUBSCRIBER) {}
-QV_DRIVER_EXPORT void SetNewFrequenciesCallback(QV_NEW_FREQUENCIES_CALLBACK) {}
-QV_DRIVER_EXPORT int32_t GetNumberOfFrequencies() { return 8; }
+QV_DRIVER_EXPORT void SetNewFrequenciesCallback(QV_NEW_FREQUENCIES_CALLBACK onChange) {
+  Script().newFrequenciesCallback = onChange;
+}
+QV_DRIVER_EXPORT int32_t GetNumberOfFrequencies() { return Script().frequencyCount; }
 QV_DRIVER_EXPORT QV_BOOL CalibrationSetup() { return 1; }
 QV_DRIVER_EXPORT QV_BOOL GetCalibrationFileList(QV_CALIBRATION_LIST* list) {
   *list = QV_CALIBRATION_LIST{};

@@ -55,6 +55,11 @@ struct ScriptedDriverScript {
   bool calibrationListResult = true;
   std::vector<std::string> calibrationFiles;
   std::string currentCalibration;
+  // The authorized frequency titles (NumberOfAutorizedFrequency,
+  // FillTitleOfAutorizedFrequency) and GetNumberOfFrequencies.
+  std::vector<std::u16string> frequencyTitles = {u"60", u"45", u"30", u"20", u"15", u"10", u"5", u"2"};
+  std::int32_t frequencyCount = 8;
+  QV_NEW_FREQUENCIES_CALLBACK newFrequenciesCallback = nullptr;
   // What the core handed over.
   std::vector<std::string> calls;  // "Name" or "Name(arguments)", in order
   QV_LINE_CALLBACK lineCallback = nullptr;

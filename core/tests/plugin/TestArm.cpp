@@ -89,11 +89,24 @@ QV_ARM_EXPORT uint8_t GetParameter(const char* name, void* value) {
     std::memcpy(value, &Script().triggerDuration, sizeof(uint32_t));
     return 1;
   }
+  const bool synchronous = parameter == "SynchronousModeSupported";
+  if ((synchronous || parameter == "AsynchronousModeSupported") && Script().modesKnown) {
+    const uint8_t supported = synchronous ? Script().synchronousMode : Script().asynchronousMode;
+    std::memcpy(value, &supported, 1);
+    return 1;
+  }
   return 0;
 }
 
-QV_ARM_EXPORT uint8_t SetParameter(const char* name, const void*) {
-  return Called(std::string("SetParameter(") + name + ")", 1);
+// The frequency is recorded with its value.
+QV_ARM_EXPORT uint8_t SetParameter(const char* name, const void* value) {
+  std::string call = std::string("SetParameter(") + name;
+  if (std::string(name) == "AcquisitionFrequency") {
+    int32_t hertz = 0;
+    std::memcpy(&hertz, value, sizeof hertz);
+    call += "," + std::to_string(hertz);
+  }
+  return Called(call + ")", 1);
 }
 
 QV_ARM_EXPORT uint8_t HasPropertiesWindow() { return Called("HasPropertiesWindow", 1); }

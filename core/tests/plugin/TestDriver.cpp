@@ -59,7 +59,7 @@ QV_DRIVER_EXPORT QV_BOOL BeginAcquisition(QV_LINE_CALLBACK onLine, int32_t mode,
 
 QV_DRIVER_EXPORT QV_BOOL EndAcquisition(int32_t) { return Called("EndAcquisition"); }
 QV_DRIVER_EXPORT int32_t NumberOfAutorizedFrequency() { return Called("NumberOfAutorizedFrequency") - 1; }
-QV_DRIVER_EXPORT QV_BOOL FillTitleOfAutorizedFrequency(char16_t**) { return Called("FillTitleOfAutorizedFrequency"); }
+QV_DRIVER_EXPORT QV_BOOL FillTitleOfAutorizedFrequency(QV_FREQUENCY_TITLE**) { return Called("FillTitleOfAutorizedFrequency"); }
 QV_DRIVER_EXPORT void EnableOffset(int32_t) { Called("EnableOffset"); }
 QV_DRIVER_EXPORT int32_t GetClassID() { return Called("GetClassID") - 1; }
 QV_DRIVER_EXPORT double GetFrequencyMax() { return Called("GetFrequencyMax") * 60.0; }

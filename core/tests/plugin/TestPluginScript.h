@@ -30,6 +30,9 @@ struct TestArmScript {
   // once they are used up, or without any, the translation (7, 0, 0).
   std::vector<std::array<double, 16>> poses;
   std::size_t posesGiven = 0;
+  bool modesKnown = true;              // answers "SynchronousModeSupported" and "AsynchronousModeSupported"
+  std::uint8_t synchronousMode = 1;
+  std::uint8_t asynchronousMode = 1;
   std::string folderAtLoad;            // the current folder while the plug-in loaded
   std::vector<std::string> calls;      // every export called, "Name" or "Name(arguments)"
 };

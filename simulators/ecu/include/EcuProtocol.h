@@ -131,4 +131,12 @@ inline constexpr std::size_t kVideoRecordSize = 26;
 inline constexpr std::size_t kLutSize = 256;
 inline constexpr std::size_t kAxisBlockSize = 416;  // DRIVER_INITPARAMS payload
 
+// Lines per second of a line stream's divider: 1 to 8 give 60, 45, 30, 20,
+// 15, 10, 5 and 2 (the rates of the frequency titles the host offers); any
+// other divider streams as 8.
+inline constexpr double DividerRate(std::uint8_t divider) {
+  constexpr double kRates[8] = {60, 45, 30, 20, 15, 10, 5, 2};
+  return divider >= 1 && divider <= 8 ? kRates[divider - 1] : kRates[7];
+}
+
 }  // namespace ecusim

@@ -118,17 +118,18 @@ void ControlUnit::StopAcquisition(std::uint8_t reason, std::uint8_t error, UnitO
   Emit(out, reply);
 }
 
-// The base frequency is 17 Hz (34 Hz at double speed), divided by the
-// divider and the decimation for lines.
+// Lines come at the divider's rate divided by the decimation; camera images
+// and counter positions at the base frequency of 17 Hz (34 Hz at double
+// speed).
 Clock::duration ControlUnit::FramePeriod() const {
   const AcquisitionState& a = m_state.acquisition;
   const double base = m_state.doubleSpeed ? 34.0 : 17.0;
-  double frames = 1.0;
+  double seconds = 1.0 / base;
   if (a.mode == Acquisition::CameraVideo)
-    frames = kImagePeriodFrames;
+    seconds = kImagePeriodFrames / base;
   else if (a.mode != Acquisition::Positions)
-    frames = double(std::max<int>(a.divider, 1)) * std::max<int>(a.decimation, 1);
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frames / base * m_timeScale));
+    seconds = std::max<int>(a.decimation, 1) / DividerRate(a.divider);
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds * m_timeScale));
 }
 
 std::optional<Clock::time_point> ControlUnit::NextDue() const {

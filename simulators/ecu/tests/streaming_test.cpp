@@ -1,6 +1,7 @@
 // The acquisition modes: what each start streams, and the stop.
 #include "EcuTestFixture.h"
 
+#include <map>
 #include <mutex>
 #include <span>
 
@@ -180,6 +181,42 @@ TEST(SendingWatch, SeesEachFrameBeforeTheHostReadsIt) {
   const Bytes watched = seenSoFar();
   ASSERT_GE(watched.size(), received.size());
   EXPECT_TRUE(std::equal(received.begin(), received.end(), watched.begin()));
+}
+
+// A host that reads every frame at once: the frames are counted by kind.
+class CountingOutput : public UnitOutput {
+ public:
+  void Send(std::span<const std::uint8_t> frame) override { ++counts[frame[1]]; }
+  void CloseAfterSending() override {}
+  std::size_t Backlog() const override { return 0; }
+
+  std::map<std::uint8_t, int> counts;
+};
+
+TEST(StreamingRate, EachDividerStreamsTheRateOfItsFrequencyTitle) {
+  struct Case {
+    std::uint8_t divider, decimation;
+    int linesPerSecond;
+  };
+  const Case cases[] = {{1, 1, 60}, {2, 1, 45}, {3, 1, 30}, {4, 1, 20}, {5, 1, 15},
+                        {6, 1, 10}, {7, 1, 5},  {8, 1, 2},  {1, 2, 30}, {0, 1, 2}};
+  for (const Case& c : cases) {
+    for (double scale : {1.0, 0.1}) {
+      RequestLog log{64};
+      ControlUnit unit(log, scale, {});
+      CountingOutput out;
+      const Clock::time_point start = Clock::now();
+      unit.OnConnect(start);
+      std::vector<std::uint8_t> request = {0xFD, 0x82, 0x01, 0x02, c.divider, c.decimation};
+      unit.Receive(request, start, out);
+      // One second of the unit's scaled time, ticked when it is due.
+      const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(scale));
+      for (std::optional<Clock::time_point> due = unit.NextDue(); due && *due <= end; due = unit.NextDue())
+        unit.Tick(*due, out);
+      EXPECT_EQ(out.counts[0x87], c.linesPerSecond) << "divider " << int(c.divider) << ", decimation "
+                                                    << int(c.decimation) << ", scale " << scale;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+// The scanning window through the C API, against the scripted scanner
+// driver: the checks of its opening in their order, a scan recorded with
+// QV_BeginAcquisition, paused with QV_EndAcquisition and stopped with the
+// window's Stop, and the lines read back with QV_GetLaserLine against
+// synthetic truth.
+#include "../support/ScriptedCoreTest.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using acqtest::Pose;
+
+constexpr int kStopButton = 1035;
+
+CQVToolkitIndex Index(const char* name, const Pose& matrix) {
+  CQVToolkitIndex record{};
+  std::strncpy(record.index.szName, name, sizeof record.index.szName - 1);
+  std::memcpy(record.index.matrix, matrix.m, sizeof record.index.matrix);
+  return record;
+}
+
+class ScanWindowApiTest : public ScriptedCoreTest {
+ protected:
+  void SetUp() override {
+    ScriptedCoreTest::SetUp();
+    m_script->features.insert("AsynchronousAcquisition");
+  }
+  bool Open(const CQVToolkitIndex* records, std::uint8_t count, std::int32_t visible = 1) {
+    m_window = nullptr;
+    return QV_OpenScanWindowExt(records, count, visible, &m_window) != 0;
+  }
+  QWidget* Window() const { return static_cast<QWidget*>(m_window); }
+  void ClickStop() const {
+    auto* stop = Window()->findChild<QAbstractButton*>(QString::number(kStopButton));
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(stop->isEnabled());
+    stop->click();
+  }
+  std::vector<std::int32_t> ValuesOf(std::uint32_t code) const {
+    std::vector<std::int32_t> values;
+    for (const HostMessage& m : s_messages) {
+      if (m.code != code) continue;
+      std::int32_t value = -1;
+      if (m.data.size() == 4) std::memcpy(&value, m.data.data(), 4);
+      values.push_back(value);
+    }
+    return values;
+  }
+  // A line from the driver, its pose given by the host inside message 31.
+  void Deliver(const Pose& pose, const std::vector<std::uint16_t>& words) const {
+    s_host = [pose](std::uint32_t code) {
+      if (code == QV_MSG_POSE_NEEDED) QV_SetMachinePosition(pose.m, nullptr);
+    };
+    ASSERT_NE(m_script->lineCallback, nullptr);
+    m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
+    s_host = nullptr;
+  }
+
+  QV_HWND m_window = nullptr;
+};
+
+TEST_F(ScanWindowApiTest, OpeningChecksItsConditionsInOrder) {
+  const CQVToolkitIndex records[2] = {Index("Front", Pose()), Index("Back", Pose::RotZ(0.3, 1, 2, 3))};
+  struct Case {
+    const char* what;
+    std::int32_t machineType;
+    std::function<void()> before;
+    const CQVToolkitIndex* records;
+    std::uint8_t count;
+    std::int32_t error;
+  };
+  const Case cases[] = {
+      {"no records", 10, nullptr, nullptr, 2, QV_ERR_INDEX_OVER_RANGE},
+      {"no record counted", 10, nullptr, records, 0, QV_ERR_INDEX_OVER_RANGE},
+      {"an acquisition runs", 10,
+       [] {
+         ASSERT_TRUE(QV_InitAcquisition(0, 30, 0.2f, kIdentity, 1));
+         ASSERT_TRUE(QV_BeginAcquisition());
+       },
+       records, 2, QV_ERR_SCAN_IN_PROGRESS},
+      {"a scanning window is shown", 10, [&] { ASSERT_TRUE(QV_OpenScanWindowExt(records, 1, 1, nullptr)); }, records,
+       2, QV_ERR_SCAN_WINDOW_OPENED},
+      {"machine type 0", 0, nullptr, records, 2, QV_ERR_MACHINE_TYPE_NOT_FOUND},
+      {"counter machine not initialised", 1, nullptr, records, 2, QV_ERR_MACHINE_UNINITIALIZED},
+      {"opens", 10, nullptr, records, 2, QV_ERR_NONE},
+      {"a hidden window is no obstacle", 10, [&] { ASSERT_TRUE(QV_OpenScanWindowExt(records, 1, 0, nullptr)); },
+       records, 2, QV_ERR_NONE},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Init(c.machineType)) << c.what;
+    if (c.before) c.before();
+    QV_GetLastErrorCode();
+    EXPECT_EQ(Open(c.records, c.count), c.error == QV_ERR_NONE) << c.what;
+    EXPECT_EQ(QV_GetLastErrorCode(), c.error) << c.what;
+    EXPECT_EQ(m_window != nullptr, c.error == QV_ERR_NONE) << c.what;
+    if (c.error == QV_ERR_NONE) {
+      double matrix[16] = {};
+      QV_GetCalibrationMatrix(1, matrix, nullptr, nullptr, nullptr);
+      EXPECT_EQ(std::vector<double>(matrix, matrix + 16), std::vector<double>(records[1].index.matrix,
+                                                                              records[1].index.matrix + 16))
+          << c.what << ": the records became the index table";
+      EXPECT_TRUE(Window()->isVisible()) << c.what;
+    }
+    QV_EndXELTO(0);
+  }
+}
+
+TEST_F(ScanWindowApiTest, TheClientFormIsConvertedAndItsAbsenceRefused) {
+  ASSERT_TRUE(Init(10));
+  EXPECT_FALSE(QV_OpenScanWindow(nullptr, 1, 1, nullptr));
+  EXPECT_EQ(QV_GetLastErrorCode(), QV_ERR_INDEX_OVER_RANGE);
+  const QV_INDEX client = Index("Head", Pose::RotX(0.5, 4, 5, 6)).index;
+  QV_HWND window = nullptr;
+  ASSERT_TRUE(QV_OpenScanWindow(&client, 1, 0, &window));
+  EXPECT_NE(window, nullptr);
+  double matrix[16] = {};
+  double result = -1.0;
+  QV_GetCalibrationMatrix(0, matrix, &result, nullptr, nullptr);
+  EXPECT_EQ(std::vector<double>(matrix, matrix + 16), std::vector<double>(client.matrix, client.matrix + 16));
+  EXPECT_EQ(result, 0.0);
+}
+
+TEST_F(ScanWindowApiTest, AScanRecordedAndStoppedIsReadBackInTheCarriersFrame) {
+  ASSERT_TRUE(Init(10));
+  const Pose index = Pose::RotX(0.4, 0, 0, 20);
+  const CQVToolkitIndex record = Index("Arm", index);
+  ASSERT_TRUE(Open(&record, 1));
+  ASSERT_TRUE(QV_BeginAcquisition()) << "records in the window";
+  EXPECT_EQ(ValuesOf(QV_MSG_ACQUISITION_STARTED), std::vector<std::int32_t>{0});
+  EXPECT_EQ(ValuesOf(QV_MSG_SCAN_FREQUENCY), std::vector<std::int32_t>{30}) << "the stored default frequency";
+  EXPECT_EQ(m_script->CallsOf("BeginAcquisition(").back(), "BeginAcquisition(1,3,1)");
+
+  const std::vector<std::pair<int, int>> imagePoints = {{40, 3200}, {41, 6400}, {42, 9600}};
+  const Pose poses[] = {Pose::RotZ(0.2, 10, 0, 0), Pose::RotZ(0.2, 10.1, 0, 0), Pose::RotZ(-0.3, 15, 5, 1)};
+  for (const Pose& pose : poses) Deliver(pose, acqtest::LineWords(imagePoints));
+  EXPECT_TRUE(ValuesOf(QV_MSG_LINE_READY).empty()) << "the window takes the lines, the host is not asked to";
+
+  ASSERT_TRUE(QV_EndAcquisition()) << "pauses the window";
+  EXPECT_EQ(ValuesOf(QV_MSG_ACQUISITION_ENDED).size(), 1u);
+  ClickStop();
+  EXPECT_EQ(ValuesOf(QV_MSG_SCAN_STOPPED), std::vector<std::int32_t>{2}) << "the second pose moved 0.1: not drawn";
+  EXPECT_FALSE(Window()->isVisible());
+
+  std::vector<double> points(3 * QV_MAX_LINE_POINTS, -7.0);
+  double matrix[16] = {};
+  std::int32_t count = -1;
+  const Pose* drawn[] = {&poses[0], &poses[2]};
+  for (int stripe = 0; stripe < 2; ++stripe) {
+    ASSERT_TRUE(QV_GetLaserLine(stripe, &count, points.data(), matrix)) << stripe;
+    ASSERT_EQ(count, 3);
+    for (int i = 0; i < 3; ++i) {
+      const acqtest::Point3 truth = acqtest::Truth(*drawn[stripe], index, float(imagePoints[i].first),
+                                                   float(imagePoints[i].second) / 32.0f);
+      EXPECT_NEAR(points[3 * i], truth.x, 1e-9) << stripe << " " << i;
+      EXPECT_NEAR(points[3 * i + 1], truth.y, 1e-9) << stripe << " " << i;
+      EXPECT_NEAR(points[3 * i + 2], truth.z, 1e-9) << stripe << " " << i;
+    }
+    for (int k = 0; k < 16; ++k) EXPECT_DOUBLE_EQ(matrix[k], drawn[stripe]->m[k]) << "the stripe's pose, " << k;
+  }
+  EXPECT_FALSE(QV_GetLaserLine(2, &count, points.data(), matrix));
+  EXPECT_FALSE(QV_GetLaserLine(-1, &count, points.data(), matrix));
+  QV_EndXELTO(0);
+  EXPECT_FALSE(QV_GetLaserLine(0, &count, points.data(), matrix)) << "the window went with the core";
+}
+
+}  // namespace

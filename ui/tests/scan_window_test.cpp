@@ -1,0 +1,417 @@
+// The scan command and its scanning window against the scripted scanner
+// driver (bin/QVAcqDrv.so) and the test arm (bin/TestArm/QVTestArm.so): the
+// messages and the driver's mode of a scan's start, the lines drawn by the
+// pitch, their pacing, Stop's message and stored settings, the frequency
+// list, the selection tools, the layout, and a screenshot of a scan.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../core/tests/plugin/ScriptedDriverScript.h"
+#include "../../core/tests/plugin/TestPluginScript.h"
+#include "../../core/tests/support/TestCalibration.h"
+#include "CQVAcquisitionEngine.h"
+#include "CQVToolkitIndexTable.h"
+#include "CQV_ArmPlugin.h"
+#include "CQV_CmdScan.h"
+#include "CQV_DialogScanning.h"
+#include "CQV_DialogViewPositioning.h"
+#include "CQV_GenericSensor.h"
+#include "ClientCallback.h"
+#include "Clock.h"
+#include "ConfigSettings.h"
+#include "DynamicLibrary.h"
+#include "NamedSettings.h"
+#include "Registry.h"
+#include "ViewPicture.h"
+#include "ViewTestHost.h"
+#include "WindowTest.h"
+
+namespace {
+
+using W = CQV_DialogScanning;
+using acqtest::Pose;
+
+struct Message {
+  std::uint32_t code;
+  std::int32_t value;  // the 4-byte data, or -1 without
+};
+std::vector<Message> g_messages;
+// Called inside message 31: the host's pose for the arriving line.
+std::function<void()> g_onPoseNeeded;
+
+void RecordMessage(std::uint32_t code, void* data, std::uint32_t size) {
+  std::int32_t value = -1;
+  if (data != nullptr && size == 4) std::memcpy(&value, data, 4);
+  g_messages.push_back({code, value});
+  if (code == QV_MSG_POSE_NEEDED && g_onPoseNeeded) g_onPoseNeeded();
+}
+
+// A line of n image points in rows 100.. at column 320 (pixels).
+std::vector<std::uint16_t> Line(int n = 5) {
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i < n; ++i) points.emplace_back(100 + 10 * i, 320 * 32);
+  return acqtest::LineWords(points);
+}
+
+template <typename Control>
+void* Plugin(const std::string& file, const char* exportName, Control*& control) {
+  void* library = ::dlopen((platform::ExecutableFolder() / file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(library, nullptr) << ::dlerror();
+  using Function = Control* (*)();
+  auto function = library != nullptr ? reinterpret_cast<Function>(::dlsym(library, exportName)) : nullptr;
+  control = function != nullptr ? function() : nullptr;
+  return library;
+}
+
+class ScanWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    uitest::PrepareViewTests();
+    ASSERT_TRUE(acqtest::LoadTestCalibration());
+  }
+
+  void SetUp() override {
+    m_driverLibrary = Plugin("QVAcqDrv.so", kScriptedDriverControl, m_driver);
+    m_armLibrary = Plugin("TestArm/QVTestArm.so", kTestArmControl, m_arm);
+    ASSERT_NE(m_driver, nullptr);
+    ASSERT_NE(m_arm, nullptr);
+    *m_driver = ScriptedDriverScript{};
+    *m_arm = TestArmScript{};
+    m_driver->features = {"SynchronousAcquisition", "AsynchronousAcquisition", "Decimation", "HasCalibration"};
+    g_messages.clear();
+    g_onPoseNeeded = nullptr;
+    SetClientCallback(&RecordMessage);
+    SetConfigSettingsDefaults(*GetConfigSettings());
+    for (const wchar_t* name : {L"Frequency", L"Step", L"Decimation", L"MaxFreqOneShoot", L"SelectIn", L"SelectMode"})
+      Config().DeleteValue(kConfig, name);
+    CQVAcquisitionEngine& engine = AcquisitionEngine();
+    ASSERT_TRUE(engine.Queues().CreateMutexes());
+    engine.m_nMachineType = 10;
+    engine.m_nMethod = 0;
+    const CQVToolkitIndex index = CQVToolkitIndexTable::MakeIndex("Arm", CQV_Matrix());
+    m_indexes.SetIndexExt(&index, 1);
+  }
+
+  void TearDown() override {
+    m_command.reset();
+    m_sensor.reset();
+    m_armPlugin.reset();
+    SetClientCallback(nullptr);
+    g_onPoseNeeded = nullptr;
+    platform::SetTimeScale(1.0);
+    if (m_driverLibrary != nullptr) ::dlclose(m_driverLibrary);
+    if (m_armLibrary != nullptr) ::dlclose(m_armLibrary);
+  }
+
+  static platform::Registry Config() { return platform::Registry(platform::RegistryHive::CurrentUser); }
+
+  // Binds the driver (its features as the script says now), the arm when
+  // asked, and opens the window.
+  W& Open(bool withArm = true) {
+    m_sensor = std::make_unique<CQV_GenericSensor>(L"AcqDrv");
+    EXPECT_TRUE(m_sensor->IsLoaded());
+    if (withArm) m_armPlugin = std::make_unique<CQV_ArmPlugin>(L"TestArm");
+    m_command = std::make_unique<CQV_CmdScan>();
+    ScanEnvironment environment;
+    environment.sensor = m_sensor.get();
+    environment.arm = m_armPlugin.get();
+    environment.indexes = &m_indexes;
+    m_command->SetEnvironment(environment);
+    m_command->m_bVisible = 1;
+    EXPECT_EQ(m_command->Execute({}), 1);
+    W* window = m_command->GetScanningWindow();
+    EXPECT_NE(window, nullptr);
+    return *window;
+  }
+  // A line from the driver, its pose given by the host inside message 31.
+  void Deliver(const Pose& pose, int points = 5) {
+    g_onPoseNeeded = [pose] { AcquisitionEngine().SetMachinePosition(CQV_Matrix(pose.m), 0); };
+    const std::vector<std::uint16_t> words = Line(points);
+    ASSERT_NE(m_driver->lineCallback, nullptr);
+    m_driver->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
+  }
+  std::vector<std::int32_t> ValuesOf(std::uint32_t code) const {
+    std::vector<std::int32_t> values;
+    for (const Message& m : g_messages)
+      if (m.code == code) values.push_back(m.value);
+    return values;
+  }
+  std::string Started() const {
+    const auto calls = m_driver->CallsOf("BeginAcquisition(");
+    return calls.empty() ? std::string() : calls.back();
+  }
+
+  static inline const wchar_t* kConfig = L"Software\\VARISTANE Xelto industrie Application\\VARISTANE\\Config";
+  void* m_driverLibrary = nullptr;
+  void* m_armLibrary = nullptr;
+  ScriptedDriverScript* m_driver = nullptr;
+  TestArmScript* m_arm = nullptr;
+  CQVToolkitIndexTable m_indexes;
+  std::unique_ptr<CQV_GenericSensor> m_sensor;
+  std::unique_ptr<CQV_ArmPlugin> m_armPlugin;
+  std::unique_ptr<CQV_CmdScan> m_command;
+};
+
+TEST_F(ScanWindowTest, RecordStartsTheScanWithItsMessagesModeAndFrequency) {
+  struct Case {
+    const char* what;
+    std::int32_t machineType;
+    const wchar_t* storedFrequency;  // null: none stored
+    int frequencyEntry;              // selected before Record, -1: as opened
+    std::vector<std::int32_t> message12, message33;
+    const char* started;             // mode, frequency code, decimation
+    const char* armFrequency;        // the arm's parameter call, null: none
+  };
+  const Case cases[] = {
+      {"arm, method 0, frequency index 5", 10, nullptr, 5, {0}, {10}, "BeginAcquisition(1,6,1)",
+       "SetParameter(AcquisitionFrequency,10)"},
+      {"arm, optimized frequency", 10, L"OPTIMIZED_FREQUENCY", -1, {1}, {}, "BeginAcquisition(4,3,1)",
+       "SetParameter(AcquisitionFrequency,30)"},
+      {"counter machine, 45 Hz stored", 1, L"45", -1, {0}, {}, "BeginAcquisition(0,2,1)", nullptr},
+      {"counter machine, optimized", 1, L"OPTIMIZED_FREQUENCY", -1, {1}, {}, "BeginAcquisition(3,3,1)", nullptr},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    AcquisitionEngine().m_nMachineType = c.machineType;
+    if (c.storedFrequency != nullptr) SetFrequency(c.storedFrequency);
+    W& window = Open(c.machineType >= 10);
+    if (c.frequencyEntry >= 0) window.ListSelect(W::IDC_FREQUENCY, c.frequencyEntry);
+    uitest::Click(window, W::IDC_RECORD);
+    EXPECT_EQ(ValuesOf(QV_MSG_ACQUISITION_STARTED), c.message12) << c.what;
+    EXPECT_EQ(ValuesOf(QV_MSG_SCAN_FREQUENCY), c.message33) << c.what;
+    EXPECT_EQ(Started(), c.started) << c.what;
+    const std::vector<std::string> frequencyCalls = m_arm->calls.empty() ? std::vector<std::string>{} : [&] {
+      std::vector<std::string> found;
+      for (const std::string& call : m_arm->calls)
+        if (call.rfind("SetParameter(AcquisitionFrequency", 0) == 0) found.push_back(call);
+      return found;
+    }();
+    EXPECT_EQ(frequencyCalls, c.armFrequency ? std::vector<std::string>{c.armFrequency} : std::vector<std::string>{})
+        << c.what << ": the arm is told Hz, not the frequency code";
+    EXPECT_TRUE(window.IsRecording()) << c.what;
+    EXPECT_FALSE(window.IsItemEnabled(W::IDC_PITCH)) << c.what;
+    TearDown();
+  }
+}
+
+TEST_F(ScanWindowTest, LinesAreDrawnByThePitchAndStopReportsThemAndStoresTheSettings) {
+  W& window = Open();
+  window.SetItemText(W::IDC_PITCH, L"0.5");
+  window.ListSelect(W::IDC_DECIMATION, window.ListFind(W::IDC_DECIMATION, L"10"));
+  window.ListSelect(W::IDC_FREQUENCY, window.ListFind(W::IDC_FREQUENCY, L"20"));
+  uitest::Click(window, W::IDC_LASSO);
+  uitest::Click(window, W::IDC_SELECT_OUTSIDE);
+  uitest::Click(window, W::IDC_RECORD);
+  EXPECT_EQ(Started(), "BeginAcquisition(1,4,10)");
+  // Translations along x: the frame distance is the move itself.
+  const double moves[] = {0.0, 0.5, 1.2, 1.69, 1.71, 2.2};
+  for (double x : moves) Deliver(Pose::RotZ(0.0, 100.0 + x, 0.0, 0.0));
+  CQV_DialogViewPositioning& view = *window.GetView();
+  // 0 first; 0.5 moved exactly the pitch: dropped; 1.2; 1.69 (0.49): dropped; 1.71; 2.2 (0.49): dropped.
+  ASSERT_EQ(view.GetStripeCount(0), 3);
+  EXPECT_EQ(view.GetStripeCount(1), 3);
+  const double drawnX[] = {100.0, 101.2, 101.71};
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(view.GetStripe(0, i)->m_matrix.GetElements()[12], drawnX[i]) << i;
+  EXPECT_EQ(window.GetItemText(W::IDC_STRIPES), L"3 stripes");
+  EXPECT_EQ(window.GetItemText(W::IDC_POINTS), L"15 points");
+
+  uitest::Click(window, W::IDC_STOP);
+  EXPECT_EQ(ValuesOf(QV_MSG_SCAN_STOPPED), std::vector<std::int32_t>{3});
+  EXPECT_EQ(ValuesOf(QV_MSG_ACQUISITION_ENDED).size(), 1u);
+  EXPECT_EQ(ValuesOf(QV_MSG_DIGITIZATION_ENDED), std::vector<std::int32_t>{0}) << "the scan index";
+  EXPECT_FALSE(window.GetWindow()->isVisible()) << "Stop hides the window";
+  EXPECT_EQ(GetStep(), L"0.5");
+  EXPECT_EQ(GetDecimation(), 10u);
+  EXPECT_EQ(GetFrequency(), L"20");
+  EXPECT_EQ(GetSelectIn(), 0);
+  EXPECT_EQ(GetSelectMode(), 3u);
+  for (int id : {W::IDC_RECORD, W::IDC_PAUSE, W::IDC_STOP}) EXPECT_FALSE(window.IsItemEnabled(id)) << id;
+
+  // A line after Stop reaches nothing.
+  Deliver(Pose::RotZ(0.0, 150.0, 0.0, 0.0));
+  EXPECT_EQ(view.GetStripeCount(0), 3);
+}
+
+TEST_F(ScanWindowTest, StopWithAnEmptyViewSendsNoStripeCount) {
+  W& window = Open();
+  uitest::Click(window, W::IDC_RECORD);
+  uitest::Click(window, W::IDC_STOP);
+  EXPECT_TRUE(ValuesOf(QV_MSG_SCAN_STOPPED).empty());
+  EXPECT_EQ(ValuesOf(QV_MSG_DIGITIZATION_ENDED).size(), 1u);
+}
+
+TEST_F(ScanWindowTest, ALineRateLimitOf60LetsLinesThrough17MillisecondsApart) {
+  platform::SetTimeScale(0.2);
+  struct Case {
+    std::uint32_t limit;  // MaxFreqOneShoot
+    bool paced;
+  };
+  for (const Case& c : {Case{60, true}, Case{0, false}}) {
+    SetUp();
+    platform::SetTimeScale(0.2);
+    Config().WriteDword(kConfig, L"MaxFreqOneShoot", c.limit);
+    W& window = Open();
+    window.SetItemText(W::IDC_PITCH, L"0");
+    uitest::Click(window, W::IDC_RECORD);
+    const std::uint64_t start = platform::ClockMilliseconds();
+    std::vector<std::uint64_t> passed;
+    for (int i = 0; i < 6; ++i) {
+      Deliver(Pose::RotZ(0.0, i, 0.0, 0.0));
+      passed.push_back(m_command->GetPacingMark());
+    }
+    EXPECT_EQ(window.GetView()->GetStripeCount(0), 6) << c.limit;
+    if (!c.paced) {
+      EXPECT_EQ(passed.back(), 0u) << "no pacing without a limit";
+    } else {
+      EXPECT_LE(passed[0], start + 1) << "the first line is not held";
+      for (std::size_t i = 1; i < passed.size(); ++i)
+        EXPECT_GE(passed[i] - passed[i - 1], 17u) << "floor(1000 / 60 + 0.5) ms, line " << i;
+    }
+    TearDown();
+  }
+}
+
+TEST_F(ScanWindowTest, FrequencyListFollowsTheDriversAuthorizedTitles) {
+  m_driver->features.insert("SetNewFrequencies");
+  m_driver->frequencyTitles = {u"30", u"20", u"15", u"10", u"5", u"2"};
+  W& window = Open();
+  EXPECT_EQ(window.ListCount(W::IDC_FREQUENCY), 6);
+  EXPECT_EQ(window.GetFrequencyOffset(), 2);
+  EXPECT_EQ(window.GetItemText(W::IDC_FREQUENCY), L"30") << "the stored default";
+  window.ListSelect(W::IDC_FREQUENCY, 0);
+  uitest::Click(window, W::IDC_RECORD);
+  EXPECT_EQ(Started(), "BeginAcquisition(1,3,1)") << "first of 6 out of 8: frequency index 2";
+  uitest::Click(window, W::IDC_PAUSE);
+  // The driver's notification refills the list; a selection falls back to the first entry.
+  m_driver->frequencyTitles = {u"15", u"10", u"5", u"2"};
+  ASSERT_NE(m_driver->newFrequenciesCallback, nullptr);
+  m_driver->newFrequenciesCallback();
+  EXPECT_EQ(window.ListCount(W::IDC_FREQUENCY), 4);
+  EXPECT_EQ(window.GetFrequencyOffset(), 4);
+  EXPECT_EQ(window.GetItemText(W::IDC_FREQUENCY), L"15");
+}
+
+TEST_F(ScanWindowTest, TheSettingsAndTheSupportedKindsChooseWhatTheWindowOffers) {
+  struct Case {
+    const char* what;
+    const wchar_t* frequency;
+    std::uint32_t selectMode;
+    bool driverSync, driverAsync, armSync;
+    bool optimizedChecked, optimizedEnabled, frequencyShown;
+    const wchar_t* selectedFrequency;
+    bool lasso;
+  };
+  const Case cases[] = {
+      {"optimized stored", L"OPTIMIZED_FREQUENCY", 0, true, true, true, true, true, false, L"30", false},
+      {"a title stored, SelectMode 1", L"15", 1, true, true, true, false, true, true, L"15", true},
+      {"an unknown title, SelectMode 2", L"25", 2, true, true, true, false, true, true, L"60", true},
+      {"no asynchronous mode", L"15", 3, true, false, true, true, false, false, L"15", true},
+      {"the arm has no synchronous mode", L"OPTIMIZED_FREQUENCY", 0, true, true, false, false, false, true, L"30",
+       false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SetFrequency(c.frequency);
+    SetSelectMode(c.selectMode);
+    m_driver->features.clear();
+    if (c.driverSync) m_driver->features.insert("SynchronousAcquisition");
+    if (c.driverAsync) m_driver->features.insert("AsynchronousAcquisition");
+    m_arm->synchronousMode = c.armSync ? 1 : 0;
+    W& window = Open();
+    EXPECT_EQ(window.IsItemChecked(W::IDC_OPTIMIZED), c.optimizedChecked) << c.what;
+    EXPECT_EQ(window.IsItemEnabled(W::IDC_OPTIMIZED), c.optimizedEnabled) << c.what;
+    EXPECT_EQ(window.IsItemShown(W::IDC_FREQUENCY), c.frequencyShown) << c.what;
+    EXPECT_EQ(window.IsItemShown(W::IDC_LINE_RATE), !c.frequencyShown) << c.what;
+    EXPECT_EQ(window.GetItemText(W::IDC_FREQUENCY), c.selectedFrequency) << c.what;
+    EXPECT_EQ(window.IsItemChecked(W::IDC_LASSO), c.lasso) << c.what;
+    EXPECT_EQ(window.IsItemChecked(W::IDC_RECTANGLE), !c.lasso) << c.what;
+    EXPECT_EQ(GetConfigSettings()->SelectMode, c.lasso ? 3u : 0u) << c.what;
+    EXPECT_FALSE(window.IsItemEnabled(W::IDC_DECIMATION)) << c.what << ": the driver has no decimation";
+    TearDown();
+  }
+}
+
+TEST_F(ScanWindowTest, IndexesAreOfferedFromTwoOnAndTheScannedOnesMatrixPlacesTheLines) {
+  W& single = Open();
+  EXPECT_FALSE(single.IsItemShown(W::IDC_INDEX));
+  EXPECT_FALSE(single.IsItemShown(W::IDC_INDEX_LABEL));
+
+  const CQVToolkitIndex records[2] = {CQVToolkitIndexTable::MakeIndex("Front", CQV_Matrix()),
+                                      CQVToolkitIndexTable::MakeIndex("Back", CQV_Matrix(Pose::RotZ(0.0, 0, 0, 50).m))};
+  m_indexes.SetIndexExt(records, 2);
+  QPointer<QDialog> first = single.GetWindow();
+  ASSERT_EQ(m_command->Execute({}), 1);
+  QApplication::processEvents();
+  EXPECT_TRUE(first.isNull() || !first->isVisible()) << "the first window goes";
+  W& window = *m_command->GetScanningWindow();
+  ASSERT_TRUE(window.IsItemShown(W::IDC_INDEX));
+  EXPECT_EQ(window.ListCount(W::IDC_INDEX), 2);
+  EXPECT_EQ(window.ListText(W::IDC_INDEX, 1), L"Back");
+  window.ListSelect(W::IDC_INDEX, 1);
+  uitest::Click(window, W::IDC_RECORD);
+  Deliver(Pose::RotZ(0.0, 10, 0, 0), 1);
+  ASSERT_EQ(window.GetView()->GetStripeCount(0), 1);
+  const CQV_Point& point = window.GetView()->GetStripe(0, 0)->m_points[0];
+  // Row 100, column 320: laser point (0, 15, 0), + index z 50, + pose x 10.
+  EXPECT_NEAR(point.x, 10.0, 1e-9);
+  EXPECT_NEAR(point.y, 15.0, 1e-9);
+  EXPECT_NEAR(point.z, 50.0, 1e-9);
+  uitest::Click(window, W::IDC_STOP);
+  EXPECT_EQ(ValuesOf(QV_MSG_DIGITIZATION_ENDED), std::vector<std::int32_t>{1});
+}
+
+TEST_F(ScanWindowTest, TheWindowKeepsItsMinimumAndTheAxesPanelWidensIt) {
+  AcquisitionEngine().m_nMachineType = 1;
+  W& window = Open(false);
+  QDialog* dialog = window.GetWindow();
+  EXPECT_TRUE(window.IsItemShown(W::IDC_AXES)) << "counter machines show their axes";
+  dialog->resize(200, 200);
+  EXPECT_EQ(dialog->size(), QSize(W::kMinimumWidth, W::kMinimumHeight));
+  dialog->resize(500, 420);
+  QApplication::processEvents();
+  const int viewWidth = window.GetView()->width();
+  EXPECT_EQ(viewWidth, 500 - 175 - 11);
+  EXPECT_EQ(window.GetItem(W::IDC_RECORD)->pos(), QPoint(500 - 175 + 54, 239));
+  uitest::Click(window, W::IDC_AXES);
+  QApplication::processEvents();
+  EXPECT_EQ(dialog->width(), 500 + W::kAxesPanelWidth);
+  EXPECT_TRUE(window.AreAxesShown());
+  EXPECT_EQ(window.GetItemText(W::IDC_AXES), L"Axes <<");
+  const double counters[7] = {1.5, -2.25, 3, 0, 0, 0, 0};
+  window.ShowAxisValues(counters);
+  EXPECT_EQ(window.GetItemText(W::kAxisFields[1]), L"-2.250000");
+  uitest::Click(window, W::IDC_AXES);
+  QApplication::processEvents();
+  EXPECT_EQ(dialog->width(), 500);
+  EXPECT_EQ(window.GetItemText(W::IDC_AXES), L"Axes >>");
+}
+
+TEST_F(ScanWindowTest, ScreenshotOfAScan) {
+  W& window = Open();
+  window.SetItemText(W::IDC_PITCH, L"0.1");
+  uitest::Click(window, W::IDC_RECORD);
+  for (int i = 0; i < 40; ++i) Deliver(Pose::RotZ(0.0, 0.0, 0.0, i * 0.5), 48);
+  QApplication::processEvents();
+  EXPECT_EQ(window.GetView()->GetStripeCount(0), 40);
+  const QImage view = uitest::RenderView(*window.GetView());
+  // The last line is drawn white, the others red, on the background.
+  int red = 0;
+  for (int y = 0; y < view.height(); ++y)
+    for (int x = 0; x < view.width(); ++x) {
+      const QColor colour = view.pixelColor(x, y);
+      red += colour.red() > 200 && colour.green() < 60 && colour.blue() < 60;
+    }
+  EXPECT_GT(red, 20);
+  uitest::Screenshot(window, "scanning_window");
+}
+
+}  // namespace
