@@ -61,10 +61,9 @@ double g_z = 0.0;  // the pose of the next line: 0.5 mm further each time
 
 void AnswerPose(std::uint32_t code, void*, std::uint32_t) {
   if (code != QV_MSG_POSE_NEEDED) return;
-  CQV_Matrix pose;
-  pose.GetElements()[14] = g_z;
+  const double pose[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, g_z, 1};
   g_z += 0.5;
-  AcquisitionEngine().SetMachinePosition(pose, 0);
+  AcquisitionEngine().SetMachinePosition(CQV_Matrix(pose), 0);
 }
 
 struct Window {

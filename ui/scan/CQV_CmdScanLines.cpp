@@ -79,9 +79,11 @@ void CQV_CmdScan::PaceLine() {
     m_nPacingMark = platform::ClockMilliseconds();
     return;
   }
+  // The thread sleeps out the rest of the interval: a loop of zero-length
+  // sleeps would hold a whole core while lines arrive at the limit.
   std::uint64_t now = platform::ClockMilliseconds();
   while (now < m_nPacingMark + interval) {
-    platform::SleepMilliseconds(0);
+    platform::SleepMilliseconds(static_cast<std::uint32_t>(m_nPacingMark + interval - now));
     now = platform::ClockMilliseconds();
   }
   m_nPacingMark = now;
