@@ -84,6 +84,11 @@ TEST_F(ScanWindowApiTest, OpeningChecksItsConditionsInOrder) {
          ASSERT_TRUE(QV_BeginAcquisition());
        },
        records, 2, QV_ERR_SCAN_IN_PROGRESS},
+      {"a positioning window is open", 10,
+       [&] {
+         ASSERT_TRUE(QV_OpenPositioningWindowExt(nullptr, 0, records, 1, 1, nullptr, 30, 25.0, 0, 0, 0, 0));
+       },
+       records, 2, QV_ERR_POSITIONING_WINDOW_OPENED},
       {"a scanning window is shown", 10, [&] { ASSERT_TRUE(QV_OpenScanWindowExt(records, 1, 1, nullptr)); }, records,
        2, QV_ERR_SCAN_WINDOW_OPENED},
       {"machine type 0", 0, nullptr, records, 2, QV_ERR_MACHINE_TYPE_NOT_FOUND},
@@ -109,6 +114,15 @@ TEST_F(ScanWindowApiTest, OpeningChecksItsConditionsInOrder) {
     }
     QV_EndXELTO(0);
   }
+}
+
+TEST_F(ScanWindowApiTest, AShownScanningWindowKeepsThePositioningWindowShut) {
+  const CQVToolkitIndex record = Index("Front", Pose());
+  ASSERT_TRUE(Init(10));
+  ASSERT_TRUE(Open(&record, 1));
+  EXPECT_FALSE(QV_OpenPositioningWindowExt(nullptr, 0, &record, 1, 1, nullptr, 30, 25.0, 0, 0, 0, 0));
+  EXPECT_EQ(QV_GetLastErrorCode(), QV_ERR_SCAN_WINDOW_OPENED);
+  EXPECT_FALSE(QV_IsPositioningWindowOpened());
 }
 
 TEST_F(ScanWindowApiTest, TheClientFormIsConvertedAndItsAbsenceRefused) {
