@@ -79,6 +79,8 @@ CCommandDispatcher::Handler CCommandDispatcher::FindHandler(std::uint8_t id) {
       {QV_SOCKET_ISPOSITIONINGWINDOWOPENED, &CCommandDispatcher::IsPositioningWindowOpened},
       {QV_SOCKET_STARTSCANNERACQPOSITIONING, &CCommandDispatcher::StartScannerAcqPositioning},
       {QV_SOCKET_STOPSCAN, &CCommandDispatcher::StopScan},
+      {QV_SOCKET_OPENSCANWINDOW, &CCommandDispatcher::OpenScanWindowShort},
+      {QV_SOCKET_OPENSCANWINDOWEXT, &CCommandDispatcher::OpenScanWindowExt},
       {QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT, &CCommandDispatcher::HighLevelInitialize},
       {QV_SOCKET_HL_VIDEOSETUP, &CCommandDispatcher::HighLevelVideoSetup},
       {QV_SOCKET_HL_POSITIONING, &CCommandDispatcher::HighLevelPositioning},

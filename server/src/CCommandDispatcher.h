@@ -98,6 +98,15 @@ class CCommandDispatcher {
   void GetLaserLine(const WireReader& request);
   void SetNoMachinePositionAvailable(const WireReader& request);
 
+  // `count` index records of the request from the offset (its length rule
+  // checked that they are there).
+  template <typename Record>
+  static std::vector<Record> ReadRecords(const WireReader& request, std::size_t offset, std::uint8_t count) {
+    std::vector<Record> records(count);
+    request.Copy(offset, records.data(), sizeof(Record) * count);
+    return records;
+  }
+
   // The positioning window (DispatchPositioning.cpp): ids 24 and 58 differ
   // in their records and their core call.
   template <typename Record, typename Open>
@@ -107,6 +116,12 @@ class CCommandDispatcher {
   void IsPositioningWindowOpened(const WireReader& request);
   void StartScannerAcqPositioning(const WireReader& request);
   void StopScan(const WireReader& request);
+
+  // The scanning window (DispatchScanWindow.cpp): ids 34 and 59 likewise.
+  template <typename Record, typename Open>
+  void OpenScanWindow(const WireReader& request, Open open);
+  void OpenScanWindowShort(const WireReader& request);
+  void OpenScanWindowExt(const WireReader& request);
 
   // The high-level calls (DispatchHighLevel.cpp).
   void HighLevelInitialize(const WireReader& request);

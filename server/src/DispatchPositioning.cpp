@@ -40,8 +40,7 @@ PositioningTail ReadTail(const WireReader& request, std::size_t t) {
 template <typename Record, typename Open>
 void CCommandDispatcher::OpenPositioning(const WireReader& request, Open open) {
   const std::uint8_t count = request.U8(2);
-  std::vector<Record> records(count);
-  request.Copy(3, records.data(), sizeof(Record) * count);
+  const std::vector<Record> records = ReadRecords<Record>(request, 3, count);
   const PositioningTail tail = ReadTail(request, 3 + sizeof(Record) * count);
   QV_HWND window = nullptr;
   const bool result =

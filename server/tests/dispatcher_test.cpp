@@ -322,8 +322,7 @@ TEST_F(DispatcherTest, ABadSizeIsTracedAndUnservedIdsAreSilent) {
   FrameWriter bad(QV_SOCKET_INITACQUISITION);
   bad.U8(0);
   EXPECT_TRUE(Execute(bad).empty());
-  FrameWriter unserved(QV_SOCKET_OPENSCANWINDOW);
-  unserved.U8(0);
+  FrameWriter unserved(QV_SOCKET_HL_SCAN);
   EXPECT_TRUE(Execute(unserved).empty());
   FrameWriter shortTail(QV_SOCKET_OPENPOSITIONINGWINDOWEXT);
   shortTail.U8(0).U8(0).U8(1);  // no record and only bVisible: 58 takes the three longest tails only
@@ -331,7 +330,7 @@ TEST_F(DispatcherTest, ABadSizeIsTracedAndUnservedIdsAreSilent) {
   const std::string trace = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(trace, "Error! Bad command size: 2 (QV_SOCKET_INITACQUISITION)\n"
                    "Error! Bad command size: 4 (QV_SOCKET_OPENPOSITIONINGWINDOWEXT)\n");
-  EXPECT_FALSE(CCommandDispatcher::IsServed(QV_SOCKET_OPENSCANWINDOW));
+  EXPECT_FALSE(CCommandDispatcher::IsServed(QV_SOCKET_HL_SCAN));
   EXPECT_TRUE(CCommandDispatcher::IsServed(QV_SOCKET_GETXYZLASERLINE));
 }
 
@@ -377,6 +376,38 @@ TEST_F(DispatcherTest, CounterDescriptionAndStripesOfTheScanningWindow) {
   Bytes expected = {QV_SOCKET_GETLASERLINE, 0, 0};
   expected.resize(135, 0);
   EXPECT_EQ(ReplyOf(stripe), expected);
+}
+
+// The scanning window through frames, in both record forms: opened and
+// shown with the client's records (a second one is refused while it is
+// shown), refused without records.
+TEST_F(DispatcherTest, ScanningWindowThroughFrames) {
+  ASSERT_EQ(InitXelto(10)[1], 1);
+  struct Case {
+    const char* what;
+    std::uint8_t id, count;
+    Bytes reply;
+  };
+  const Case cases[] = {
+      {"no record", QV_SOCKET_OPENSCANWINDOW, 0, {QV_SOCKET_OPENSCANWINDOW, 0, QV_ERR_INDEX_OVER_RANGE}},
+      {"extended records", QV_SOCKET_OPENSCANWINDOWEXT, 2, {QV_SOCKET_OPENSCANWINDOWEXT, 1, 0}},
+      {"a second window", QV_SOCKET_OPENSCANWINDOW, 1, {QV_SOCKET_OPENSCANWINDOW, 0, QV_ERR_SCAN_WINDOW_OPENED}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameWriter open(c.id);
+    open.U8(c.count);
+    for (std::uint8_t i = 0; i < c.count; ++i) {
+      CQVToolkitIndex record{};
+      std::memcpy(record.index.szName, "Index", 6);
+      record.index.matrix[15] = 1.0 + i;
+      open.Bytes(&record, c.id == QV_SOCKET_OPENSCANWINDOW ? sizeof record.index : sizeof record);
+    }
+    EXPECT_EQ(ReplyOf(open), c.reply);
+  }
+  double matrix[16] = {};
+  QV_GetCalibrationMatrix(1, matrix, nullptr, nullptr, nullptr);
+  EXPECT_EQ(matrix[15], 2.0) << "the client's records are the index table";
 }
 
 TEST_F(DispatcherTest, CounterPresetsThroughFrames) {
