@@ -250,14 +250,14 @@ TEST_F(ScanWindowTest, StopWithAnEmptyViewSendsNoStripeCount) {
 }
 
 TEST_F(ScanWindowTest, ALineRateLimitOf60LetsLinesThrough17MillisecondsApart) {
-  platform::SetTimeScale(0.2);
+  // The real clock: a held first line would show as a whole interval (17 ms),
+  // far above what drawing one line costs even on a loaded machine.
   struct Case {
     std::uint32_t limit;  // MaxFreqOneShoot
     bool paced;
   };
   for (const Case& c : {Case{60, true}, Case{0, false}}) {
     SetUp();
-    platform::SetTimeScale(0.2);
     Config().WriteDword(kConfig, L"MaxFreqOneShoot", c.limit);
     W& window = Open();
     window.SetItemText(W::IDC_PITCH, L"0");
@@ -272,7 +272,7 @@ TEST_F(ScanWindowTest, ALineRateLimitOf60LetsLinesThrough17MillisecondsApart) {
     if (!c.paced) {
       EXPECT_EQ(passed.back(), 0u) << "no pacing without a limit";
     } else {
-      EXPECT_LE(passed[0], start + 1) << "the first line is not held";
+      EXPECT_LT(passed[0], start + 17) << "the first line is not held";
       for (std::size_t i = 1; i < passed.size(); ++i)
         EXPECT_GE(passed[i] - passed[i - 1], 17u) << "floor(1000 / 60 + 0.5) ms, line " << i;
     }
