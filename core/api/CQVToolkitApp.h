@@ -157,6 +157,7 @@ class CQVToolkitApp {
   bool InitializeXeltoToolkit(QV_HWND hostWindow, std::uint32_t reserved, QV_HWND highLevelWindow);
   void HighLevelVideoSetup();
   void HighLevelPositioning();
+  void HighLevelScan(QVHL_SCAN_FINISHED_CALLBACK callback);
   void HighLevelOptions(std::int32_t reinitialise);
   static void HighLevelCallback(std::uint32_t code, void* data, std::uint32_t size);
 

@@ -75,6 +75,12 @@ QV_INDEX ClientIndex(const std::string& name, const CQV_Matrix& matrix) {
   return CQVToolkitIndexTable::ToClient(CQVToolkitIndexTable::MakeIndex(name, matrix));
 }
 
+// The count of the records as the open calls take it: more than a count
+// holds are refused as too many.
+std::uint8_t RecordCount(const std::vector<QV_INDEX>& records) {
+  return static_cast<std::uint8_t>(std::min<std::size_t>(records.size(), 0xFF));
+}
+
 // The main window of the calling thread: the application's active window,
 // when a QApplication runs on this thread.
 QV_HWND CallingThreadMainWindow() {
@@ -211,11 +217,25 @@ void CQVToolkitApp::HighLevelPositioning() {
   if (!CheckHighLevelInitialised()) return;
   std::vector<QV_INDEX> records;
   if (!HighLevelIndexRecords(records)) return;
-  // More records than a count holds are refused as too many.
-  const auto count = static_cast<std::uint8_t>(std::min<std::size_t>(records.size(), 0xFF));
-  if (!OpenPositioningWindow(m_hHighLevelWnd, kHighLevelScanMethod, records.data(), count, true, nullptr,
-                             kHighLevelFrequency, 0.0, false, false, false, kSupportDirectionKept))
+  if (!OpenPositioningWindow(m_hHighLevelWnd, kHighLevelScanMethod, records.data(), RecordCount(records), true,
+                             nullptr, kHighLevelFrequency, 0.0, false, false, false, kSupportDirectionKept))
     ShowErrorBox();
+}
+
+void CQVToolkitApp::HighLevelScan(QVHL_SCAN_FINISHED_CALLBACK callback) {
+  if (!CheckHighLevelInitialised()) return;
+  m_pScanFinished = callback;
+  // The lines of this scan are moved by the matrix of the index it
+  // digitises, none before its end: no matrix of an earlier scan is kept.
+  HighLevelIndexMatrix() = CQV_Matrix();
+  std::vector<QV_INDEX> records;
+  if (!HighLevelIndexRecords(records)) return;
+  QV_HWND window = nullptr;
+  if (!OpenScanWindow(records.data(), RecordCount(records), 0, &window)) {
+    ShowErrorBox();
+    return;
+  }
+  PlaceInHighLevelWindow(window);
 }
 
 bool CQVToolkitApp::HighLevelIndexRecords(std::vector<QV_INDEX>& records) {

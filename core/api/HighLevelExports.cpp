@@ -17,6 +17,10 @@ QV_API void QVHL_Positioning(void) {
   ExportFrameVoid("QVHL_Positioning", [](CQVToolkitApp& app) { app.HighLevelPositioning(); });
 }
 
+QV_API void QVHL_Scan(QVHL_SCAN_FINISHED_CALLBACK callback) {
+  ExportFrameVoid("QVHL_Scan", [&](CQVToolkitApp& app) { app.HighLevelScan(callback); });
+}
+
 QV_API void QVHL_Options(int32_t reinitialise) {
   ExportFrameVoid("QVHL_Options", [&](CQVToolkitApp& app) { app.HighLevelOptions(reinitialise); });
 }

@@ -810,6 +810,17 @@ QV_API void QVHL_VideoSetup(void);
  * open. */
 QV_API void QVHL_Positioning(void);
 
+/* The scanning window for the current machine, placed in the high-level
+ * window and shown, with the indexes QVHL_Positioning offers (an arm: the
+ * index "Arm" with its positioning, the arm waiting in its acquisition mode
+ * 5). When the user stops a scan that holds stripes, `callback` (kept until
+ * the next QVHL_Scan; may be null) receives their number; QV_GetLaserLine
+ * reads them. QV_ERR_NOT_INITIALIZED (stored) before a successful
+ * QVHL_InitializeXeltoToolkit. Shown in a message box: a head file that is
+ * present but does not read (QV_ERR_MACHINE_FILE), a window that does not
+ * open. */
+QV_API void QVHL_Scan(QVHL_SCAN_FINISHED_CALLBACK callback);
+
 /* The options dialog (machine file, calibration, drawing parameters,
  * hardware filter), modal. With `reinitialise` not 0, a machine file or a
  * calibration changed in it (compared exactly) ends the core and initialises

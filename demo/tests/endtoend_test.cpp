@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AppHost.h"
+#include "DecodedSpots.h"
 #include "DemoCalibration.h"
 #include "DemoReport.h"
 #include "DemoScan.h"
@@ -27,21 +28,6 @@ namespace {
 constexpr double kSameTransform = 1e-9;  // mm
 // Half a column step of the unit's 1/32-pixel columns.
 constexpr double kHalfQuantum = 1.0 / 64.0;
-
-using Spots = std::map<int, double>;  // row (1 to 479) -> column in pixels
-
-// The image points the kit decodes from what the unit renders for a pose:
-// every row with a spot but the last (the trailer follows it), whose column
-// is at least one pixel.
-Spots DecodedSpots(const ecusim::LineRenderer& renderer, const ecusim::Scene& scene, const CQV_Matrix& pose) {
-  const ecusim::SpotColumns columns = renderer.Render(scene, pose);
-  Spots spots;
-  for (int row = 1; row < ecusim::kImageRows; ++row) {
-    const int column = columns[static_cast<std::size_t>(row - 1)];
-    if (column != ecusim::kNoSpot && column >= 32) spots[row] = column / 32.0;
-  }
-  return spots;
-}
 
 double Distance(const CQV_Point& a, const CQV_Point& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));

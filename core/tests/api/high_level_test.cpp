@@ -5,6 +5,7 @@
 // failures shown in boxes, the arm's poses and buttons on each line, and the
 // arm released when the core ends.
 #include "../support/LibraryDialogUser.h"
+#include "../support/MachineTestSupport.h"
 #include "../support/ScriptedCoreTest.h"
 #include "../support/TestPlugin.h"
 
@@ -66,11 +67,7 @@ class HighLevelTest : public ScriptedCoreTest {
   // An arm machine file of that display name (positioned flag and matrix as
   // given), made the current machine.
   void UseArmMachine(const std::string& displayName, bool positioned = false, const Pose& matrix = Pose()) {
-    std::vector<std::uint8_t> bytes = {12, 0, 2, 0, 0, 0, 0xFF, 0xFE, 0xFF, std::uint8_t(displayName.size())};
-    for (char c : displayName) bytes.insert(bytes.end(), {std::uint8_t(c), 0});
-    acqtest::PutInt(bytes, positioned ? 1 : 0);
-    for (double v : matrix.m) acqtest::PutDouble(bytes, v);
-    acqtest::WriteBytes(m_hardware / "arm.par", bytes);
+    acqtest::WriteBytes(m_hardware / "arm.par", ArmMachineFileBytes(displayName, positioned, matrix.m));
     m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"arm.par");
   }
   // A counter machine file with axes X, Y, Z on counters 1, 2, 3, made the
@@ -568,6 +565,114 @@ TEST_F(HighLevelTest, APositioningWindowOffersTheIndexesOfTheHead) {
       EXPECT_EQ(Elements(matrix), Elements(c.estimate[i] ? kEstimate : CQV_Matrix())) << i;
     }
     QV_EndXELTO(0);
+  }
+}
+
+std::vector<std::int32_t> g_scanFinished;  // what the scan-finished callback received
+void OnScanFinished(std::int32_t stripes) { g_scanFinished.push_back(stripes); }
+
+struct ScanCase {
+  const char* what;
+  bool arm;
+};
+
+// A high-level scan recorded and stopped in its window: the scan-finished
+// callback gets the stripe count, and each stripe's points are the image
+// points moved by the line's pose and the scanned index's matrix (the arm's
+// positioning, or the head index chosen in the window).
+TEST_F(HighLevelTest, AHighLevelScanEndsWithTheStripeCountAndPointsInTheCarriersFrame) {
+  QVHL_Scan(&OnScanFinished);
+  EXPECT_EQ(QV_GetLastErrorCode(), QV_ERR_NOT_INITIALIZED);
+  const TestPlugin held("TestArm", "TestArm");
+  m_script->features.insert("AsynchronousAcquisition");
+  const Pose mounting = Pose::RotX(0.4, 1, 2, 20);
+  const Pose poses[] = {Pose::RotZ(0.2, 10, 0, 0), Pose::RotZ(-0.3, 15, 5, 1), Pose::RotZ(0.1, 30, 5, 1)};
+  const std::vector<std::pair<int, int>> image = {{40, 3200}, {41, 6400}, {42, 9600}};
+  // The arm scans after the head's index: nothing of that index stays.
+  for (const ScanCase& c : {ScanCase{"counters", false}, ScanCase{"arm", true}}) {
+    SCOPED_TRACE(c.what);
+    TestArmScript& arm = *held.ArmScript();
+    arm = TestArmScript{};
+    std::vector<Pose> expectedPoses;
+    if (c.arm) {
+      UseArmMachine("TestArm", true, mounting);
+      for (const Pose& pose : poses) {
+        arm.poses.push_back({});
+        std::copy_n(pose.m, 16, arm.poses.back().begin());
+        expectedPoses.push_back(pose);
+      }
+    } else {
+      UseCounterMachine();
+      CQV_IndexMachineHead head;
+      head.m_indexes.resize(2);
+      head.m_indexes[0].m_name = L"Front";
+      head.m_indexes[1].m_name = L"Back";
+      head.m_indexes[1].m_matrix = CQV_Matrix(mounting.m);
+      head.m_indexes[1].m_matrixValid = 1;
+      ASSERT_TRUE(head.SaveHead(L"table.head"));
+      m_registry.User().WriteString(kUserConfig, L"CurrentHead", L"table.head");
+      for (const Pose& pose : poses) expectedPoses.push_back(Pose::Turn(0, 1, 0.0, pose.m[12], pose.m[13], pose.m[14]));
+    }
+    platform::EnsureApplication();
+    QWidget highLevel;
+    ASSERT_TRUE(QVHL_InitializeXeltoToolkit(HostWindow(), 0, &highLevel));
+    arm.calls.clear();
+    g_scanFinished.clear();
+    QVHL_Scan(&OnScanFinished);
+    auto* window = highLevel.findChild<QWidget*>(QStringLiteral("15005"));
+    ASSERT_NE(window, nullptr) << "placed in the high-level window";
+    EXPECT_FALSE(window->isWindow());
+    EXPECT_FALSE(window->isHidden());
+    if (c.arm) {
+      EXPECT_EQ(WithoutButtonPolls(arm.calls), std::vector<std::string>{"BeginAcquisition(5)"}) << "the arm waits";
+    } else {
+      auto* indexes = qobject_cast<QComboBox*>(LibraryDialogUser::Control(*window, 15010));
+      ASSERT_NE(indexes, nullptr);
+      ASSERT_EQ(indexes->count(), 2);
+      indexes->setCurrentIndex(1);
+      indexes->activated(1);  // the user chooses the second index
+    }
+    arm.calls.clear();
+    LibraryDialogUser::Click(*window, 1044);  // Record
+    Pump();
+    ASSERT_NE(m_script->lineCallback, nullptr);
+    for (const Pose& pose : expectedPoses) {
+      const std::vector<std::uint16_t> words = acqtest::LineWords(image);
+      const double counters[7] = {pose.m[12], pose.m[13], pose.m[14], 0, 0, 0, 0};
+      m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), c.arm ? nullptr : counters);
+    }
+    Pump();
+    LibraryDialogUser::Click(*window, 1035);  // Stop
+    Pump();
+    EXPECT_EQ(g_scanFinished, std::vector<std::int32_t>{3});
+    if (c.arm) {
+      EXPECT_EQ(WithoutButtonPolls(arm.calls),
+                (std::vector<std::string>{"EndAcquisition", "BeginAcquisition(3)",
+                                          "SetParameter(AcquisitionFrequency,30)", "GetTriggeredPosition",
+                                          "GetTriggeredPosition", "GetTriggeredPosition", "EndAcquisition",
+                                          "BeginAcquisition(5)", "EndAcquisition"}))
+          << "free-running lines at 30 Hz, then waiting again";
+    }
+    for (int stripe = 0; stripe < 3; ++stripe) {
+      std::vector<double> points(3 * QV_MAX_LINE_POINTS);
+      double matrix[16] = {};
+      std::int32_t count = 0;
+      ASSERT_TRUE(QV_GetLaserLine(stripe, &count, points.data(), matrix)) << stripe;
+      ASSERT_EQ(count, 3);
+      const Pose& pose = expectedPoses[static_cast<std::size_t>(stripe)];
+      for (int i = 0; i < 3; ++i) {
+        const acqtest::Point3 truth = acqtest::Truth(pose, mounting, float(image[static_cast<std::size_t>(i)].first),
+                                                     float(image[static_cast<std::size_t>(i)].second) / 32.0f);
+        EXPECT_NEAR(points[3 * i], truth.x, 1e-9) << stripe << " " << i;
+        EXPECT_NEAR(points[3 * i + 1], truth.y, 1e-9) << stripe << " " << i;
+        EXPECT_NEAR(points[3 * i + 2], truth.z, 1e-9) << stripe << " " << i;
+      }
+      // The stripe's pose, moved by the head index the scan digitised.
+      const CQV_Matrix expected = c.arm ? CQV_Matrix(pose.m) : CQV_Matrix(pose.m) * CQV_Matrix(mounting.m);
+      for (int k = 0; k < 16; ++k) EXPECT_NEAR(matrix[k], expected[k], 1e-12) << stripe << " " << k;
+    }
+    QV_EndXELTO(0);
+    m_registry.User().DeleteValue(kUserConfig, L"CurrentHead");
   }
 }
 

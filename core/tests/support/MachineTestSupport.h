@@ -65,6 +65,15 @@ class ByteBuilder {
   Bytes m_bytes;
 };
 
+// An arm machine file: version 12, machine type 2, the arm's display name,
+// the positioned flag and the positioning matrix (16 doubles).
+inline Bytes ArmMachineFileBytes(std::string_view displayName, bool positioned, const double (&matrix)[16]) {
+  ByteBuilder bytes;
+  bytes.U16(12).I32(2).Text(displayName).I32(positioned ? 1 : 0);
+  for (double v : matrix) bytes.F64(v);
+  return bytes.Get();
+}
+
 // Makes a folder the current one while alive.
 class ScopedCurrentFolder {
  public:
