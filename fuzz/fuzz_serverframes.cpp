@@ -2,8 +2,8 @@
 // cut into receives, the frame assembler takes only what its ring has room
 // for and loses nothing, stops at a length out of range, and every frame it
 // hands over is dispatched against the core with replies that name the
-// request (or are pushed frames 37) and never exceed what a client's ring
-// takes. The first byte chooses the size of the receives.
+// request (or are pushed frames 37 or 105) and never exceed what a client's
+// ring takes. The first byte chooses the size of the receives.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,7 +46,7 @@ void CheckSent(FrameWriter& frame) {
   const std::vector<std::uint8_t>& bytes = frame.Frame();
   if (bytes.size() < QV_FRAME_MIN_LENGTH || bytes.size() > QV_FRAME_MAX_LENGTH) std::abort();
   const std::uint8_t id = bytes[QV_FRAME_HEADER_SIZE];
-  if (id != g_request && id != QV_SOCKET_CALLBACK) std::abort();
+  if (id != g_request && id != QV_SOCKET_CALLBACK && id != QV_SOCKET_HL_SCAN_FINISHED) std::abort();
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ CCommandDispatcher::CCommandDispatcher(QV_HWND mainWindow, FrameSender send)
 CCommandDispatcher::~CCommandDispatcher() { SetEventDispatcher(nullptr); }
 
 CCommandDispatcher::Handler CCommandDispatcher::FindHandler(std::uint8_t id) {
-  // The requests whose core export exists; the others get no reply.
+  // Each request and its handler; other ids get no reply.
   static constexpr std::pair<std::uint8_t, Handler> kServed[] = {
       {QV_SOCKET_INITXELTO, &CCommandDispatcher::InitXelto},
       {QV_SOCKET_ENDXELTO, &CCommandDispatcher::EndXelto},
@@ -84,6 +84,7 @@ CCommandDispatcher::Handler CCommandDispatcher::FindHandler(std::uint8_t id) {
       {QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT, &CCommandDispatcher::HighLevelInitialize},
       {QV_SOCKET_HL_VIDEOSETUP, &CCommandDispatcher::HighLevelVideoSetup},
       {QV_SOCKET_HL_POSITIONING, &CCommandDispatcher::HighLevelPositioning},
+      {QV_SOCKET_HL_SCAN, &CCommandDispatcher::HighLevelScan},
       {QV_SOCKET_HL_OPTIONS, &CCommandDispatcher::HighLevelOptions},
   };
   for (const auto& [served, handler] : kServed)

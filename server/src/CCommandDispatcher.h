@@ -2,12 +2,12 @@
 // (XeltoProtocol.h). Each request passes its length rule (CommandRules.h),
 // is decoded at its offsets, calls one export of the core and is answered
 // with one reply frame. A request of a wrong length gets the trace "Error!
-// Bad command size" and no reply; ids without a row, or whose export the
-// core does not offer, get no reply at all.
+// Bad command size" and no reply; ids without a row get no reply at all.
 //
-// The core's client messages become pushed frames 37 (ServerEvents.h) sent
-// through the same sender, so that they arrive before the reply of the call
-// that caused them. One dispatcher lives at a time. Loop thread only.
+// The core's client messages become pushed frames 37, and the end of a
+// high-level scan the pushed frame 105 (ServerEvents.h), sent through the
+// same sender, so that they arrive before the reply of the call that caused
+// them. One dispatcher lives at a time. Loop thread only.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +33,7 @@ class CCommandDispatcher {
   // One request: the payload starts with the id.
   void ExecuteCommand(const std::uint8_t* payload, std::size_t length);
 
-  // True when the id's request is executed (its core export exists).
+  // True when the id has a handler (every request id has one).
   static bool IsServed(std::uint8_t id);
 
   // Sends a frame unless its payload exceeds what a client's ring can take
@@ -127,6 +127,7 @@ class CCommandDispatcher {
   void HighLevelInitialize(const WireReader& request);
   void HighLevelVideoSetup(const WireReader& request);
   void HighLevelPositioning(const WireReader& request);
+  void HighLevelScan(const WireReader& request);
   void HighLevelOptions(const WireReader& request);
 
   // Positioning toolpath and sphere calibration (DispatchSphere.cpp).

@@ -1,6 +1,8 @@
-// Requests of the high-level calls: 100, 101, 102, 104. The core answers
-// its own client messages in this mode, so nothing is pushed for them.
+// Requests of the high-level calls: 100 to 104. The core answers its own
+// client messages in this mode, so nothing is pushed for them but the end of
+// a high-level scan (105, ServerEvents.h).
 #include "CCommandDispatcher.h"
+#include "ServerEvents.h"
 
 void CCommandDispatcher::HighLevelInitialize(const WireReader& request) {
   // The window is optional; a handle this server did not hand out is none.
@@ -17,6 +19,13 @@ void CCommandDispatcher::HighLevelVideoSetup(const WireReader&) {
 void CCommandDispatcher::HighLevelPositioning(const WireReader&) {
   QVHL_Positioning();
   ReplyStandard(QV_SOCKET_HL_POSITIONING, true);
+}
+
+void CCommandDispatcher::HighLevelScan(const WireReader&) {
+  // The scanning window stays open after the reply; its Stop pushes the
+  // stripe count through OnScanFinished.
+  QVHL_Scan(&OnScanFinished);
+  ReplyStandard(QV_SOCKET_HL_SCAN, true);
 }
 
 void CCommandDispatcher::HighLevelOptions(const WireReader&) {

@@ -12,3 +12,6 @@ void SetEventDispatcher(CCommandDispatcher* dispatcher);
 
 // The core's client callback: [37][code as a byte][the message's data].
 void OnCoreEvent(std::uint32_t code, void* data, std::uint32_t size);
+
+// The scan-finished callback of the high-level scan: [105][stripe count, 32-bit].
+void OnScanFinished(std::int32_t stripes);

@@ -10,6 +10,7 @@
 #include "LibraryDialogUser.h"
 
 #include "AppHost.h"
+#include "CommandRules.h"
 #include "CQV_AxisMachine.h"
 #include "HandleTable.h"
 #include "ServerEvents.h"
@@ -322,7 +323,7 @@ TEST_F(DispatcherTest, ABadSizeIsTracedAndUnservedIdsAreSilent) {
   FrameWriter bad(QV_SOCKET_INITACQUISITION);
   bad.U8(0);
   EXPECT_TRUE(Execute(bad).empty());
-  FrameWriter unserved(QV_SOCKET_HL_SCAN);
+  FrameWriter unserved(40);  // an id without a row
   EXPECT_TRUE(Execute(unserved).empty());
   FrameWriter shortTail(QV_SOCKET_OPENPOSITIONINGWINDOWEXT);
   shortTail.U8(0).U8(0).U8(1);  // no record and only bVisible: 58 takes the three longest tails only
@@ -330,8 +331,8 @@ TEST_F(DispatcherTest, ABadSizeIsTracedAndUnservedIdsAreSilent) {
   const std::string trace = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(trace, "Error! Bad command size: 2 (QV_SOCKET_INITACQUISITION)\n"
                    "Error! Bad command size: 4 (QV_SOCKET_OPENPOSITIONINGWINDOWEXT)\n");
-  EXPECT_FALSE(CCommandDispatcher::IsServed(QV_SOCKET_HL_SCAN));
-  EXPECT_TRUE(CCommandDispatcher::IsServed(QV_SOCKET_GETXYZLASERLINE));
+  for (int id = 0; id < 256; ++id)
+    EXPECT_EQ(CCommandDispatcher::IsServed(std::uint8_t(id)), IsRequest(std::uint8_t(id))) << id;
 }
 
 TEST_F(DispatcherTest, CoreMessagesArePushedWithTheirDataAndNeverBeyondAClientsRing) {
@@ -717,6 +718,54 @@ TEST_F(DispatcherTest, HighLevelCallsThroughFrames) {
   EXPECT_EQ(ReplyOf(options), (Bytes{QV_SOCKET_HL_OPTIONS, 1, 0}));
   EXPECT_EQ(user.Answered(), 1);
   EXPECT_EQ(m_script->CallsOf("COUNTER_INITIALISE").size(), 1u) << "initialised again";
+}
+
+// The high-level scan through frames: refused before the high-level
+// initialisation, then the scanning window of the counter machine opens in
+// the high-level window the client named and stays open after the reply;
+// recorded and stopped there by the user, it pushes [105] with the number of
+// stripes it drew, which request 35 then reads.
+TEST_F(DispatcherTest, AHighLevelScanThroughFramesPushesItsStripeCount) {
+  FrameWriter early(QV_SOCKET_HL_SCAN);
+  EXPECT_EQ(ReplyOf(early), (Bytes{QV_SOCKET_HL_SCAN, 1, QV_ERR_NOT_INITIALIZED}));
+
+  UseCounterMachine();
+  QWidget highLevel;
+  FrameWriter init(QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT);
+  init.U32(0).U32(platform::HandleTable::Register(&highLevel));
+  ASSERT_EQ(ReplyOf(init), (Bytes{QV_SOCKET_HL_INITIALIZEXELTOTOOLKIT, 1, 0}));
+  FrameWriter scan(QV_SOCKET_HL_SCAN);
+  EXPECT_EQ(ReplyOf(scan), (Bytes{QV_SOCKET_HL_SCAN, 1, 0}));
+  QWidget* window = highLevel.findChild<QWidget*>(QStringLiteral("15005"));
+  ASSERT_NE(window, nullptr) << "placed in the high-level window";
+  EXPECT_FALSE(window->isHidden());
+
+  m_sent.clear();
+  const auto pump = [] {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  LibraryDialogUser::Click(*window, 1044);  // Record
+  pump();
+  ASSERT_NE(m_script->lineCallback, nullptr);
+  const std::vector<std::uint16_t> words = acqtest::LineWords({{40, 3200}, {41, 6400}, {42, 9600}});
+  for (const double x : {10.0, 25.0, 40.0, 55.0}) {
+    const double counters[7] = {x, 0, 0, 0, 0, 0, 0};
+    m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), counters);
+  }
+  pump();
+  EXPECT_TRUE(m_sent.empty()) << "nothing pushed while it records";
+  LibraryDialogUser::Click(*window, 1035);  // Stop
+  pump();
+  EXPECT_EQ(m_sent, (std::vector<Bytes>{{QV_SOCKET_HL_SCAN_FINISHED, 4, 0, 0, 0}}));
+
+  for (const std::uint32_t stripe : {3u, 4u}) {
+    SCOPED_TRACE(stripe);
+    FrameWriter line(QV_SOCKET_GETLASERLINE);
+    line.U32(stripe);
+    const Bytes reply = ReplyOf(line);
+    ASSERT_GE(reply.size(), 3u);
+    EXPECT_EQ(reply[1], stripe < 4 ? 1 : 0) << "four stripes, no fifth";
+  }
 }
 
 }  // namespace
