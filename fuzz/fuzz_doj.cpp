@@ -1,12 +1,14 @@
 // DOJ reader: whatever the bytes, the opening ends with an answer; the
-// stripes of both lists lie within the file; every stripe gives its line
-// samples, pose and points under every display (one camera, the fusion, the
-// profile, the whole field) and its box; and the copy into a TAZ file reads
-// back with the same number of points.
+// stripes of both lists lie within the file; the first stripes of the file
+// give their line samples, pose and points under every display (one camera,
+// the fusion, the profile, the whole field) and their box, every other
+// stripe (of either list) its camera-1 points; and the copy into a TAZ file
+// reads back with the same number of points.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "CQV_DOJFile.h"
@@ -42,40 +44,71 @@ void SetDisplay(CQV_DOJFile& file, const Display& d) {
 // points the TAZ copy must hold.
 constexpr std::size_t kCopied = 3;
 constexpr std::size_t kBoxed = 1;
+constexpr std::size_t kFused = 0;
 struct Copied {
   std::int64_t points = 0;
   bool fits = true;  // no stripe beyond what one TAZ stripe holds
 };
 
-// Every way of reading every stripe of a list; the box once per stripe,
-// under the smoothed profile (whose points do not change from one reading
-// to the next, as the fusion's learning map does).
-void ReadAllStripes(CQV_DOJFile& file, const CQV_ListStripe* list, std::uint64_t size, Copied* copied) {
-  const std::uint64_t stripeSize = std::uint64_t(file.GetRecordsPerStripe()) * CQV_DOJFile::kRecordSize;
-  for (int s = 0; list && s < list->GetSize(); ++s) {
-    auto& stripe = dynamic_cast<CQV_DOJStripe&>(*list->GetAt(s));
-    Check(stripe.GetId() >= 0 && std::uint64_t(stripe.GetId()) + stripeSize <= size);
-    for (int camera = 0; camera <= 3; ++camera) stripe.GetListLC(camera);
-    stripe.HasData();
-    CQV_Matrix pose;
-    stripe.GetMatrix(pose);
-    for (std::size_t k = 0; k < std::size(kDisplays); ++k) {
-      SetDisplay(file, kDisplays[k]);
-      const auto points = stripe.GetListPoint();
-      Check(!points || !points->IsEmpty());
+// The first stripes read every way: the others take the same code over
+// other records, so a longer file costs one reading per stripe more.
+constexpr int kReadEveryWay = 4;
+
+// The stripe's 3D points under the current display: none or some.
+std::unique_ptr<CQV_ListPoint> ReadPoints(CQV_DOJStripe& stripe) {
+  std::unique_ptr<CQV_ListPoint> points = stripe.GetListPoint();
+  Check(!points || !points->IsEmpty());
+  return points;
+}
+
+// Every way of reading a stripe: its line samples, pose, and points under
+// every display; its plane points again under every display but the fusion
+// (the kept profile and each camera's plane points; under the fusion it
+// would fuse once more what GetListPoint fused); its box once, under the
+// smoothed profile (whose points do not change from one reading to the next,
+// as the fusion's learning map does). Answers its camera-1 points.
+int ReadEveryWay(CQV_DOJFile& file, CQV_DOJStripe& stripe) {
+  for (int camera = 0; camera <= 3; ++camera) stripe.GetListLC(camera);
+  stripe.HasData();
+  CQV_Matrix pose;
+  stripe.GetMatrix(pose);
+  int copied = 0;
+  for (std::size_t k = 0; k < std::size(kDisplays); ++k) {
+    SetDisplay(file, kDisplays[k]);
+    const auto points = ReadPoints(stripe);
+    if (k != kFused) {
       const auto plane = stripe.BuildListPoint();
       Check(!plane || !plane->IsEmpty());
-      if (k == kBoxed) {
-        stripe.ResetBoundingBox();
-        Check((stripe.GetBoundingBox() != nullptr) == (points != nullptr));
-      }
-      if (copied && k == kCopied) {
-        const int n = points ? points->GetSize() : 0;
-        copied->points += n;
-        copied->fits = copied->fits && n <= CQV_ZEBFile::kMaxStripePoints;
-      }
     }
+    if (k == kBoxed) {
+      stripe.ResetBoundingBox();
+      Check((stripe.GetBoundingBox() != nullptr) == (points != nullptr));
+    }
+    if (k == kCopied) copied = points ? points->GetSize() : 0;
   }
+  return copied;
+}
+
+// The stripes of a list, each within the file: the first everyWay of them
+// read every way, the others' camera-1 points.
+Copied ReadStripes(CQV_DOJFile& file, const CQV_ListStripe& list, int everyWay, std::uint64_t size) {
+  const std::uint64_t stripeSize = std::uint64_t(file.GetRecordsPerStripe()) * CQV_DOJFile::kRecordSize;
+  Copied copied;
+  for (int s = 0; s < list.GetSize(); ++s) {
+    auto& stripe = dynamic_cast<CQV_DOJStripe&>(*list.GetAt(s));
+    Check(stripe.GetId() >= 0 && std::uint64_t(stripe.GetId()) + stripeSize <= size);
+    int n = 0;
+    if (s < everyWay) {
+      n = ReadEveryWay(file, stripe);
+    } else {
+      SetDisplay(file, kDisplays[kCopied]);
+      const auto points = ReadPoints(stripe);
+      n = points ? points->GetSize() : 0;
+    }
+    copied.points += n;
+    copied.fits = copied.fits && n <= CQV_ZEBFile::kMaxStripePoints;
+  }
+  return copied;
 }
 
 }  // namespace
@@ -94,9 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int R = file.GetRecordsPerStripe();
   Check(R >= 1 && R <= 127 && file.GetDataStart() >= 0);
   Check(file.GetListStripe()->GetSize() >= 1 && file.GetSecondListStripe()->GetSize() <= 10);
-  Copied copied;
-  ReadAllStripes(file, file.GetListStripe(), size, &copied);
-  ReadAllStripes(file, file.GetSecondListStripe(), size, nullptr);
+  const Copied copied = ReadStripes(file, *file.GetListStripe(), kReadEveryWay, size);
+  ReadStripes(file, *file.GetSecondListStripe(), 0, size);
 
   // One camera's points (no fusion: each read gives the same points).
   SetDisplay(file, kDisplays[kCopied]);

@@ -74,8 +74,12 @@ CQV_Matrix CQV_Matrix::operator*(const CQV_Matrix& other) const {
 CQV_Matrix& CQV_Matrix::operator*=(const CQV_Matrix& other) { return *this = *this * other; }
 
 CQV_Point CQV_Matrix::operator*(const CQV_Point& p) const {
-  return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-          m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+  // Read once into locals: the checked builds check every member access of
+  // these polymorphic classes, and this runs once per point of a scan.
+  const double* e = m;
+  const double x = p.x, y = p.y, z = p.z;
+  return {e[0] * x + e[4] * y + e[8] * z + e[12], e[1] * x + e[5] * y + e[9] * z + e[13],
+          e[2] * x + e[6] * y + e[10] * z + e[14]};
 }
 
 void CQV_Matrix::TransformFloats(float xyz[3]) const {

@@ -52,7 +52,8 @@ public:
   void ForEachSample(Visit&& visit) const;
   template <typename Visit>
   void ForEachPlanePoint(Visit&& visit) const {
-    ForEachSample([&](float l, float c) { visit(ImageToPlane(m_A, l, c)); });
+    const double* a = m_A;
+    ForEachSample([&](float l, float c) { visit(ImageToPlane(a, l, c)); });
   }
   // The laser-plane points (X, Y, 0) through the homography A:
   // d = a6 c + a7 l + 1, X = (a0 c + a1 l + a2) / d, Y = (a3 c + a4 l + a5) / d.
@@ -89,10 +90,14 @@ private:
 
 template <typename Visit>
 void CQV_BufferAcq::ForEachSample(Visit&& visit) const {
-  const std::uint16_t mask = m_lineWords[0];
+  // The words through a local pointer (as every loop over a record's
+  // members): the checked builds check each member access of this
+  // polymorphic class.
+  const std::uint16_t* words = m_lineWords;
+  const std::uint16_t mask = words[0];
   float row = 0.0f;
-  for (int k = 1; k <= kLineWordCount && m_lineWords[k] != 0; ++k) {
-    const std::uint16_t word = m_lineWords[k];
+  for (int k = 1; k <= kLineWordCount && words[k] != 0; ++k) {
+    const std::uint16_t word = words[k];
     if (word != 0x8000) visit(row, float((word & mask) * 0.03125));
     if (word & 0x8000) row += 1.0f;
   }

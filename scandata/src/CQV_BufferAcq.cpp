@@ -47,8 +47,9 @@ CQV_BufferAcq::Flags CQV_BufferAcq::ReadFlags(std::span<const std::uint8_t, kRec
 }
 
 int CQV_BufferAcq::SampleCount() const {
+  const std::uint16_t* words = m_lineWords;
   int count = 0;
-  for (int k = 1; k <= kLineWordCount && m_lineWords[k] != 0; ++k) count += m_lineWords[k] != 0x8000 ? 1 : 0;
+  for (int k = 1; k <= kLineWordCount && words[k] != 0; ++k) count += words[k] != 0x8000 ? 1 : 0;
   return count;
 }
 
@@ -68,7 +69,8 @@ std::unique_ptr<CQV_ListLC> CQV_BufferAcq::GetLineSamples() const {
 std::unique_ptr<CQV_ListPoint> CQV_BufferAcq::GetPlanePoints() const {
   auto points = std::make_unique<CameraPointBlock>();
   points->Reserve(static_cast<std::size_t>(SampleCount()));
-  ForEachPlanePoint([&](const CQV_Point& point) { points->Add(point, m_camera); });
+  const std::uint8_t camera = m_camera;
+  ForEachPlanePoint([&](const CQV_Point& point) { points->Add(point, camera); });
   return CameraPointBlock::ToList(std::move(points));
 }
 
@@ -79,13 +81,14 @@ CQV_Point CQV_BufferAcq::ImageToPlane(const double a[8], double l, double c) {
 
 std::unique_ptr<CQV_ListPoint> CQV_BufferAcq::GetSpacePoints() const {
   const double* g = m_M;
+  const std::uint8_t camera = m_camera;
   auto points = std::make_unique<CameraPointBlock>();
   points->Reserve(static_cast<std::size_t>(SampleCount()));
   ForEachPlanePoint([&](const CQV_Point& p) {
     const double X = p.x;
     const double Y = p.y;
     points->Add(CQV_Point(g[4] + g[5] * X + g[6] * Y, g[8] + g[9] * X + g[10] * Y, g[12] + g[13] * X + g[14] * Y),
-                m_camera);
+                camera);
   });
   return CameraPointBlock::ToList(std::move(points));
 }

@@ -58,9 +58,11 @@ int Profile::BinOf(const Axis& axis, double x) {
 }
 
 void Profile::Reset(int extract, bool direction) {
-  for (Bin& bin : bins) bin = Bin{};
+  bins = {};
   if (extract == 1)
     for (Bin& bin : bins) bin.x = bin.y = direction ? -kFar : kFar;
+  lowest = kBins + 1;
+  highest = 0;
 }
 
 void Profile::Resample(const Axis& axis, int extract, double x, double y, int camera) {
@@ -79,10 +81,13 @@ void Profile::Resample(const Axis& axis, int extract, double x, double y, int ca
   }
   bin.cameras += camera;
   ++bin.count;
+  lowest = std::min(lowest, k);
+  highest = std::max(highest, k);
 }
 
 void Profile::Finish(int extract) {
-  for (Bin& bin : bins) {
+  for (int k = lowest; k <= highest; ++k) {
+    Bin& bin = bins[static_cast<std::size_t>(k)];
     if (bin.count <= 1) continue;
     if (extract == 2) {
       bin.x /= bin.count;
@@ -93,11 +98,13 @@ void Profile::Finish(int extract) {
 }
 
 bool Profile::FindRange(int neighbours, Range& range) const {
+  // Each search starts at the nearer of its end of the field and the
+  // filled bin nearest that end.
   const int h = std::max(neighbours, 1);
-  int f = h;
-  while (f <= kBins && bins[static_cast<std::size_t>(f)].count == 0) ++f;
-  if (f > kBins) return false;
-  int g = kBins - h;
+  int f = std::max(h, lowest);
+  while (f <= highest && bins[static_cast<std::size_t>(f)].count == 0) ++f;
+  if (f > highest) return false;
+  int g = std::min(kBins - h, highest);
   while (g > f && bins[static_cast<std::size_t>(g)].count == 0) --g;
   range = {f, g};
   return true;

@@ -39,6 +39,10 @@ struct Range {
 
 struct Profile {
   std::array<Bin, kBins + 1> bins{};  // bins[0] is never filled
+  // The filled bins lie within lowest..highest (none: lowest > highest), so
+  // that the passes after resampling skip the empty ends of the field.
+  int lowest = kBins + 1;
+  int highest = 0;
 
   // 1, 2 or 3 from the sum of the cameras of count points: their common
   // camera when the sum divides evenly, else 3 (both).

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "Archive.h"
 #include "CQV_CameraPoint.h"
@@ -185,6 +187,60 @@ TEST_F(DojTest, OneCameraFiles) {
   ASSERT_EQ(profile->GetSize(), 2);
   EXPECT_LT((*profile)[0].Distance(taztest::Pose(1) * CQV_Point(11, 4.0, 0)), 1e-9);
   EXPECT_EQ(dynamic_cast<const CQV_CameraPoint&>((*profile)[0]).m_flag, 1);
+}
+
+// The line words of image points (row, column) in ascending rows: a row's
+// last point ends it, a row without point is 0x8000.
+std::vector<std::uint16_t> Words(const std::vector<std::pair<int, int>>& points) {
+  std::vector<std::uint16_t> words;
+  int row = 0;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const auto [l, c] = points[k];
+    for (; row < l; ++row) words.push_back(0x8000);
+    const bool endsRow = k + 1 == points.size() || points[k + 1].first != l;
+    words.push_back(static_cast<std::uint16_t>((endsRow ? 0x8000 : 0) | (32 * c)));
+    row += endsRow ? 1 : 0;
+  }
+  words.push_back(0);
+  return words;
+}
+
+// The profile keeps the bins from the first filled one at or above the
+// neighbour count to the last filled one at or below 500 minus it, each
+// the mean of its points; a count that leaves the last below the first
+// gives none. X = c, Y = l / 10: row l falls in bin l - 30.
+TEST_F(DojTest, ProfileBinsWithinTheNeighbourCount) {
+  Record r = Simple(1);
+  r.homography[4] = 0.1;
+  r.words = Words({{35, 1}, {40, 2}, {41, 3}, {42, 10}, {42, 20}, {43, 4}, {44, 5}, {300, 6}, {525, 7}});
+  bool opened = false;
+  const auto file = Open(FileOf({r, r}), &opened);
+  ASSERT_TRUE(opened);
+  struct Case {
+    int neighbours;
+    std::vector<std::pair<int, double>> rowAndX;
+  };
+  const std::vector<std::pair<int, double>> inner = {{40, 2}, {41, 3}, {42, 15}, {43, 4}, {44, 5}, {300, 6}};
+  std::vector<std::pair<int, double>> all = inner;
+  all.insert(all.begin(), {35, 1});
+  all.push_back({525, 7});
+  const Case cases[] = {{1, all}, {10, inner}, {255, {}}};
+  for (const Case& c : cases) {
+    // Degree 0: the bins as resampled, not smoothed.
+    Display(*file, 0, 0, c.neighbours);
+    const auto points = StripeOf(*file, 0).GetListPoint();
+    if (c.rowAndX.empty()) {
+      EXPECT_EQ(points, nullptr);
+      continue;
+    }
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->GetSize(), static_cast<int>(c.rowAndX.size())) << c.neighbours;
+    for (std::size_t i = 0; i < c.rowAndX.size(); ++i) {
+      const CQV_Point p = (*points)[static_cast<int>(i)];
+      EXPECT_DOUBLE_EQ(p.x, c.rowAndX[i].second) << c.neighbours << " " << i;
+      EXPECT_NEAR(p.y, c.rowAndX[i].first / 10.0, 1e-9) << c.neighbours << " " << i;
+    }
+  }
 }
 
 // Opened on another file, a file object decodes that file's records (the
