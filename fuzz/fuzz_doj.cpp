@@ -1,9 +1,9 @@
 // DOJ reader: whatever the bytes, the opening ends with an answer; the
-// stripes of both lists lie within the file; the first stripes of the file
-// give their line samples, pose and points under every display (one camera,
-// the fusion, the profile, the whole field) and their box, every other
-// stripe (of either list) its camera-1 points; and the copy into a TAZ file
-// reads back with the same number of points.
+// stripes of both lists lie within the file; the first two stripes of the
+// file give their line samples, pose and points under every display (one
+// camera, the fusion, the profile, the whole field) and their box, every
+// other stripe (of either list) its camera-1 points; and the copy into a
+// TAZ file reads back with the same number of points.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,9 +50,11 @@ struct Copied {
   bool fits = true;  // no stripe beyond what one TAZ stripe holds
 };
 
-// The first stripes read every way: the others take the same code over
-// other records, so a longer file costs one reading per stripe more.
-constexpr int kReadEveryWay = 4;
+// The stripes read every way: the first (which set up the grid and the
+// fusion) and the next (read after another stripe's records, profile and
+// fusion). The others take the same code over other records, so a longer
+// file costs one reading per stripe more.
+constexpr int kReadEveryWay = 2;
 
 // The stripe's 3D points under the current display: none or some.
 std::unique_ptr<CQV_ListPoint> ReadPoints(CQV_DOJStripe& stripe) {
