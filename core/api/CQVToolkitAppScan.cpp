@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "CQVAcquisitionEngine.h"
+#include "CQV_ArmPlugin.h"
 #include "CQV_CmdScan.h"
 #include "CQV_DialogScanning.h"
 #include "CQV_DialogViewPositioning.h"
@@ -29,6 +30,10 @@ bool CQVToolkitApp::OpenScanWindowExt(const CQVToolkitIndex* records, std::uint8
   if (!m_IndexTable.SetIndexExt(records, count)) return false;
   ScanEnvironment environment;
   environment.sensor = m_VS.get();
+  // The arm of the high-level start, when one is bound: the window asks it
+  // for its acquisition kinds, polls its button and tells it the rate. It
+  // is released only after this window (QV_EndXELTO, a new initialisation).
+  environment.arm = GetArmPlugin();
   environment.indexes = &m_IndexTable;
   environment.parentWindow = m_hHostWnd;
   environment.prepareSensor = [this](bool checkPresence) { return PrepareSensor(checkPresence); };

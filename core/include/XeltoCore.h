@@ -598,7 +598,9 @@ QV_API void QV_StopScan(void);
  * QV_ERR_INTERNAL_ERROR (the window did not open). While the window is shown,
  * QV_BeginAcquisition records and QV_EndAcquisition pauses; its Stop sends
  * QV_MSG_SCAN_STOPPED and hides it, and QV_GetLaserLine reads its lines until
- * the next scanning window opens. */
+ * the next scanning window opens. With the arm of a high-level start bound,
+ * the window offers only the acquisition kinds the arm supports, tells it
+ * the scan's rate in Hz and records when the arm's button is pressed. */
 QV_API QV_BOOL QV_OpenScanWindowExt(const CQVToolkitIndex* indexes, uint8_t count, int32_t visible,
                                     QV_HWND* window);
 /* The same with 176-byte index records. */

@@ -9,11 +9,13 @@
 #include "../support/ScriptedCoreTest.h"
 #include "../support/TestPlugin.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -26,6 +28,7 @@
 #include "CQV_AxisMachine.h"
 #include "CQV_IndexMachineHead.h"
 #include "CoreStrings.h"
+#include "MessagePump.h"
 #include "StringTable.h"
 #include "SyntheticScannerWords.h"
 #include "TestOutput.h"
@@ -624,7 +627,10 @@ TEST_F(HighLevelTest, AHighLevelScanEndsWithTheStripeCountAndPointsInTheCarriers
     EXPECT_FALSE(window->isWindow());
     EXPECT_FALSE(window->isHidden());
     if (c.arm) {
-      EXPECT_EQ(WithoutButtonPolls(arm.calls), std::vector<std::string>{"BeginAcquisition(5)"}) << "the arm waits";
+      EXPECT_EQ(WithoutButtonPolls(arm.calls),
+                (std::vector<std::string>{"BeginAcquisition(5)", "GetParameter(SynchronousModeSupported)",
+                                          "GetParameter(AsynchronousModeSupported)"}))
+          << "the arm waits; the window asks it for its acquisition kinds";
     } else {
       auto* indexes = qobject_cast<QComboBox*>(LibraryDialogUser::Control(*window, 15010));
       ASSERT_NE(indexes, nullptr);
@@ -648,7 +654,9 @@ TEST_F(HighLevelTest, AHighLevelScanEndsWithTheStripeCountAndPointsInTheCarriers
     if (c.arm) {
       EXPECT_EQ(WithoutButtonPolls(arm.calls),
                 (std::vector<std::string>{"EndAcquisition", "BeginAcquisition(3)",
-                                          "SetParameter(AcquisitionFrequency,30)", "GetTriggeredPosition",
+                                          "SetParameter(AcquisitionFrequency,30)",  // message 33
+                                          "SetParameter(AcquisitionFrequency,30)",  // the scan's start
+                                          "GetTriggeredPosition",
                                           "GetTriggeredPosition", "GetTriggeredPosition", "EndAcquisition",
                                           "BeginAcquisition(5)", "EndAcquisition"}))
           << "free-running lines at 30 Hz, then waiting again";
@@ -674,6 +682,45 @@ TEST_F(HighLevelTest, AHighLevelScanEndsWithTheStripeCountAndPointsInTheCarriers
     QV_EndXELTO(0);
     m_registry.User().DeleteValue(kUserConfig, L"CurrentHead");
   }
+}
+
+// The scanning window of a high-level scan works with the arm the core
+// bound: it offers only the acquisition kinds the arm supports, tells the
+// arm the rate in Hz when it records, and records when the arm's button is
+// pressed.
+TEST_F(HighLevelTest, AHighLevelScanningWindowAsksTheArmAndRecordsOnItsButton) {
+  const TestPlugin held("TestArm", "TestArm");
+  TestArmScript& arm = *held.ArmScript();
+  arm = TestArmScript{};
+  arm.asynchronousMode = 0;  // the arm scans synchronously only
+  arm.nbButtons = 2;
+  arm.buttons = {0, 0};
+  m_script->features.insert("AsynchronousAcquisition");
+  UseArmMachine("TestArm");
+  platform::EnsureApplication();
+  QWidget highLevel;
+  ASSERT_TRUE(QVHL_InitializeXeltoToolkit(HostWindow(), 0, &highLevel));
+  QVHL_Scan(&OnScanFinished);
+  QWidget* window = highLevel.findChild<QWidget*>(QStringLiteral("15005"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(std::count(arm.calls.begin(), arm.calls.end(), "GetParameter(AsynchronousModeSupported)"), 1)
+      << "the window asks the arm which kinds it supports";
+  auto* optimized = qobject_cast<QAbstractButton*>(LibraryDialogUser::Control(*window, 1042));
+  ASSERT_NE(optimized, nullptr);
+  EXPECT_TRUE(optimized->isChecked()) << "without the arm's asynchronous mode the scan is synchronous";
+  EXPECT_FALSE(optimized->isEnabled());
+
+  const auto waitFor = [](const std::function<bool()>& done) { platform::MessagePump::Instance().Run(5000, done); };
+  waitFor([&] { return std::count(arm.calls.begin(), arm.calls.end(), "GetButtonState") >= 2; });
+  EXPECT_EQ(m_script->CallsOf("BeginAcquisition("), std::vector<std::string>{}) << "no button pressed yet";
+  arm.calls.clear();
+  arm.buttons = {0, 1};  // the second of two buttons
+  waitFor([&] { return !m_script->CallsOf("BeginAcquisition(").empty(); });
+  EXPECT_EQ(m_script->CallsOf("BeginAcquisition("), std::vector<std::string>{"BeginAcquisition(4,3,1)"})
+      << "synchronous lines of the arm at the code of 30 Hz";
+  EXPECT_EQ(std::count(arm.calls.begin(), arm.calls.end(), "SetParameter(AcquisitionFrequency,30)"), 1)
+      << "the arm is told the rate in Hz (no message 33 in the synchronous method)";
+  QV_EndXELTO(0);
 }
 
 TEST_F(HighLevelTest, TheVideoWindowIsPlacedInTheHighLevelWindow) {
