@@ -18,6 +18,7 @@
 #include "CQV_CmdScan.h"
 #include "ClientCallback.h"
 #include "ConfigSettings.h"
+#include "HighLevelIndexMatrix.h"
 #include "CQV_CmdSetup.h"
 #include "CoreStrings.h"
 #include "Files.h"
@@ -167,6 +168,8 @@ void CQVToolkitApp::EndXELTO(std::uint8_t sensorStateWhenClose) {
   ReleaseSensor(sensorStateWhenClose, true);
   EndArmPlugin();
   m_bHighLevelInitialised = 0;
+  // The index a high-level scan digitised went with its lines.
+  HighLevelIndexMatrix() = CQV_Matrix();
   AcquisitionEngine().Queues().CloseMutexes();
   m_bInitialised = 0;
 }

@@ -723,6 +723,56 @@ TEST_F(HighLevelTest, AHighLevelScanningWindowAsksTheArmAndRecordsOnItsButton) {
   QV_EndXELTO(0);
 }
 
+// The head index a high-level scan digitised moves the lines of that scan
+// only: once the core ended, a scan of a low-level start reads back its
+// lines' own poses.
+TEST_F(HighLevelTest, AScanAfterTheHighLevelModeEndedIsNotMovedByItsIndex) {
+  UseCounterMachine();
+  CQV_IndexMachineHead head;
+  head.m_indexes.resize(2);
+  head.m_indexes[0].m_name = L"Front";
+  head.m_indexes[1].m_name = L"Back";
+  head.m_indexes[1].m_matrix = CQV_Matrix(Pose::RotX(0.4, 1, 2, 20).m);
+  head.m_indexes[1].m_matrixValid = 1;
+  ASSERT_TRUE(head.SaveHead(L"table.head"));
+  m_registry.User().WriteString(kUserConfig, L"CurrentHead", L"table.head");
+  platform::EnsureApplication();
+  {
+    QWidget highLevel;
+    ASSERT_TRUE(QVHL_InitializeXeltoToolkit(HostWindow(), 0, &highLevel));
+    QVHL_Scan(nullptr);
+    auto* window = highLevel.findChild<QWidget*>(QStringLiteral("15005"));
+    ASSERT_NE(window, nullptr);
+    auto* indexes = qobject_cast<QComboBox*>(LibraryDialogUser::Control(*window, 15010));
+    ASSERT_NE(indexes, nullptr);
+    indexes->setCurrentIndex(1);
+    indexes->activated(1);  // the high-level scan digitises "Back"
+    LibraryDialogUser::Click(*window, 1044);  // Record
+    LibraryDialogUser::Click(*window, 1035);  // Stop
+    Pump();
+    QV_EndXELTO(0);
+  }
+
+  ASSERT_TRUE(Init(10));
+  CQVToolkitIndex record{};
+  std::memcpy(record.index.matrix, kIdentity, sizeof record.index.matrix);
+  ASSERT_TRUE(QV_OpenScanWindowExt(&record, 1, 1, nullptr));
+  ASSERT_TRUE(QV_BeginAcquisition());
+  const Pose pose = Pose::RotZ(0.2, 10, 0, 0);
+  s_host = [pose](std::uint32_t code) {
+    if (code == QV_MSG_POSE_NEEDED) QV_SetMachinePosition(pose.m, nullptr);
+  };
+  Deliver(acqtest::LineWords({{40, 3200}}));
+  s_host = nullptr;
+  std::vector<double> points(3 * QV_MAX_LINE_POINTS);
+  double matrix[16] = {};
+  std::int32_t count = 0;
+  ASSERT_TRUE(QV_GetLaserLine(0, &count, points.data(), matrix));
+  EXPECT_EQ(Elements(matrix), Elements(pose.m)) << "the line's pose, no index of the ended high-level scan";
+  QV_EndXELTO(0);
+  m_registry.User().DeleteValue(kUserConfig, L"CurrentHead");
+}
+
 TEST_F(HighLevelTest, TheVideoWindowIsPlacedInTheHighLevelWindow) {
   platform::EnsureApplication();
   QVHL_VideoSetup();
