@@ -250,13 +250,15 @@ TEST_F(ScanWindowTest, StopWithAnEmptyViewSendsNoStripeCount) {
 }
 
 TEST_F(ScanWindowTest, ALineRateLimitOf60LetsLinesThrough17MillisecondsApart) {
-  // The real clock: a held first line would show as a whole interval (17 ms),
-  // far above what drawing one line costs even on a loaded machine.
+  // The real clock. Only lower bounds are asserted on intervals; that the first
+  // line is not held is shown at 2 Hz, where a held line would wait 500 ms, far
+  // beyond any stall of a loaded machine.
   struct Case {
-    std::uint32_t limit;  // MaxFreqOneShoot
-    bool paced;
+    std::uint32_t limit;     // MaxFreqOneShoot
+    int lines;
+    std::uint64_t interval;  // floor(1000 / limit + 0.5) ms, 0 without pacing
   };
-  for (const Case& c : {Case{60, true}, Case{0, false}}) {
+  for (const Case& c : {Case{60, 6, 17}, Case{2, 2, 500}, Case{0, 6, 0}}) {
     SetUp();
     Config().WriteDword(kConfig, L"MaxFreqOneShoot", c.limit);
     W& window = Open();
@@ -264,17 +266,19 @@ TEST_F(ScanWindowTest, ALineRateLimitOf60LetsLinesThrough17MillisecondsApart) {
     uitest::Click(window, W::IDC_RECORD);
     const std::uint64_t start = platform::ClockMilliseconds();
     std::vector<std::uint64_t> passed;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < c.lines; ++i) {
       Deliver(Pose::RotZ(0.0, i, 0.0, 0.0));
       passed.push_back(m_command->GetPacingMark());
     }
-    EXPECT_EQ(window.GetView()->GetStripeCount(0), 6) << c.limit;
-    if (!c.paced) {
+    EXPECT_EQ(window.GetView()->GetStripeCount(0), c.lines) << c.limit;
+    if (c.interval == 0) {
       EXPECT_EQ(passed.back(), 0u) << "no pacing without a limit";
     } else {
-      EXPECT_LT(passed[0], start + 17) << "the first line is not held";
+      if (c.interval >= 500) {
+        EXPECT_LT(passed[0], start + c.interval / 2) << "the first line is not held";
+      }
       for (std::size_t i = 1; i < passed.size(); ++i)
-        EXPECT_GE(passed[i] - passed[i - 1], 17u) << "floor(1000 / 60 + 0.5) ms, line " << i;
+        EXPECT_GE(passed[i] - passed[i - 1], c.interval) << c.limit << " Hz, line " << i;
     }
     TearDown();
   }
