@@ -2,7 +2,6 @@
 // acquisition and the fit box.
 #include "CQV_DialogViewPositioning.h"
 
-#include "CQV_CameraPoint.h"
 #include "CQV_Stripe.h"
 
 #include <QMetaObject>
@@ -18,14 +17,6 @@ constexpr float kListColors[2][3] = {{1.0f, 0.0f, 0.0f}, {0.1f, 0.1f, 0.1f}};
 constexpr double kRadiusFactor = 0.5 * 1.3;
 
 bool IsList(int list) { return list == 0 || list == 1; }
-
-// The point moved by the transform, a camera point keeping its flag.
-std::unique_ptr<CQV_Point> Transformed(const CQV_Matrix& transform, const CQV_Point& point) {
-  const CQV_Point moved = transform * point;
-  if (const auto* camera = dynamic_cast<const CQV_CameraPoint*>(&point))
-    return std::make_unique<CQV_CameraPoint>(moved, camera->m_flag);
-  return std::make_unique<CQV_Point>(moved);
-}
 
 }  // namespace
 
@@ -64,12 +55,14 @@ std::unique_ptr<CQV_StripeXYZGI> CQV_DialogViewPositioning::MakeItem(CQV_Stripe&
   item->SetColorFloats(kListColors[list][0], kListColors[list][1], kListColors[list][2]);
   const CQV_Matrix transform = pose * positioningMatrix;
   const double limit = size * kRadiusFactor;
+  // The stripe's list is a new one of the caller's: its point objects (a
+  // camera point keeping its flag) are moved in place and go to the item.
   for (int i = 0; i < points->GetSize(); ++i) {
-    const CQV_Point* point = points->GetAt(i);
+    std::unique_ptr<CQV_Point> point = points->Release(i);
     if (point == nullptr) continue;
-    std::unique_ptr<CQV_Point> moved = Transformed(transform, *point);
-    if (radiusFilter && !(moved->Distance(CQV_Point(0.0, 0.0, 0.0)) < limit)) continue;
-    item->m_points.Add(std::move(moved));
+    *point = transform * *point;
+    if (radiusFilter && !(point->Distance(CQV_Point(0.0, 0.0, 0.0)) < limit)) continue;
+    item->m_points.Add(std::move(point));
   }
   return item;
 }

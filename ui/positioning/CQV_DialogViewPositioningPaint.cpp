@@ -15,18 +15,6 @@ const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 // Fog ends at scale x diagonal x kFogReach.
 constexpr double kFogReach = 1.3;
 
-// The shown points of an item in one colour, with the item's point size.
-void DrawShownPoints(CQV_StripeXYZGI& item, const float color[3]) {
-  glPointSize(item.GetPointSizeRef());
-  glColor3fv(color);
-  glBegin(GL_POINTS);
-  for (int i = 0; i < item.m_points.GetSize(); ++i) {
-    const CQV_Point* point = item.m_points.GetAt(i);
-    if (point != nullptr && item.IsPointShown(i)) glVertex3d(point->x, point->y, point->z);
-  }
-  glEnd();
-}
-
 // Moves the scene so that the fit box's centre is at the origin and draws
 // the axis trihedron there.
 void CentreOnBox(CQV_GL& engine, const CQV_BoundingBox& box) {
@@ -62,8 +50,8 @@ void CQV_DialogViewPositioning::DrawAdded(CQV_StripeXYZGI& item) {
   glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_LIGHTING);
   if (m_pBoundingBox != nullptr) CentreOnBox(*m_pGL, *m_pBoundingBox);
-  if (m_pLastAdded != nullptr) DrawShownPoints(*m_pLastAdded, kRed);
-  DrawShownPoints(item, kWhite);
+  if (m_pLastAdded != nullptr) m_pLastAdded->DrawShown(kRed);
+  item.DrawShown(kWhite);
   glEnable(GL_LIGHTING);
   m_pGL->EndScene();
   m_pLastAdded = &item;

@@ -118,6 +118,39 @@ TEST_F(PositioningViewTest, ALineAddedNowDrawsWhiteAndThePreviousOneTurnsRed) {
   EXPECT_LE(Share(repainted, second, IsWhite), 0.05);
 }
 
+TEST_F(PositioningViewTest, LinesAddedBetweenTwoPaintsAreAllShownByTheNextFrame) {
+  m_view->OnMenuCommand(Self::ID_VIEW_TOP);
+  uitest::RenderView(*m_view);
+  const std::vector<CQV_Point> first = Row(-10.0, 20);
+  const std::vector<CQV_Point> second = Row(0.0, 20);
+  const std::vector<CQV_Point> third = Row(10.0, 20);
+  Add(first);
+  Add(second);
+  Add(third);
+  // One frame read after three drawn: the last line white, the two before red.
+  const QImage frame = m_view->GetGL()->GetFrame();
+  EXPECT_GE(Share(frame, third, IsWhite), 0.95);
+  EXPECT_GE(Share(frame, second, IsRed), 0.95);
+  EXPECT_GE(Share(frame, first, IsRed), 0.95);
+  // The painted view shows those very pixels, top row first.
+  const QImage painted = uitest::RenderView(*m_view);
+  EXPECT_EQ(painted.convertToFormat(QImage::Format_RGB32), frame.convertToFormat(QImage::Format_RGB32));
+  EXPECT_GE(Share(painted, third, IsWhite), 0.95);
+}
+
+TEST_F(PositioningViewTest, AFrameNotYetReadSurvivesTheFramebufferMadeAgain) {
+  m_view->OnMenuCommand(Self::ID_VIEW_TOP);
+  uitest::RenderView(*m_view);
+  const std::vector<CQV_Point> line = Row(0.0, 20);
+  Add(line);
+  const QPoint corner = PixelOf(line.front());
+  m_view->resize(200, 180);
+  m_view->GetGL()->InitScene(200, 180, m_view->GetGL()->m_halfSize, true);
+  const QImage frame = m_view->GetGL()->GetFrame();
+  EXPECT_EQ(frame.size(), QSize(240, 240));
+  EXPECT_TRUE(HasPixelNear(frame, corner, IsWhite));
+}
+
 TEST_F(PositioningViewTest, TheFirstLineSetsTheFitBoxAndTheProjection) {
   const std::vector<CQV_Point> line = Row(5.0, 30, 1.0, 2.0);  // x -30..30, y 5, z 2
   Add(line, 0, false);

@@ -65,8 +65,16 @@ QSize CQV_GL::GetClientSize() const { return m_host ? m_host->size() : QSize(); 
 bool CQV_GL::EnsureOffscreenBitmap() {
   const QSize client = GetClientSize();
   if (!m_context.IsValid() || client.isEmpty()) return false;
-  return m_context.EnsureFramebuffer(client.width(), client.height());
+  return ResizeFramebuffer(client);
 }
+
+bool CQV_GL::ResizeFramebuffer(QSize size) {
+  // A frame presented but not read yet is read before its framebuffer goes.
+  if (size != FramebufferSize()) ReadPresentedFrame();
+  return m_context.EnsureFramebuffer(size.width(), size.height());
+}
+
+QSize CQV_GL::FramebufferSize() const { return {m_context.GetWidth(), m_context.GetHeight()}; }
 
 void CQV_GL::Serialize(platform::Archive& archive) {
   if (archive.IsStoring()) {
@@ -112,7 +120,13 @@ void CQV_GL::Serialize(platform::Archive& archive) {
 }
 
 bool CQV_GL::NeedsRender() const {
-  return m_renderPending || m_frame.isNull() || m_frame.size() != GetClientSize();
+  const QSize frame = m_framePresented ? FramebufferSize() : m_frame.size();
+  return m_renderPending || frame.isEmpty() || frame != GetClientSize();
+}
+
+const QImage& CQV_GL::GetFrame() {
+  ReadPresentedFrame();
+  return m_frame;
 }
 
 void CQV_GL::PaintHost(QPainter& painter, const std::function<void()>& render) {
@@ -122,6 +136,7 @@ void CQV_GL::PaintHost(QPainter& painter, const std::function<void()>& render) {
     m_painting = false;
     m_renderPending = false;
   }
+  ReadPresentedFrame();
   if (!m_frame.isNull()) painter.drawImage(0, 0, m_frame);
   if (m_gesture == Gesture::zoomBand || m_gesture == Gesture::selectBand) {
     const ScreenRect band = ScreenRect{m_gestureStart.x(), m_gestureStart.y(), m_bandEnd.x(), m_bandEnd.y()}.Normalized();
@@ -151,8 +166,14 @@ void CQV_GL::ShowOutline(const CQV_DrawPoly* polygon) {
 }
 
 void CQV_GL::PresentFrame() {
-  m_frame = m_context.ReadImage();
+  m_framePresented = true;
   if (m_host && !m_painting) m_host->update();
+}
+
+void CQV_GL::ReadPresentedFrame() {
+  if (!m_framePresented) return;
+  m_framePresented = false;
+  m_frame = m_context.ReadImage();
 }
 
 void CQV_GL::SetViewCursor(ViewCursor cursor) {

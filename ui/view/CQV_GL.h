@@ -13,7 +13,8 @@
 // renders only when the host was invalidated (Repaint, a resize) and paints
 // the last frame and the outline of a running gesture. A frame presented
 // outside painting (EndScene, Present) is shown without drawing the scene
-// again. The host forwards its mouse and key events (with the key flags of
+// again; its pixels are read back when it is painted, so that frames
+// presented faster than the host paints cost one read-back. The host forwards its mouse and key events (with the key flags of
 // view_input; it should track the mouse so that a lasso follows it between
 // clicks); when it implements CQV_ViewHost it receives the selection
 // gestures and the arrow keys.
@@ -143,7 +144,9 @@ class CQV_GL : public platform::Serializable {
   // State.
   QWidget* GetHostWindow() const { return m_host; }
   bool HasContext() const { return m_context.IsValid(); }
-  const QImage& GetFrame() const { return m_frame; }
+  // The frame presented last (read from the framebuffer when it was
+  // presented since the last read).
+  const QImage& GetFrame();
   ViewCursor GetViewCursor() const { return m_cursor; }
   // The transform of the last frame (the one gestures are mapped through).
   ViewTransform GetViewTransform() const;
@@ -177,6 +180,9 @@ class CQV_GL : public platform::Serializable {
 
   bool OpenContext();
   bool EnsureOffscreenBitmap();
+  // The framebuffer at this size, the frame presented in it read first
+  // when the framebuffer is made again.
+  bool ResizeFramebuffer(QSize size);
   // Shading, polygon mode and lighting of the render mode; `full` adds
   // the colour material and normalisation that InitScene sets.
   void ApplyRenderMode(bool full);
@@ -184,7 +190,12 @@ class CQV_GL : public platform::Serializable {
   CQV_Matrix SceneModelView() const;
   void DrawGradient();
   void CreateFontLists();
+  // Marks the framebuffer's content as the frame to show and asks the host
+  // to paint; the pixels are read once, when the frame is painted or asked
+  // for, however many frames were presented in between.
   void PresentFrame();
+  void ReadPresentedFrame();
+  QSize FramebufferSize() const;
   // Projection units per pixel.
   double PixelSize() const;
   void Pan(QPoint anchor, QPoint point);
@@ -213,6 +224,7 @@ class CQV_GL : public platform::Serializable {
   bool m_is3D = true;
   OffscreenContext m_context;
   QImage m_frame;
+  bool m_framePresented = false;  // the framebuffer holds a frame newer than m_frame
   bool m_renderPending = true;
   bool m_painting = false;
   // The wait cursor of a full redraw, from BeginScene to EndScene.

@@ -38,7 +38,7 @@ int CQV_GL::RotationAxis(std::int32_t mode) {
 bool CQV_GL::InitScene(int width, int height, float halfSize, bool recreate) {
   const QSize client = GetClientSize();
   if (client.isEmpty()) return true;
-  if (recreate && m_context.HasFramebuffer()) m_context.EnsureFramebuffer(client.width(), client.height());
+  if (recreate && m_context.HasFramebuffer()) ResizeFramebuffer(client);
   EnsureOffscreenBitmap();
   if (!MakeCurrent()) return false;
   m_aspect = height == 0 ? static_cast<float>(width) : static_cast<float>(width) / static_cast<float>(height);

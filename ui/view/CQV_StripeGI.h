@@ -46,6 +46,9 @@ class CQV_StripeGI : public CQV_GI {
   bool SelectAtPoint(CQV_SelectionArea& area) override;
   bool HasStripe() const override;
 
+  // The shown points in one colour with the item's point size, as one
+  // points primitive; answers their count.
+  int DrawShown(const float color[3]);
   // While the view moves: every MovingNbPoint-th shown point.
   virtual void DrawThin();
   virtual void DrawThinSelection();

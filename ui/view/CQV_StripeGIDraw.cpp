@@ -60,27 +60,28 @@ int EmitVertices(const CQV_ListPoint* points, const float color[3]) {
 
 }  // namespace
 
-void CQV_StripeGI::Draw() {
+void CQV_StripeGI::Draw() { m_drawnCount = DrawShown(m_color); }
+
+int CQV_StripeGI::DrawShown(const float color[3]) {
   const float* xyz = nullptr;
   const int count = GetPointArray(xyz);
   std::vector<GLuint>& indices = IndexBuffer();
   indices.clear();
   const bool allShown = m_marks.empty() && m_deleted.empty();
   if (allShown && count > 0) {
-    glColor3fv(m_color);
+    glColor3fv(color);
     glPointSize(m_pointSize);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, xyz);
     glDrawArrays(GL_POINTS, 0, count);
     glDisableClientState(GL_VERTEX_ARRAY);
-    m_drawnCount = count;
-    return;
+    return count;
   }
   for (int i = 0; i < count; ++i) {
     if (IsPointShown(i)) indices.push_back(static_cast<GLuint>(i));
   }
-  DrawIndexed(xyz, indices, m_color, m_pointSize);
-  m_drawnCount = static_cast<int>(indices.size());
+  DrawIndexed(xyz, indices, color, m_pointSize);
+  return static_cast<int>(indices.size());
 }
 
 void CQV_StripeGI::DrawSelection() {

@@ -87,6 +87,14 @@ const FramebufferApi& Framebuffers() {
   return api;
 }
 
+// The current context offers the extension (a whole word of the list).
+bool HasExtension(const char* name) {
+  const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (list == nullptr) return false;
+  const std::string extensions = std::string(" ") + list + " ";
+  return extensions.find(std::string(" ") + name + " ") != std::string::npos;
+}
+
 // The EGL configurations as pixel formats, numbered from 1 in the order the
 // display lists them.
 class EglPixelFormats : public PixelFormatSource {
@@ -194,6 +202,7 @@ bool OffscreenContext::Create(bool offscreenTarget) {
     m_context = nullptr;
     return Fail("the OpenGL context cannot be made current without a surface");
   }
+  m_packInvert = HasExtension("GL_MESA_pack_invert");
   if (!Framebuffers().IsComplete()) {
     eglMakeCurrent(display.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display.display, static_cast<EGLContext>(m_context));
@@ -251,9 +260,16 @@ void OffscreenContext::DeleteFramebuffer() {
 
 QImage OffscreenContext::ReadImage() {
   if (!m_framebuffer || !MakeCurrent()) return {};
-  QImage image(m_width, m_height, QImage::Format_RGBX8888);
+  // 0xffRRGGBB words, the form the window system's backing stores paint
+  // without converting them.
+  QImage image(m_width, m_height, QImage::Format_RGB32);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
-  return std::move(image).mirrored();  // OpenGL's rows run bottom-up
+  // OpenGL's rows run bottom-up: Mesa's pack inversion hands them over top
+  // row first in the same copy; elsewhere the image is mirrored afterwards.
+  if (m_packInvert) glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+  glReadPixels(0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, image.bits());
+  if (!m_packInvert) return std::move(image).mirrored();
+  glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+  return image;
 }

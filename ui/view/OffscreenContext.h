@@ -47,5 +47,6 @@ class OffscreenContext {
   unsigned m_depthBuffer = 0;
   int m_width = 0;
   int m_height = 0;
+  bool m_packInvert = false;  // GL_MESA_pack_invert: rows read top row first
   std::string m_error;
 };
