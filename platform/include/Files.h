@@ -75,6 +75,11 @@ class AtomicFileWriter {
 
   bool Open(const std::string& path);
   bool Write(const void* data, std::size_t size);
+  // Room for size more bytes at the end of the file, in the writer's
+  // buffer, for the caller to fill before its next call on the writer
+  // (bytes encoded in place need no copy of their own); null when the
+  // writer is closed or has failed.
+  std::uint8_t* Extend(std::size_t size);
   // Overwrites bytes already written (a header completed at the end); the
   // range must lie within what was written.
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
@@ -100,7 +105,9 @@ class AtomicFileWriter {
   bool m_flushToDisk = true;
   std::uint64_t m_size = 0;
   std::uint64_t m_flushed = 0;
+  // Bytes not yet written: the first m_buffered of the buffer.
   std::vector<std::uint8_t> m_buffer;
+  std::size_t m_buffered = 0;
   std::string m_error;
 };
 

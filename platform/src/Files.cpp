@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <system_error>
 
@@ -96,6 +98,10 @@ void SyncDirectoryOf(const std::string& path) {
 }
 
 constexpr std::size_t kWriteBuffer = 1 << 16;
+// What the atomic writer gathers before it writes: few system calls, and
+// blocks large enough for the page cache to take them in large pages.
+constexpr std::size_t kWriterBuffer = std::size_t{1} << 20;
+constexpr std::size_t kFirstWriterBuffer = 4096;
 
 }  // namespace
 
@@ -274,30 +280,43 @@ bool AtomicFileWriter::Open(const std::string& path) {
 }
 
 bool AtomicFileWriter::FlushBuffer() {
-  if (m_buffer.empty()) return true;
-  if (!WriteFullyAt(m_fd, m_buffer.data(), m_buffer.size(), m_flushed)) {
+  if (m_buffered == 0) return true;
+  if (!WriteFullyAt(m_fd, m_buffer.data(), m_buffered, m_flushed)) {
     return Fail(ErrnoText("cannot write", m_temporary, errno));
   }
-  m_flushed += m_buffer.size();
-  m_buffer.clear();
+  m_flushed += m_buffered;
+  m_buffered = 0;
   return true;
+}
+
+std::uint8_t* AtomicFileWriter::Extend(std::size_t size) {
+  if (!IsOpen() || m_failed) return nullptr;
+  if (m_buffered + size > kWriterBuffer && !FlushBuffer()) return nullptr;
+  // The buffer doubles from a page up to its full size (past it for a
+  // larger block) and never shrinks: a small file stays cheap, and the room
+  // of a large one is not cleared each time.
+  if (m_buffer.empty() || m_buffered + size > m_buffer.size()) {
+    const std::size_t doubled = std::clamp(2 * m_buffer.size(), kFirstWriterBuffer, kWriterBuffer);
+    m_buffer.resize(std::max(m_buffered + size, doubled));
+  }
+  std::uint8_t* room = m_buffer.data() + m_buffered;
+  m_buffered += size;
+  m_size += size;
+  return room;
 }
 
 bool AtomicFileWriter::Write(const void* data, std::size_t size) {
   if (!IsOpen() || m_failed) return false;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  m_size += size;
-  if (m_buffer.size() + size <= kWriteBuffer) {
-    m_buffer.insert(m_buffer.end(), bytes, bytes + size);
-    return true;
+  if (size < kWriterBuffer) {
+    std::uint8_t* room = Extend(size);
+    if (room && size > 0) std::memcpy(room, data, size);
+    return room != nullptr;
   }
+  // A large block goes to the file as it is, after what is buffered.
   if (!FlushBuffer()) return false;
-  if (size >= kWriteBuffer) {
-    if (!WriteFullyAt(m_fd, bytes, size, m_flushed)) return Fail(ErrnoText("cannot write", m_temporary, errno));
-    m_flushed += size;
-    return true;
-  }
-  m_buffer.assign(bytes, bytes + size);
+  if (!WriteFullyAt(m_fd, data, size, m_flushed)) return Fail(ErrnoText("cannot write", m_temporary, errno));
+  m_flushed += size;
+  m_size += size;
   return true;
 }
 
@@ -346,7 +365,7 @@ void AtomicFileWriter::Abort() {
     ::unlink(m_temporary.c_str());
     m_temporary.clear();
   }
-  m_buffer.clear();
+  m_buffered = 0;
 }
 
 }  // namespace platform

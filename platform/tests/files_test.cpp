@@ -10,6 +10,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstring>
+
 using namespace platform;
 
 TEST(Files, JoinPath) {
@@ -268,6 +270,42 @@ TEST(Files, WriterStreamsLargeFilesAndPatchesHeaders) {
   expected.replace(expected.size() - 4, 4, "TAIL");
   EXPECT_EQ(TempFolder::Contents(path), expected);
   EXPECT_EQ(folder.EntryCount(), 1u);
+}
+
+// Room filled in place lands between the bytes written around it, also
+// when the room is larger than the writer's buffer or fills it exactly.
+TEST(Files, RoomFilledInPlaceKeepsItsPlace) {
+  TempFolder folder;
+  const std::string path = folder / "blocks.bin";
+  AtomicFileWriter writer;
+  ASSERT_TRUE(writer.Open(path));
+  std::string expected;
+  std::size_t k = 0;
+  for (std::size_t size : {std::size_t{10}, std::size_t{65536 - 10}, std::size_t{300000}, std::size_t{0},
+                           std::size_t{7}, std::size_t{65536}, std::size_t{70000}, std::size_t{3}}) {
+    const char fill = static_cast<char>('a' + k++);
+    if (k % 2 == 0) {
+      const std::string piece(size, fill);
+      ASSERT_TRUE(writer.Write(piece.data(), piece.size()));
+    } else {
+      std::uint8_t* room = writer.Extend(size);
+      ASSERT_NE(room, nullptr);
+      std::memset(room, fill, size);
+    }
+    expected.append(size, fill);
+    EXPECT_EQ(writer.Size(), expected.size());
+  }
+  ASSERT_TRUE(writer.WriteAt(3, "PATCH", 5));
+  expected.replace(3, 5, "PATCH");
+  ASSERT_TRUE(writer.Commit());
+  EXPECT_EQ(TempFolder::Contents(path), expected);
+  // A closed writer, or one that failed, gives no room.
+  EXPECT_EQ(writer.Extend(1), nullptr);
+  ASSERT_TRUE(writer.Open(path));
+  EXPECT_FALSE(writer.WriteAt(0, "x", 1));  // outside the file: the writer fails
+  EXPECT_EQ(writer.Extend(1), nullptr);
+  writer.Abort();
+  EXPECT_EQ(TempFolder::Contents(path), expected);
 }
 
 // A write that fails half way (the file-size limit stands in for a full

@@ -217,6 +217,10 @@ class CQV_File : public platform::Serializable {
   bool OpenReadOnlyView();
 
   bool WriteBytes(const void* data, std::size_t size);
+  // Room for size more bytes at the end of the file, for the caller to fill
+  // in place before its next write (platform::AtomicFileWriter::Extend);
+  // null, the cause recorded, when there is none.
+  std::uint8_t* ExtendWrite(std::size_t size);
   // Overwrites bytes already written.
   bool WriteBytesAt(std::uint64_t offset, const void* data, std::size_t size);
   std::uint64_t GetWritePosition() const;

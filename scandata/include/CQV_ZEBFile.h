@@ -23,6 +23,8 @@
 #include "CQV_ListPoint.h"
 #include "CQV_Matrix.h"
 
+class ZEBKeptPoints;
+
 class CQV_ZEBFile : public CQV_File {
   XELTO_DECLARE_SERIAL(CQV_ZEBFile)
 
@@ -106,9 +108,9 @@ class CQV_ZEBFile : public CQV_File {
  private:
   // Fails for a stripe of no point or of more points than its count holds.
   bool CheckStripeSize(std::size_t count);
+  bool FailEmptySlot();
   // Block 3 from the points; flag >= 0 replaces every point's own flag.
-  bool WriteStripe(std::span<const CQV_Point* const> points, const CQV_Matrix& matrix, int flag);
-  bool WriteStripePayload(const std::uint8_t* payload, std::size_t size);
+  bool WriteStripe(const ZEBKeptPoints& points, const CQV_Matrix& matrix, int flag);
   // WriteStripeChunk with a reference frame: the points moved in place.
   bool WriteMovedStripe(CQV_ListPoint& points, const CQV_Matrix& matrix);
   void ResetContents();

@@ -223,6 +223,16 @@ bool CQV_File::WriteBytes(const void* data, std::size_t size) {
   return true;
 }
 
+std::uint8_t* CQV_File::ExtendWrite(std::size_t size) {
+  if (!m_writer) {
+    Fail(GetPath() + ": not open for writing");
+    return nullptr;
+  }
+  std::uint8_t* room = m_writer->Extend(size);
+  if (!room) Fail(m_writer->Error());
+  return room;
+}
+
 bool CQV_File::WriteBytesAt(std::uint64_t offset, const void* data, std::size_t size) {
   if (!m_writer) return Fail(GetPath() + ": not open for writing");
   if (!m_writer->WriteAt(offset, data, size)) return Fail(m_writer->Error());

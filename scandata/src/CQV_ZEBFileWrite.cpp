@@ -1,57 +1,15 @@
 // CQV_ZEBFile: the writers of the TAZ blocks and the copy of a scan file.
 #include <algorithm>
 #include <optional>
-#include <typeinfo>
 #include <vector>
 
-#include "CQV_CameraPoint.h"
 #include "CQV_ZEBFile.h"
 #include "ScanBytes.h"
 #include "Text.h"
-#include "ZEBPointRecords.h"
+#include "ZEBKeptPoints.h"
 
 using scanbytes::Append;
 using scanbytes::Store;
-
-namespace {
-
-// A camera point's flag, else 0. The two classes that make up scans are
-// told apart by their exact type first, which costs far less than a cast.
-std::uint8_t FlagOf(const CQV_Point& point) {
-  const std::type_info& type = typeid(point);
-  if (type == typeid(CQV_CameraPoint)) return static_cast<const CQV_CameraPoint&>(point).m_flag;
-  if (type == typeid(CQV_Point)) return 0;
-  const auto* camera = dynamic_cast<const CQV_CameraPoint*>(&point);
-  return camera ? camera->m_flag : 0;
-}
-
-// The payload of a stripe block: the pose and the point count, then the
-// point records, filled by the caller.
-std::unique_ptr<std::uint8_t[]> StripePayload(const CQV_Matrix& matrix, std::size_t count, std::size_t& size) {
-  size = CQV_ZEBFile::kStripeFixedSize + CQV_ZEBFile::kPointRecordSize * count;
-  std::unique_ptr<std::uint8_t[]> payload(new std::uint8_t[size]);
-  for (int i = 0; i < 16; ++i) Store(payload.get() + 8 * i, matrix[i]);
-  Store(payload.get() + CQV_ZEBFile::kPoseSize, static_cast<std::uint16_t>(count));
-  return payload;
-}
-
-// The records of n points, at(i) giving point i: x, y, z narrowed to floats
-// and the flag (flag >= 0 replaces every point's own). False at an empty
-// slot.
-template <typename PointAt>
-bool EncodePoints(std::uint8_t* record, std::size_t n, PointAt at, int flag) {
-  for (std::size_t i = 0; i < n; ++i, record += CQV_ZEBFile::kPointRecordSize) {
-    const CQV_Point* point = at(i);
-    if (!point) return false;
-    Store(record, static_cast<float>(point->x));
-    Store(record + 4, static_cast<float>(point->y));
-    Store(record + 8, static_cast<float>(point->z));
-    record[12] = flag >= 0 ? static_cast<std::uint8_t>(flag) : FlagOf(*point);
-  }
-  return true;
-}
-
-}  // namespace
 
 bool CQV_ZEBFile::WriteHeaderChunk() {
   std::uint8_t payload[kHeaderPayloadSize] = {};
@@ -84,47 +42,39 @@ bool CQV_ZEBFile::CheckStripeSize(std::size_t count) {
   return true;
 }
 
-bool CQV_ZEBFile::WriteStripe(std::span<const CQV_Point* const> points, const CQV_Matrix& matrix, int flag) {
-  if (!CheckStripeSize(points.size())) return false;
-  std::size_t size = 0;
-  const std::unique_ptr<std::uint8_t[]> payload = StripePayload(matrix, points.size(), size);
-  EncodePoints(payload.get() + kStripeFixedSize, points.size(), [&](std::size_t i) { return points[i]; }, flag);
-  return WriteStripePayload(payload.get(), size);
+bool CQV_ZEBFile::WriteStripe(const ZEBKeptPoints& points, const CQV_Matrix& matrix, int flag) {
+  if (!CheckStripeSize(points.Count())) return false;
+  const std::size_t size = kStripeFixedSize + kPointRecordSize * points.Count();
+  if (!WriteChunkHeader(chunkZEBStripe, static_cast<std::uint32_t>(size))) return false;
+  // Encoded where the writer buffers the file: each byte is copied once
+  // before it goes to the file.
+  std::uint8_t* payload = ExtendWrite(size);
+  if (!payload) return false;
+  for (int i = 0; i < 16; ++i) Store(payload + 8 * i, matrix[i]);
+  Store(payload + kPoseSize, static_cast<std::uint16_t>(points.Count()));
+  points.Encode(payload + kStripeFixedSize, flag);
+  return true;
 }
 
-bool CQV_ZEBFile::WriteStripePayload(const std::uint8_t* payload, std::size_t size) {
-  return WriteChunkHeader(chunkZEBStripe, static_cast<std::uint32_t>(size)) && WriteBytes(payload, size);
-}
+bool CQV_ZEBFile::FailEmptySlot() { return Fail(GetPath() + ": a TAZ stripe with an empty slot"); }
 
 bool CQV_ZEBFile::WriteStripeChunk(CQV_ListPoint& points, const CQV_Matrix& matrix) {
-  const std::size_t count = static_cast<std::size_t>(points.GetSize());
   if (m_reference) return WriteMovedStripe(points, matrix);
+  const auto count = static_cast<std::size_t>(points.GetSize());
   if (!CheckStripeSize(count)) return false;
-  std::size_t size = 0;
-  const std::unique_ptr<std::uint8_t[]> payload = StripePayload(matrix, count, size);
-  if (const ZEBPointRecords* records = ZEBPointRecords::Of(points)) {
-    // Points read from a TAZ file and not yet made into objects: their
-    // records go as they are.
-    std::copy(records->Records().begin(), records->Records().end(), payload.get() + kStripeFixedSize);
-  } else if (!EncodePoints(
-                 payload.get() + kStripeFixedSize, count,
-                 [&](std::size_t i) { return points.GetAt(static_cast<int>(i)); }, -1)) {
-    return Fail(GetPath() + ": a TAZ stripe with an empty slot");
-  }
-  return WriteStripePayload(payload.get(), size);
+  const ZEBKeptPoints kept(points, 1);
+  if (kept.Count() != count) return FailEmptySlot();
+  return WriteStripe(kept, matrix, -1);
 }
 
 bool CQV_ZEBFile::WriteMovedStripe(CQV_ListPoint& points, const CQV_Matrix& matrix) {
-  std::vector<CQV_Point*> list(static_cast<std::size_t>(points.GetSize()));
-  for (int i = 0; i < points.GetSize(); ++i) {
-    list[static_cast<std::size_t>(i)] = points.GetAt(i);
-    if (!list[static_cast<std::size_t>(i)]) return Fail(GetPath() + ": a TAZ stripe with an empty slot");
-  }
-  // Checked before the points are moved into the reference frame, so that
-  // a refused list is left as it was.
-  if (!CheckStripeSize(list.size())) return false;
-  for (CQV_Point* point : list) point->Transform(*m_reference);
-  return WriteStripe(std::span<const CQV_Point* const>(list.data(), list.size()), matrix, -1);
+  // Every point made into an object and the list checked before any is
+  // moved into the reference frame, so that a refused list is left as it was.
+  for (int i = 0; i < points.GetSize(); ++i)
+    if (!points.GetAt(i)) return FailEmptySlot();
+  if (!CheckStripeSize(static_cast<std::size_t>(points.GetSize()))) return false;
+  for (int i = 0; i < points.GetSize(); ++i) points.GetAt(i)->Transform(*m_reference);
+  return WriteStripe(ZEBKeptPoints(points, 1), matrix, -1);
 }
 
 bool CQV_ZEBFile::WriteCrtChunk(std::int16_t worst, std::int16_t best, std::int16_t mean, double fillRate,
@@ -153,21 +103,19 @@ bool CQV_ZEBFile::CopyFrom(CQV_File& source, int keepOneIn) {
     CQV_Stripe* stripe = stripes->GetAt(i);
     const std::unique_ptr<CQV_ListPoint> points = stripe ? stripe->GetListPoint() : nullptr;
     if (!points || points->IsEmpty()) continue;
-    std::vector<const CQV_Point*> kept;
-    for (std::int64_t k = 0; k < points->GetSize(); k += keepOneIn)
-      if (const CQV_Point* point = points->GetAt(static_cast<int>(k))) kept.push_back(point);
+    const ZEBKeptPoints kept(*points, static_cast<std::size_t>(keepOneIn));
     CQV_Matrix pose;
     stripe->GetMatrix(pose);
     if (source.ReorientsCopiedPoses()) pose.ReorientAxes();
     if (!WriteStripe(kept, pose, source.CopiedPointFlag())) return false;
-    for (const CQV_Point* point : kept) {
+    kept.ForEach([&](const CQV_Point& point) {
       if (box) {
-        box->Extend(*point);
+        box->Extend(point);
       } else {
-        box.emplace(*point, *point);
+        box.emplace(point, point);
       }
-    }
-    pointsWritten += static_cast<std::int64_t>(kept.size());
+    });
+    pointsWritten += static_cast<std::int64_t>(kept.Count());
     ++stripesWritten;
   }
   if (pointsWritten == 0 || stripesWritten == 0) return true;

@@ -123,6 +123,10 @@ TEST_F(TazBytesTest, EveryFormOfPointsWritesTheKnownBytes) {
   const CQV_BoundingBox box(CQV_Point(-3.3, -1.0, -5.6), CQV_Point(7.0, 341.3, 9.0));
   ASSERT_TRUE(file.UpdateHeaderChunk(box, 99, 7));
   ASSERT_TRUE(file.CloseFile());
+  // Written without making point objects of them.
+  EXPECT_NE(record->GetDeferredPoints(), nullptr);
+  EXPECT_NE(read->GetDeferredPoints(), nullptr);
+  EXPECT_NE(filtered->GetDeferredPoints(), nullptr);
   const Bytes bytes = FileBytes(path);
   EXPECT_EQ(bytes.size(), 2482u);
   EXPECT_EQ(Digest(bytes), 0x975b461b76ceeaddull);
