@@ -161,12 +161,13 @@ bool PlaceLaserPoints(int n, const double* x, const double* y, const double* z, 
                       const CQV_Point& offset, double* points) {
   double m[16];
   std::memcpy(m, transform.GetElements(), sizeof m);
-  const double ox = offset.x, oy = offset.y, oz = offset.z;
+  // The offset joins the translation once for the line.
+  const double tx = m[12] + offset.x, ty = m[13] + offset.y, tz = m[14] + offset.z;
   double zeroPoint = 0.0;
   for (int i = 0; i < n; ++i) {
-    points[3 * i] = m[0] * x[i] + m[4] * y[i] + m[8] * z[i] + m[12] + ox;
-    points[3 * i + 1] = m[1] * x[i] + m[5] * y[i] + m[9] * z[i] + m[13] + oy;
-    points[3 * i + 2] = m[2] * x[i] + m[6] * y[i] + m[10] * z[i] + m[14] + oz;
+    points[3 * i] = m[0] * x[i] + m[4] * y[i] + m[8] * z[i] + tx;
+    points[3 * i + 1] = m[1] * x[i] + m[5] * y[i] + m[9] * z[i] + ty;
+    points[3 * i + 2] = m[2] * x[i] + m[6] * y[i] + m[10] * z[i] + tz;
     zeroPoint = (x[i] == 0.0) & (y[i] == 0.0) & (z[i] == 0.0) ? 1.0 : zeroPoint;
   }
   return zeroPoint != 0.0;
@@ -194,10 +195,15 @@ int ConvertLaserLine(std::span<const std::uint16_t> words, const CQV_Matrix& tra
   double rows[kMaxLinePoints];
   double columns[kMaxLinePoints];
   int n = 0;
-  const CompactLineScan scan = WalkCompactLine(words, [&](float row, float column) {
-    rows[n] = row;
-    columns[n] = column;
-    ++n;
+  const CompactLineScan scan = WalkCompactRuns(words, [&](std::int32_t firstRow, const std::uint16_t* columnWords,
+                                                           int count) {
+    double* runRows = rows + n;
+    double* runColumns = columns + n;
+    for (int j = 0; j < count; ++j) {
+      runRows[j] = double(firstRow + j);
+      runColumns[j] = CompactColumn<double>(columnWords[j]);
+    }
+    n += count;
   });
   if (scan.status == CompactLineStatus::NotCompact) Trace("Not implemented yet for NDS system\n");
   if (scan.status != CompactLineStatus::Ok) return 0;

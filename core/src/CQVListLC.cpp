@@ -3,7 +3,7 @@
 #include <algorithm>
 
 CompactLineScan ScanCompactLine(std::span<const std::uint16_t> words) {
-  return WalkCompactLine(words, [](float, float) {});
+  return WalkCompactRuns(words, [](std::int32_t, const std::uint16_t*, int) {});
 }
 
 CQVListLC::CQVListLC(std::span<const std::uint16_t> words) {

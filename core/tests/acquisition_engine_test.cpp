@@ -118,6 +118,14 @@ TEST(CompactWords, DecodeRowsAndColumns) {
       {"no closing word", {1, 0x8040}, CompactLineStatus::Ok, {{1, 2.0f}}},
       {"column word without its row", {1, 0x8040, 320}, CompactLineStatus::Ok, {{1, 2.0f}}},
       {"only the first word", {1}, CompactLineStatus::Ok, {}},
+      {"nine relative rows",
+       {1, 0x8020, 0x8040, 0x8060, 0x8080, 0x80A0, 0x80C0, 0x80E0, 0x8100, 0x8121, 0},
+       CompactLineStatus::Ok,
+       {{1, 1.0f}, {2, 2.0f}, {3, 3.0f}, {4, 4.0f}, {5, 5.0f}, {6, 6.0f}, {7, 7.0f}, {8, 8.0f}, {9, 9.03125f}}},
+      {"relative, explicit, relative", {1, 0x8040, 0x8060, 96, 40, 0x8080, 0}, CompactLineStatus::Ok,
+       {{1, 2.0f}, {2, 3.0f}, {40, 3.0f}, {41, 4.0f}}},
+      {"a relative run ended by the array", {1, 32, 5, 0x8040, 0x8041, 0x8042, 0x8043, 0x8044}, CompactLineStatus::Ok,
+       {{5, 1.0f}, {6, 2.0f}, {7, 2.03125f}, {8, 2.0625f}, {9, 2.09375f}, {10, 2.125f}}},
   };
   for (const Case& c : cases) {
     std::vector<std::pair<float, float>> seen;
@@ -135,6 +143,29 @@ TEST(CompactWords, ALineHasAtMostOnePointPerImageRow) {
   EXPECT_EQ(ScanCompactLine(words).pointCount, kMaxLinePoints);
   words.insert(words.end() - 1, 0x8040);
   EXPECT_EQ(ScanCompactLine(words).status, CompactLineStatus::TooLong);
+}
+
+// A line one point too long, its last point relative or with its own row:
+// the walk sees the first kMaxLinePoints points and reads the words up to
+// the point too many, so that the queued copy is refused in the same way.
+TEST(CompactWords, ALineTooLongIsReadUpToThePointTooMany) {
+  std::vector<std::uint16_t> relative = {1};
+  relative.insert(relative.end(), kMaxLinePoints + 1, 0x8040);
+  relative.insert(relative.end(), {0x8040, 0});
+  std::vector<std::uint16_t> explicitRow = {1, 64, 0};
+  explicitRow.insert(explicitRow.end(), kMaxLinePoints - 1, 0x8040);
+  explicitRow.insert(explicitRow.end(), {64, 7, 0x8040, 0});
+  for (const auto& [words, used] : {std::pair{relative, std::size_t(kMaxLinePoints + 2)},
+                                    std::pair{explicitRow, std::size_t(kMaxLinePoints + 4)}}) {
+    int seen = 0;
+    const CompactLineScan scan = WalkCompactLine(words, [&](float, float) { ++seen; });
+    EXPECT_EQ(scan.status, CompactLineStatus::TooLong);
+    EXPECT_EQ(seen, kMaxLinePoints);
+    EXPECT_EQ(scan.usedWords, used);
+    const CQVListLC queued(words);
+    EXPECT_EQ(queued.GetWords().size(), used);
+    EXPECT_EQ(ScanCompactLine(queued.GetWords()).status, CompactLineStatus::TooLong);
+  }
 }
 
 TEST(CompactWords, AQueuedLineKeepsOnlyTheWordsThatAreRead) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 CQV_CalibQD::CQV_CalibQD() = default;
 
@@ -33,21 +34,47 @@ class QuadLookup {
   explicit QuadLookup(const CalibContents& contents)
       : m_grid(contents.grid.data()),
         m_rows(contents.Rows()),
-        m_rowLimit(contents.grid.empty() ? -1.0 : double(contents.Rows())),
-        m_columnLimit(contents.grid.empty() ? -1.0 : double(contents.Columns())),
+        m_rowLimit(contents.grid.empty() ? -1.0 : Limit(contents.Rows())),
+        m_columnLimit(contents.grid.empty() ? -1.0 : Limit(contents.Columns())),
         m_quadCount(contents.quadCount),
         m_quads(contents.quads.data()) {}
 
-  // The cell value of the image point (l, c): the grid is addressed with
-  // the image coordinates themselves, column C = c rounded half up and row
-  // L = l with its fraction dropped (0 and 0 are the window's first column
-  // and row); 0 for a cell outside the grid (or NaN).
-  std::uint8_t Cell(double l, double c) const {
-    const double column = c + 0.5;
-    // floor(column) in [0, columns) and trunc(l) in [0, rows): the
-    // conversions below then equal floor and trunc.
-    const bool inside = (column >= 0.0) & (column < m_columnLimit) & (l > -1.0) & (l < m_rowLimit);
-    return inside ? m_grid[std::int64_t(column) * m_rows + std::int64_t(l)] : 0;
+  // A grid dimension as the bound of the 32-bit grid coordinates below (a
+  // file's window never reaches it).
+  static double Limit(std::int64_t size) {
+    return double(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+  }
+
+  // Points whose cells are looked up together (on the stack).
+  static constexpr int kChunk = 256;
+
+  // The cell values of n image points (rows[i], columns[i]), n <= kChunk:
+  // the grid is addressed with the image coordinates themselves, column C =
+  // c rounded half up and row L = l with its fraction dropped (0 and 0 are
+  // the window's first column and row); 0 for a point outside the grid (or
+  // NaN). The grid coordinates of the points come first in a loop without
+  // branches, which the compiler vectorises, then the grid is read.
+  void Cells(int n, const double* rows, const double* columns, std::uint8_t* cells) const {
+    if (m_rowLimit < 0.0) {
+      std::fill(cells, cells + n, std::uint8_t{0});
+      return;
+    }
+    std::int32_t gridColumns[kChunk];
+    std::int32_t gridRows[kChunk];
+    for (int i = 0; i < n; ++i) {
+      const double column = columns[i] + 0.5;
+      const double l = rows[i];
+      // floor(column) in [0, columns) and trunc(l) in [0, rows), both
+      // within 32 bits: the conversions below then equal floor and trunc.
+      const bool inside = (column >= 0.0) & (column < m_columnLimit) & (l > -1.0) & (l < m_rowLimit);
+      gridColumns[i] = inside ? std::int32_t(column) : -1;
+      gridRows[i] = inside ? std::int32_t(l) : 0;
+    }
+    for (int i = 0; i < n; ++i) {
+      const bool inside = gridColumns[i] >= 0;
+      const std::uint8_t cell = m_grid[inside ? gridColumns[i] * m_rows + gridRows[i] : 0];
+      cells[i] = inside ? cell : 0;
+    }
   }
   // The terms of a cell value's quadrilateral; none for an empty cell or a
   // number above Q.
@@ -103,23 +130,26 @@ CQV_Point CQV_CalibQD::CameraToLaser(float l, float c) const {
 void CQV_CalibQD::CameraToLaser(int n, const double* rows, const double* columns, double* x, double* y,
                                 double* z) const {
   const QuadLookup lookup(m_contents);
-  std::uint8_t cell = n > 0 ? lookup.Cell(rows[0], columns[0]) : 0;
-  for (int first = 0; first < n;) {
-    int end = first + 1;
-    std::uint8_t next = 0;
-    for (; end < n; ++end) {
-      next = lookup.Cell(rows[end], columns[end]);
-      if (next != cell) break;
+  std::uint8_t cells[QuadLookup::kChunk];
+  for (int start = 0; start < n; start += QuadLookup::kChunk) {
+    const int count = std::min(n - start, QuadLookup::kChunk);
+    lookup.Cells(count, rows + start, columns + start, cells);
+    // Mostly the whole chunk lies in one quadrilateral: one pass tells.
+    std::uint8_t differs = 0;
+    for (int i = 0; i < count; ++i) differs |= cells[i] ^ cells[0];
+    for (int first = 0; first < count;) {
+      int end = differs == 0 ? count : first + 1;
+      while (end < count && cells[end] == cells[first]) ++end;
+      const int at = start + first;
+      if (const double* q = lookup.Terms(cells[first])) {
+        MapRun(q, end - first, rows + at, columns + at, x + at, y + at, z + at);
+      } else {
+        std::fill(x + at, x + start + end, 0.0);
+        std::fill(y + at, y + start + end, 0.0);
+        std::fill(z + at, z + start + end, 0.0);
+      }
+      first = end;
     }
-    if (const double* q = lookup.Terms(cell)) {
-      MapRun(q, end - first, rows + first, columns + first, x + first, y + first, z + first);
-    } else {
-      std::fill(x + first, x + end, 0.0);
-      std::fill(y + first, y + end, 0.0);
-      std::fill(z + first, z + end, 0.0);
-    }
-    cell = next;
-    first = end;
   }
 }
 
