@@ -156,7 +156,8 @@ namespace {
 
 // p = M (x, y, z, 1) + offset for each of the n laser-plane points, written
 // as x, y, z into `points` in a plain loop that the compiler vectorises;
-// answers whether any laser-plane point is (0, 0, 0).
+// answers whether a laser-plane point may be (0, 0, 0): some point has
+// x = y = 0 (DropZeroPoints then looks at z too).
 bool PlaceLaserPoints(int n, const double* x, const double* y, const double* z, const CQV_Matrix& transform,
                       const CQV_Point& offset, double* points) {
   double m[16];
@@ -168,7 +169,7 @@ bool PlaceLaserPoints(int n, const double* x, const double* y, const double* z, 
     points[3 * i] = m[0] * x[i] + m[4] * y[i] + m[8] * z[i] + tx;
     points[3 * i + 1] = m[1] * x[i] + m[5] * y[i] + m[9] * z[i] + ty;
     points[3 * i + 2] = m[2] * x[i] + m[6] * y[i] + m[10] * z[i] + tz;
-    zeroPoint = (x[i] == 0.0) & (y[i] == 0.0) & (z[i] == 0.0) ? 1.0 : zeroPoint;
+    zeroPoint = ((x[i] == 0.0) & (y[i] == 0.0)) ? 1.0 : zeroPoint;
   }
   return zeroPoint != 0.0;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -27,26 +28,39 @@ constexpr int kRowBand = 40;
 constexpr int kColumnBand = 160;
 constexpr int kZeroDenominatorQuad = 6 * 4 + 1 + 1;
 
-std::vector<std::uint8_t> PerspectiveCalibrationBytes() {
+// A version 3 calibration of 480 rows and 640 columns with `quads`
+// quadrilaterals: the cell of each pixel, the eight terms of X, Y and w and
+// the four height terms of each quadrilateral (numbered from 1).
+template <typename CellOf, typename PlaneTerms, typename HeightTerms>
+std::vector<std::uint8_t> CalibrationV3Bytes(int quads, CellOf cellOf, PlaneTerms planeTerms, HeightTerms heightTerms) {
   using acqtest::PutDouble;
   using acqtest::PutInt;
-  const int quads = (acqtest::kRows / kRowBand) * (acqtest::kColumns / kColumnBand);
   std::vector<std::uint8_t> out = {'C', 'A', 'L', '3'};
   for (std::int32_t v : {1, 815, 0, acqtest::kRows - 1, 0, acqtest::kColumns - 1, quads}) PutInt(out, v);
   for (int row = 0; row < acqtest::kRows; ++row)
-    for (int column = 0; column < acqtest::kColumns; ++column)
-      out.push_back(column < acqtest::kFirstMappedColumn
-                        ? 0
-                        : std::uint8_t(1 + (row / kRowBand) * 4 + column / kColumnBand));
-  for (int n = 1; n <= quads; ++n) {
-    const double q6 = n == kZeroDenominatorQuad ? -1.0 / 256.0 : 2.1e-4 + 3e-6 * n;
-    const double q7 = n == kZeroDenominatorQuad ? 0.0 : -1.3e-4 + 1e-6 * n;
-    for (double q : {-41.5 + 0.7 * n, 0.0021 * n, 0.1187, 152.25 - 0.3 * n, 0.3061, 0.0043 * n, q6, q7}) PutDouble(out, q);
-  }
+    for (int column = 0; column < acqtest::kColumns; ++column) out.push_back(cellOf(row, column));
+  for (int n = 1; n <= quads; ++n)
+    for (double q : planeTerms(n)) PutDouble(out, q);
   out.insert(out.end(), {1, 2, 0xE4, 0x07, 0, 0, 3, 4, 0xE5, 0x07, 0, 0});
   for (int n = 1; n <= quads; ++n)
-    for (double h : {0.1 * n, 1.1e-3, -2.3e-3, 1.7e-6 * n}) PutDouble(out, h);
+    for (double h : heightTerms(n)) PutDouble(out, h);
   return out;
+}
+
+std::vector<std::uint8_t> PerspectiveCalibrationBytes() {
+  const int quads = (acqtest::kRows / kRowBand) * (acqtest::kColumns / kColumnBand);
+  return CalibrationV3Bytes(
+      quads,
+      [](int row, int column) {
+        return column < acqtest::kFirstMappedColumn ? std::uint8_t(0)
+                                                    : std::uint8_t(1 + (row / kRowBand) * 4 + column / kColumnBand);
+      },
+      [](int n) {
+        const double q6 = n == kZeroDenominatorQuad ? -1.0 / 256.0 : 2.1e-4 + 3e-6 * n;
+        const double q7 = n == kZeroDenominatorQuad ? 0.0 : -1.3e-4 + 1e-6 * n;
+        return std::array<double, 8>{-41.5 + 0.7 * n, 0.0021 * n, 0.1187, 152.25 - 0.3 * n, 0.3061, 0.0043 * n, q6, q7};
+      },
+      [](int n) { return std::array<double, 4>{0.1 * n, 1.1e-3, -2.3e-3, 1.7e-6 * n}; });
 }
 
 // The calibration's formula as it was computed point by point: the quotients
@@ -173,6 +187,30 @@ TEST(LineConversionDegenerate, ARowWhoseDenominatorIsZeroIsLeftOut) {
   const double* q = GlobalCalibQD().GetQuads()[kZeroDenominatorQuad - 1].q;
   EXPECT_NEAR(points[1], (q[3] + q[4] * 255 + q[5] * 200) * 256.0, 1e-9);
   EXPECT_NEAR(points[4], -(q[3] + q[4] * 257 + q[5] * 200.5) * 256.0, 1e-9);
+}
+
+
+// A laser-plane point with X = Y = 0 but a height is a point like any other;
+// only (0, 0, 0) is left out. Columns below 320 map every pixel to (0, 0, 5),
+// the others to (0, 0, 0).
+TEST(LineConversionDegenerate, OnlyThePlanesOriginIsLeftOut) {
+  ASSERT_TRUE(acqtest::LoadCalibration(CalibrationV3Bytes(
+      2, [](int, int column) { return std::uint8_t(column < 320 ? 1 : 2); },
+      [](int) { return std::array<double, 8>{}; },
+      [](int n) { return std::array<double, 4>{n == 1 ? 5.0 : 0.0, 0.0, 0.0, 0.0}; })));
+  const Pose pose = Pose::RotX(0.4, 7.0, -3.0, 11.0);
+  const CQV_Point offset(0.5, 0.25, -1.0);
+  std::vector<double> points(3 * kMaxLinePoints);
+  const auto words = acqtest::LineWords({{10, 32 * 100}, {11, 32 * 400}, {12, 32 * 200}, {13, 32 * 500}});
+  ASSERT_EQ(ConvertLaserLine(words, CQV_Matrix(pose.m), GlobalCalibQD(), offset, points.data()), 2);
+  const double laser[3] = {0.0, 0.0, 5.0};
+  double placed[3];
+  pose.Apply(laser, placed);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(points[3 * i], placed[0] + offset.x, 1e-12);
+    EXPECT_NEAR(points[3 * i + 1], placed[1] + offset.y, 1e-12);
+    EXPECT_NEAR(points[3 * i + 2], placed[2] + offset.z, 1e-12);
+  }
 }
 
 }  // namespace
