@@ -136,6 +136,12 @@ TEST_F(PositioningViewTest, LinesAddedBetweenTwoPaintsAreAllShownByTheNextFrame)
   const QImage painted = uitest::RenderView(*m_view);
   EXPECT_EQ(painted.convertToFormat(QImage::Format_RGB32), frame.convertToFormat(QImage::Format_RGB32));
   EXPECT_GE(Share(painted, third, IsWhite), 0.95);
+  // The next frame is read into fresh pixels while the caller keeps this one.
+  const std::vector<CQV_Point> fourth = Row(20.0, 20);
+  Add(fourth);
+  EXPECT_GE(Share(m_view->GetGL()->GetFrame(), fourth, IsWhite), 0.95);
+  EXPECT_LE(Share(frame, fourth, IsWhite), 0.05);
+  EXPECT_GE(Share(frame, third, IsWhite), 0.95);
 }
 
 TEST_F(PositioningViewTest, AFrameNotYetReadSurvivesTheFramebufferMadeAgain) {

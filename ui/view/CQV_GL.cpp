@@ -173,7 +173,7 @@ void CQV_GL::PresentFrame() {
 void CQV_GL::ReadPresentedFrame() {
   if (!m_framePresented) return;
   m_framePresented = false;
-  m_frame = m_context.ReadImage();
+  m_frame = m_context.ReadImage(std::move(m_frame));
 }
 
 void CQV_GL::SetViewCursor(ViewCursor cursor) {

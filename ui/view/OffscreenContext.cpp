@@ -258,11 +258,12 @@ void OffscreenContext::DeleteFramebuffer() {
   m_width = m_height = 0;
 }
 
-QImage OffscreenContext::ReadImage() {
+QImage OffscreenContext::ReadImage(QImage image) {
   if (!m_framebuffer || !MakeCurrent()) return {};
   // 0xffRRGGBB words, the form the window system's backing stores paint
   // without converting them.
-  QImage image(m_width, m_height, QImage::Format_RGB32);
+  if (image.size() != QSize(m_width, m_height) || image.format() != QImage::Format_RGB32 || !image.isDetached())
+    image = QImage(m_width, m_height, QImage::Format_RGB32);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   // OpenGL's rows run bottom-up: Mesa's pack inversion hands them over top

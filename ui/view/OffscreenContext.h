@@ -33,8 +33,10 @@ class OffscreenContext {
   bool HasFramebuffer() const { return m_framebuffer != 0; }
   int GetWidth() const { return m_width; }
   int GetHeight() const { return m_height; }
-  // The framebuffer's pixels, top row first; a null image without one.
-  QImage ReadImage();
+  // The framebuffer's pixels, top row first, in `image` when it is an
+  // image of this size that nothing else shares (no new pixel buffer for
+  // every frame); a null image without a framebuffer.
+  QImage ReadImage(QImage image = {});
 
  private:
   void DeleteFramebuffer();
