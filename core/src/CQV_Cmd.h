@@ -7,6 +7,7 @@
 #pragma once
 
 #include "CQV_CmdArgument.h"
+#include "Lifeline.h"
 #include "Serializable.h"
 
 #include <QPointer>
@@ -66,6 +67,10 @@ class CQV_Cmd : public platform::Serializable {
   }
 
  protected:
+  // Taken before a call that reaches the host: false afterwards when the
+  // host destroyed the command meanwhile (it ended the core).
+  Lifeline::Watch Alive() const { return m_lifeline.Take(); }
+
   std::wstring m_strParameters;     // the command line that last ran the command
   CQV_CmdManager* m_pOwner = nullptr;
   std::int32_t m_reserved = 0;
@@ -73,4 +78,7 @@ class CQV_Cmd : public platform::Serializable {
   std::wstring m_strName;
   QWidget* m_hWnd = nullptr;        // the window handle given to the command
   QPointer<QWidget> m_hWndAlive;    // the same window, null once it is destroyed
+
+ private:
+  Lifeline m_lifeline;
 };

@@ -164,12 +164,16 @@ bool CQV_CmdScan::StartAcquisition() {
   m_LastDrawnPose.SetIdentity();
   CQVAcquisitionEngine& engine = AcquisitionEngine();
   if (!engine.Queues().RemoveAllBuffer()) return false;
+  // The host, told of the start, may end the core (and this command with it).
+  const Lifeline::Watch alive = Alive();
   SendClientMessageInt(QV_MSG_ACQUISITION_STARTED, engine.m_nMethod);
+  if (!alive) return false;
   const std::int32_t code = m_nFrequencyIndex + 1;
   const bool knownCode = code >= 1 && code <= kQvFrequencyCount;
   std::int32_t hertz = knownCode ? kQvFrequencyHz[code - 1] : 0;
   if (engine.m_nMethod != 1 && engine.UsesHostPoses() && knownCode)
     SendClientMessageInt(QV_MSG_SCAN_FREQUENCY, hertz);
+  if (!alive) return false;
   // The arm is told the rate in Hz, as message 33 tells the host.
   if (m_env.arm != nullptr && knownCode) m_env.arm->SetParameter("AcquisitionFrequency", &hertz);
   if (m_env.sensor == nullptr ||

@@ -41,6 +41,24 @@ struct ScanEnvironment {
   std::function<void()> unlockVideo;
 };
 
+// Holds the driver's video-settings window locked from its construction to
+// its end, through its own copy of the environment's unlock: the window or
+// the command that took it may be gone by then.
+class ScanVideoLock {
+ public:
+  explicit ScanVideoLock(const ScanEnvironment& environment) : m_unlock(environment.unlockVideo) {
+    if (environment.lockVideo) environment.lockVideo();
+  }
+  ~ScanVideoLock() {
+    if (m_unlock) m_unlock();
+  }
+  ScanVideoLock(const ScanVideoLock&) = delete;
+  ScanVideoLock& operator=(const ScanVideoLock&) = delete;
+
+ private:
+  std::function<void()> m_unlock;
+};
+
 class CQV_CmdScan : public CQV_CmdDlg, public CQVAcquisitionWindow {
  public:
   // Menu commands posted to the window by Play and Pause.

@@ -43,13 +43,19 @@ void CQV_CmdScan::OnSensorLine(std::span<const std::uint16_t> words, const doubl
   // not shown.
   if (!IsRecording()) return;
   CQVAcquisitionEngine& engine = AcquisitionEngine();
+  const Lifeline::Watch alive = Alive();
   PoseAnswer answer;
   if (engine.UsesHostPoses()) {
     CQVAcquisitionQueues::PoseQuestionScope question(engine.Queues(), answer);
     SendClientMessage(QV_MSG_POSE_NEEDED);
-    if (engine.m_nMachineType <= kLastPacedMachineType) PaceLine();
+    if (alive && engine.m_nMachineType <= kLastPacedMachineType) PaceLine();
   } else {
     platform::SleepMilliseconds(kCounterMachinePauseMs);
+  }
+  // The host's answer to message 31 may have ended the core, and this command with it.
+  if (!alive) {
+    engine.Queues().RefuseLine(answer, true);
+    return;
   }
   if (engine.m_nMethod == 1 || engine.m_nMethod == 3) ShowLineRate();
   // The host's answer to message 31 may have paused or closed the window.

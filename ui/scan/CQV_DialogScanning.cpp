@@ -60,18 +60,12 @@ CQV_DialogViewPositioning* CQV_DialogScanning::GetView() const { return m_pView.
 
 bool CQV_DialogScanning::HasArm() const { return m_pCommand->GetEnvironment().arm != nullptr; }
 
-void CQV_DialogScanning::LockVideo() const {
-  if (m_pCommand->GetEnvironment().lockVideo) m_pCommand->GetEnvironment().lockVideo();
-}
-
-void CQV_DialogScanning::UnlockVideo() const {
-  if (m_pCommand->GetEnvironment().unlockVideo) m_pCommand->GetEnvironment().unlockVideo();
-}
+ScanVideoLock CQV_DialogScanning::LockVideo() const { return ScanVideoLock(m_pCommand->GetEnvironment()); }
 
 bool CQV_DialogScanning::OnInitDialog() {
   CQV_Dialog::OnInitDialog();
   const ui::WaitCursor wait;
-  LockVideo();
+  const ScanVideoLock lock = LockVideo();
   QDialog* window = GetWindow();
   window->installEventFilter(this);
   window->setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -113,7 +107,6 @@ bool CQV_DialogScanning::OnInitDialog() {
     SetTimer(kArmTimer, kArmPollMs);
     m_bArmTimer = 1;
   }
-  UnlockVideo();
   return true;
 }
 

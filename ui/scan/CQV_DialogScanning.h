@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <string>
 
+#include "CQV_CmdScan.h"
 #include "CQV_CmdSetup.h"
 #include "CQV_Dialog.h"
 
-class CQV_CmdScan;
 class CQV_DialogViewPositioning;
 
 class CQV_DialogScanning : public CQV_Dialog {
@@ -114,8 +114,8 @@ class CQV_DialogScanning : public CQV_Dialog {
   // Places the view and the controls for a client area of w x h.
   void Layout(int w, int h);
   void StoreSettings();
-  void LockVideo() const;
-  void UnlockVideo() const;
+  // Locks a shown video-settings window until the lock goes.
+  [[nodiscard]] ScanVideoLock LockVideo() const;
   bool HasArm() const;
 
   CQV_CmdScan* m_pCommand;

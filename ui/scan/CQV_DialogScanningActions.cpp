@@ -93,7 +93,7 @@ void CQV_DialogScanning::Pause() {
     CheckItem(IDC_PAUSE, IsItemEnabled(IDC_PAUSE) && !IsItemChecked(IDC_RECORD));
     return;
   }
-  LockVideo();
+  const ScanVideoLock lock = LockVideo();
   m_bRecording = 0;
   EnableItem(IDC_DECIMATION, true);
   EnableItem(IDC_PITCH, true);
@@ -103,7 +103,10 @@ void CQV_DialogScanning::Pause() {
   CheckItem(IDC_PAUSE, true);
   CheckItem(IDC_RECORD, false);
   CheckItem(IDC_STOP, false);
+  // The host, told of the acquisition's end, may destroy this window.
+  const Lifeline::Watch alive = Alive();
   m_pCommand->EndAcquisition();
+  if (!alive) return;
   if (HasArm() && !m_bArmTimer) {
     SetTimer(kArmTimer, kArmPollMs);
     m_bArmTimer = 1;
@@ -112,24 +115,29 @@ void CQV_DialogScanning::Pause() {
     m_pView->UpdateBoundingBox();
     m_pView->FitAll();
   }
-  UnlockVideo();
 }
 
 void CQV_DialogScanning::Stop() {
-  LockVideo();
-  m_bRecording = 0;
-  for (int id : kTransportButtons) {
-    CheckItem(id, false);
-    EnableItem(id, false);
+  {
+    const ScanVideoLock lock = LockVideo();
+    m_bRecording = 0;
+    for (int id : kTransportButtons) {
+      CheckItem(id, false);
+      EnableItem(id, false);
+    }
+    KillTimer(kArmTimer);
+    m_bArmTimer = 0;
+    // The host, told of each step, may end the core or destroy this window.
+    const Lifeline::Watch alive = Alive();
+    m_pCommand->EndAcquisition();
+    if (!alive) return;
+    m_pCommand->EndDigitization();
+    if (!alive) return;
+    const int stripes = m_pView ? m_pView->GetStripeCount(0) : 0;
+    if (stripes > 0) SendClientMessageInt(QV_MSG_SCAN_STOPPED, stripes);
+    if (!alive) return;
+    StoreSettings();
   }
-  KillTimer(kArmTimer);
-  m_bArmTimer = 0;
-  m_pCommand->EndAcquisition();
-  m_pCommand->EndDigitization();
-  const int stripes = m_pView ? m_pView->GetStripeCount(0) : 0;
-  if (stripes > 0) SendClientMessageInt(QV_MSG_SCAN_STOPPED, stripes);
-  StoreSettings();
-  UnlockVideo();
   EndDialog(platform::IDCANCEL);
 }
 

@@ -50,7 +50,9 @@ void CQV_Dialog::OnOK() { EndWith(platform::IDOK); }
 void CQV_Dialog::OnCancel() { EndWith(platform::IDCANCEL); }
 
 void CQV_Dialog::EndWith(int result) {
+  const Lifeline::Watch alive = Alive();
   if (m_pCmd != nullptr) m_pCmd->End();
+  if (!alive) return;
   if (m_bModal)
     EndDialog(result);
   else

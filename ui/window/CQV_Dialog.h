@@ -3,13 +3,15 @@
 // settings, calibration selection, unit progress and factory tools).
 //
 // OK and Cancel end the owning command first, then end a modal dialog's loop
-// or destroy a modeless dialog's window. A dialog run without a modal loop
+// or destroy a modeless dialog's window (unless the host, told of the
+// command's end, destroyed the dialog already). A dialog run without a modal loop
 // (Create) lives on the heap and deletes itself once its window is gone,
 // whoever destroyed it; a modal dialog (DoModal) belongs to its creator.
 // On initialisation the dialog gives its window to its command and places
 // itself at the mouse cursor, inside its parent.
 #pragma once
 
+#include "Lifeline.h"
 #include "TemplateDialog.h"
 
 #include <cstdint>
@@ -48,6 +50,9 @@ class CQV_Dialog : public ui::TemplateDialog {
 
   // Moves the dialog to the cursor inside its parent (nothing without one).
   void PlaceNearCursor();
+  // Taken before a call that reaches the host: false afterwards when the
+  // host destroyed the dialog meanwhile (its window, or the core's end).
+  Lifeline::Watch Alive() const { return m_lifeline.Take(); }
 
  private:
   // Ends the owning command, then the dialog with `result`.
@@ -55,4 +60,5 @@ class CQV_Dialog : public ui::TemplateDialog {
 
   CQV_Cmd* m_pCmd;           // not owned, may be null
   std::uint8_t m_bModal = 0; // 1 once DoModal started
+  Lifeline m_lifeline;
 };

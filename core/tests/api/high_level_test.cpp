@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -721,6 +722,48 @@ TEST_F(HighLevelTest, AHighLevelScanningWindowAsksTheArmAndRecordsOnItsButton) {
   EXPECT_EQ(std::count(arm.calls.begin(), arm.calls.end(), "SetParameter(AcquisitionFrequency,30)"), 1)
       << "the arm is told the rate in Hz (no message 33 in the synchronous method)";
   QV_EndXELTO(0);
+}
+
+std::function<void()> g_onScanFinished;  // what the host does when its scan finished
+void ActOnScanFinished(std::int32_t stripes) {
+  g_scanFinished.push_back(stripes);
+  g_onScanFinished();
+}
+
+// The scan-finished callback may end the core, or destroy the high-level
+// window that holds the scanning window: the scanning window, gone with
+// them, ends its Stop there.
+TEST_F(HighLevelTest, TheScanFinishedCallbackMayEndTheCoreOrDestroyTheHighLevelWindow) {
+  UseCounterMachine();
+  platform::EnsureApplication();
+  QPointer<QWidget> highLevel;
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"the core ends", [] { QV_EndXELTO(0); }},
+      {"the high-level window is destroyed", [&] { delete highLevel.data(); }},
+  };
+  for (const auto& [what, act] : cases) {
+    SCOPED_TRACE(what);
+    highLevel = new QWidget;
+    ASSERT_TRUE(QVHL_InitializeXeltoToolkit(HostWindow(), 0, highLevel));
+    g_scanFinished.clear();
+    g_onScanFinished = act;
+    QVHL_Scan(&ActOnScanFinished);
+    const QPointer<QWidget> window = highLevel->findChild<QWidget*>(QStringLiteral("15005"));
+    ASSERT_FALSE(window.isNull());
+    LibraryDialogUser::Click(*window, 1044);  // Record
+    Pump();
+    ASSERT_NE(m_script->lineCallback, nullptr);
+    const std::vector<std::uint16_t> words = acqtest::LineWords({{40, 3200}});
+    const double counters[7] = {10, 0, 0, 0, 0, 0, 0};
+    m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), counters);
+    LibraryDialogUser::Click(*window, 1035);  // Stop
+    Pump();
+    EXPECT_EQ(g_scanFinished, std::vector<std::int32_t>{1});
+    EXPECT_TRUE(window.isNull());
+    delete highLevel.data();
+    QV_EndXELTO(0);
+  }
+  g_onScanFinished = nullptr;
 }
 
 // The head index a high-level scan digitised moves the lines of that scan

@@ -2,10 +2,12 @@
 // driver: the checks of its opening in their order, a scan recorded with
 // QV_BeginAcquisition, paused with QV_EndAcquisition and stopped with the
 // window's Stop, and the lines read back with QV_GetLaserLine against
-// synthetic truth.
+// synthetic truth; and a host that ends the core or destroys the window
+// from inside any message of a scan.
 #include "../support/ScriptedCoreTest.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstring>
@@ -59,6 +61,33 @@ class ScanWindowApiTest : public ScriptedCoreTest {
     };
     ASSERT_NE(m_script->lineCallback, nullptr);
     m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
+    s_host = nullptr;
+  }
+
+  // A scan recorded, paused, recorded again and stopped, its lines given
+  // their poses in message 31; the host runs `act` inside the message
+  // numbered `actAt` (from 0; -1: never). The steps after the window went
+  // are those a host may still try.
+  void ScanActingAt(int actAt, const std::function<void()>& act) {
+    s_messages.clear();
+    Pose pose = Pose::RotZ(0.2, 10, 0, 0);
+    s_host = [&](std::uint32_t code) {
+      if (code == QV_MSG_POSE_NEEDED) QV_SetMachinePosition(pose.m, nullptr);
+      if (static_cast<int>(s_messages.size()) == actAt + 1) act();
+    };
+    const std::vector<std::uint16_t> words = acqtest::LineWords({{40, 3200}, {41, 6400}});
+    const auto line = [&] {
+      if (m_script->lineCallback != nullptr)
+        m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
+    };
+    const QPointer<QWidget> window = Window();
+    QV_BeginAcquisition();
+    line();
+    QV_EndAcquisition();
+    pose = Pose::RotZ(-0.3, 15, 5, 1);
+    QV_BeginAcquisition();
+    line();
+    if (window) ClickStop();
     s_host = nullptr;
   }
 
@@ -181,6 +210,52 @@ TEST_F(ScanWindowApiTest, AScanRecordedAndStoppedIsReadBackInTheCarriersFrame) {
   EXPECT_FALSE(QV_GetLaserLine(-1, &count, points.data(), matrix));
   QV_EndXELTO(0);
   EXPECT_FALSE(QV_GetLaserLine(0, &count, points.data(), matrix)) << "the window went with the core";
+}
+
+// The host may end the core, or destroy the window, from inside every
+// message of a scan: the window and the command that went stop at once
+// (the sanitizer sees nothing of theirs touched), the core's end leaves the
+// driver uncalled, and a destroyed window leaves a command that opens the
+// next one.
+TEST_F(ScanWindowApiTest, TheHostMayEndTheCoreOrDestroyTheWindowInsideAnyMessageOfAScan) {
+  const CQVToolkitIndex record = Index("Arm", Pose());
+  ASSERT_TRUE(Init(10));
+  ASSERT_TRUE(Open(&record, 1));
+  ScanActingAt(-1, nullptr);
+  const std::vector<std::uint32_t> scan = Codes();
+  ASSERT_EQ(scan, (std::vector<std::uint32_t>{QV_MSG_ACQUISITION_STARTED, QV_MSG_SCAN_FREQUENCY, QV_MSG_POSE_NEEDED,
+                                              QV_MSG_ACQUISITION_ENDED, QV_MSG_ACQUISITION_STARTED,
+                                              QV_MSG_SCAN_FREQUENCY, QV_MSG_POSE_NEEDED, QV_MSG_ACQUISITION_ENDED,
+                                              QV_MSG_DIGITIZATION_ENDED, QV_MSG_SCAN_STOPPED}));
+  QV_EndXELTO(0);
+
+  for (int at = 0; at < static_cast<int>(scan.size()); ++at) {
+    SCOPED_TRACE("inside message " + std::to_string(scan[static_cast<std::size_t>(at)]) + ", number " +
+                 std::to_string(at));
+    {
+      SCOPED_TRACE("the host ends the core");
+      ASSERT_TRUE(Init(10));
+      ASSERT_TRUE(Open(&record, 1));
+      ScanActingAt(at, [] { QV_EndXELTO(0); });
+      EXPECT_EQ(s_messages.size(), static_cast<std::size_t>(at + 1));
+      EXPECT_EQ(m_script->calls.back(), "Uninstall") << "no driver call once its binding went";
+    }
+    {
+      SCOPED_TRACE("the host destroys the window");
+      ASSERT_TRUE(Init(10));
+      ASSERT_TRUE(Open(&record, 1));
+      const QPointer<QWidget> window = Window();
+      ScanActingAt(at, [&] { delete window.data(); });
+      EXPECT_TRUE(window.isNull());
+      ASSERT_TRUE(Open(&record, 1)) << "the command opens the next window";
+      ASSERT_TRUE(QV_BeginAcquisition());
+      Deliver(Pose(), acqtest::LineWords({{40, 3200}}));
+      std::int32_t count = 0;
+      EXPECT_TRUE(QV_GetLaserLine(0, &count, nullptr, nullptr));
+      EXPECT_EQ(count, 1);
+      QV_EndXELTO(0);
+    }
+  }
 }
 
 }  // namespace
