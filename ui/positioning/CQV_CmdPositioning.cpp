@@ -73,8 +73,11 @@ int CQV_CmdPositioning::Execute(std::span<const CQV_CmdArgument>) {
 }
 
 void CQV_CmdPositioning::End() {
+  // The host, given the result, may initialise the core again (which
+  // replaces this command).
+  const Lifeline::Watch alive = Alive();
   if (m_pWindow) SendPositioningResult();
-  m_pScanFile.reset();
+  if (alive) m_pScanFile.reset();
 }
 
 void CQV_CmdPositioning::CloseWindow() {

@@ -40,10 +40,17 @@ void CQV_CmdPositioning::OnLaserLine(std::span<const std::uint16_t> words, const
   CQVAcquisitionEngine& engine = AcquisitionEngine();
   CQVAcquisitionQueues& queues = engine.Queues();
   const bool hostPoses = engine.m_nMachineType >= CQVAcquisitionEngine::kFirstHostPoseMachineType;
+  const Lifeline::Watch alive = Alive();
   PoseAnswer answer;
   if (hostPoses) {
     CQVAcquisitionQueues::PoseQuestionScope question(queues, answer);
     SendClientMessage(QV_MSG_POSE_NEEDED);
+  }
+  // The host's answer to message 31 may have initialised the core again,
+  // which replaced this command.
+  if (!alive) {
+    queues.RefuseLine(answer, true);
+    return;
   }
   if (m_bBusy) {
     std::fputs("busy\n", stdout);

@@ -90,7 +90,10 @@ void CQV_DialogPositioning::Pause() {
   CheckItem(IDC_PAUSE, true);
   CheckItem(IDC_SCAN, false);
   CheckItem(IDC_STOP, false);
+  // The host, told of the acquisition's end, may destroy this window.
+  const Lifeline::Watch alive = Alive();
   m_pCommand->EndAcquisition();
+  if (!alive) return;
   EnableItem(IDC_SWITCH_OFF, true);
   if (m_pCommand->GetHost()->GetArm() != nullptr && !m_bArmTimerActive) StartArmTimer();
   FitView();
@@ -102,8 +105,12 @@ void CQV_DialogPositioning::Stop() {
     CheckItem(id, false);
     EnableItem(id, false);
   }
+  // The host, told of each step, may destroy this window.
+  const Lifeline::Watch alive = Alive();
   m_pCommand->EndAcquisition();
+  if (!alive) return;
   m_pCommand->EndDigitization();
+  if (!alive) return;
   m_bDigitizing = 0;
   EnableItem(IDC_SWITCH_OFF, true);
   m_pView->SetAcquisitionState(kNotRecording);
@@ -180,9 +187,13 @@ void CQV_DialogPositioning::OnCancel() {
                                                      platform::MB_DEFBUTTON2) != platform::IDYES)
     return;
   StopArmTimer();
-  // The sensor started for this window ends with it, recording or not.
+  // The sensor started for this window ends with it, recording or not; the
+  // host, told of each step, may destroy this window.
+  const Lifeline::Watch alive = Alive();
   if (m_pView->GetAcquisitionState() != kNotRecording) m_pCommand->EndAcquisition();
+  if (!alive) return;
   if (m_pView->GetAcquisitionState() != kNotRecording || m_bDigitizing) m_pCommand->EndDigitization();
+  if (!alive) return;
   m_bDigitizing = 0;
   m_pCommand->SetRunning(false);
   SetSphereDiameter(GetItemText(IDC_SPHERE_DIAMETER));

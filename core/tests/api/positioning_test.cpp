@@ -8,9 +8,13 @@
 #include "../support/LibraryDialogUser.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "CQV_Matrix.h"
@@ -59,6 +63,7 @@ class PositioningTest : public ScriptedCoreTest {
         QV_OpenPositioningWindowExt(nullptr, method, indexes.empty() ? nullptr : indexes.data(), count, 0, &window,
                                     frequency, 25.0, editing ? 1 : 0, 0, automatic ? 1 : 0, 0) != 0;
     EXPECT_EQ(opened, window != nullptr);
+    m_window = static_cast<QWidget*>(window);
     return opened;
   }
   static std::vector<std::uint8_t> Result() {
@@ -67,8 +72,47 @@ class PositioningTest : public ScriptedCoreTest {
     return {};
   }
 
+  // A positioning scan of the automatic window opened last: started, paused,
+  // started again and stopped (the window computes and closes itself), or
+  // started and closed with its Close button while it records. The host
+  // runs `act` inside the message numbered `actAt` (from 0; -1: never); the
+  // steps after the window went are those a host may still try.
+  void PositionActingAt(bool closeWhileScanning, int actAt, const std::function<void()>& act) {
+    s_messages.clear();
+    const std::function<void(std::uint32_t)> answer = s_host;
+    s_host = [&](std::uint32_t code) {
+      answer(code);
+      if (static_cast<int>(s_messages.size()) == actAt + 1) act();
+    };
+    const std::vector<std::uint16_t> words = acqtest::LineWords({{40, 3200}, {41, 6400}});
+    const auto line = [&](const CQV_Matrix& pose) {
+      m_pose = &pose;
+      if (m_script->lineCallback != nullptr)
+        m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
+      m_pose = nullptr;
+    };
+    const auto play = [] {
+      QV_BeginAcquisition();
+      Pump();
+    };
+    play();
+    line(CQV_Matrix(10.0, 0.0, 0.0, 0.0, 0.0, 0.0));
+    if (closeWhileScanning) {
+      if (m_window) LibraryDialogUser::Click(*m_window, 2);
+    } else {
+      QV_EndAcquisition();
+      Pump();
+      play();
+      line(CQV_Matrix(20.0, 5.0, 0.0, 0.0, 0.0, 0.0));
+      QV_StopScan();
+      Pump();
+    }
+    s_host = answer;
+  }
+
   const CQV_Matrix* m_pose = nullptr;
   bool m_started = false;
+  QPointer<QWidget> m_window;
 };
 
 TEST_F(PositioningTest, TheOpenCallsCheckTheirArguments) {
@@ -182,6 +226,67 @@ TEST_F(PositioningTest, ACounterMachineIsAskedForItsPresetsFirst) {
   ASSERT_TRUE(OpenExt({Index("Head", CQV_Matrix())}, 1, false));
   EXPECT_EQ(user.Answered(), 1);
   EXPECT_EQ(m_script->presetValues[1], 4.5);
+}
+
+// The host may end the core, initialise it again (which replaces the
+// positioning command and its window) or destroy the window from inside
+// every message of a positioning scan, also of one closed while it records:
+// the window and the command that went stop at once (the sanitizer sees
+// nothing of theirs touched), nothing more reaches the host from them, and a
+// destroyed window leaves a command that opens the next one.
+TEST_F(PositioningTest, TheHostMayEndOrRestartTheCoreOrDestroyTheWindowInsideAnyMessageOfAPositioning) {
+  const std::vector<CQVToolkitIndex> indexes = {Index("Arm", kEstimate)};
+  struct Scenario {
+    const char* what;
+    bool closeWhileScanning;
+    std::vector<std::uint32_t> messages;
+  };
+  const Scenario scenarios[] = {
+      {"stopped", false,
+       {QV_MSG_ACQUISITION_STARTED, QV_MSG_POSE_NEEDED, QV_MSG_ACQUISITION_ENDED, QV_MSG_ACQUISITION_STARTED,
+        QV_MSG_POSE_NEEDED, QV_MSG_ACQUISITION_ENDED, QV_MSG_DIGITIZATION_ENDED, QV_MSG_POSITIONING_RESULT}},
+      {"closed while it records", true,
+       {QV_MSG_ACQUISITION_STARTED, QV_MSG_POSE_NEEDED, QV_MSG_ACQUISITION_ENDED, QV_MSG_DIGITIZATION_ENDED,
+        QV_MSG_POSITIONING_RESULT}},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.what);
+    ASSERT_TRUE(Init(10, "linear.cal"));
+    ASSERT_TRUE(OpenExt(indexes, 1, true));
+    PositionActingAt(scenario.closeWhileScanning, -1, nullptr);
+    ASSERT_EQ(Codes(), scenario.messages);
+    for (int at = 0; at < static_cast<int>(scenario.messages.size()); ++at) {
+      SCOPED_TRACE("inside message " + std::to_string(scenario.messages[static_cast<std::size_t>(at)]) +
+                   ", number " + std::to_string(at));
+      {
+        SCOPED_TRACE("the host ends the core");
+        ASSERT_TRUE(Init(10, "linear.cal"));
+        ASSERT_TRUE(OpenExt(indexes, 1, true));
+        PositionActingAt(scenario.closeWhileScanning, at, [] { QV_EndXELTO(0); });
+        EXPECT_EQ(s_messages.size(), static_cast<std::size_t>(at + 1));
+        EXPECT_EQ(m_script->calls.back(), "Uninstall") << "no driver call once its binding went";
+      }
+      {
+        SCOPED_TRACE("the host initialises the core again");
+        ASSERT_TRUE(Init(10, "linear.cal"));
+        ASSERT_TRUE(OpenExt(indexes, 1, true));
+        PositionActingAt(scenario.closeWhileScanning, at, [this] { Init(10, "linear.cal"); });
+        EXPECT_TRUE(m_window.isNull()) << "the window went with its command";
+        EXPECT_EQ(s_messages.size(), static_cast<std::size_t>(at + 1));
+      }
+      {
+        SCOPED_TRACE("the host destroys the window");
+        ASSERT_TRUE(Init(10, "linear.cal"));
+        ASSERT_TRUE(OpenExt(indexes, 1, true));
+        PositionActingAt(scenario.closeWhileScanning, at, [this] { delete m_window.data(); });
+        EXPECT_TRUE(m_window.isNull());
+        ASSERT_TRUE(OpenExt(indexes, 1, true)) << "the command opens the next window";
+        QV_StopScan();
+        Pump();
+        EXPECT_EQ(Codes().back(), QV_MSG_POSITIONING_RESULT) << "and closes it";
+      }
+    }
+  }
 }
 
 }  // namespace
