@@ -3,6 +3,8 @@
 // of calibration files.
 #include "CQVToolkitApp.h"
 
+#include <QPointer>
+
 #include <cstdio>
 
 #include "CQV_CmdArmTouchProbe.h"
@@ -46,11 +48,12 @@ bool CQVToolkitApp::ProbeCalibrationBegin(std::uint8_t type) {
     return FailWith(QV_ERR_PROBE_CALIBRATION_RUNNING, "Erreur : une calibration est deja en cours\n");
   if (type != QV_PROBE_CALIBRATION_BY_SPHERE && type != QV_PROBE_CALIBRATION_BY_HOLE)
     return FailWith(QV_ERR_PROBE_CALIBRATION_TYPE, "Erreur : type de calibration inconnu\n");
-  CQV_DialogArmTouchProbeCalibration* window =
+  // The host, told of the start, may end the core or destroy the window.
+  const QPointer<CQV_DialogArmTouchProbeCalibration> window =
       m_pCmdArmTouchProbe != nullptr ? m_pCmdArmTouchProbe->GetCalibrationWindow() : nullptr;
   if (window == nullptr) return FailWith(QV_ERR_INTERNAL_ERROR, "Erreur : fenetre de calibration absente\n");
   const bool started = type == QV_PROBE_CALIBRATION_BY_SPHERE ? window->StartBySphere() : window->StartByHole();
-  if (!started) return FailWith(QV_ERR_PROBE_CALIBRATION_FAILED, "Erreur : la calibration n'a pas demarre\n");
+  if (!started || window == nullptr) return FailWith(QV_ERR_PROBE_CALIBRATION_FAILED, "Erreur : la calibration n'a pas demarre\n");
   m_nProbeCalibrationMode = type;
   return true;
 }
@@ -60,13 +63,15 @@ bool CQVToolkitApp::ProbeCalibrationEnd() {
   if (type != QV_PROBE_CALIBRATION_BY_SPHERE && type != QV_PROBE_CALIBRATION_BY_HOLE)
     return FailWith(QV_ERR_PROBE_CALIBRATION_NOT_RUNNING, "Erreur : aucune calibration en cours\n");
   m_nProbeCalibrationMode = 0;
-  CQV_DialogArmTouchProbeCalibration* window =
+  // The host, told of the stop, may end the core or destroy the window.
+  const QPointer<CQV_DialogArmTouchProbeCalibration> window =
       m_pCmdArmTouchProbe != nullptr ? m_pCmdArmTouchProbe->GetCalibrationWindow() : nullptr;
   if (window == nullptr) return FailWith(QV_ERR_INTERNAL_ERROR, "Erreur : fenetre de calibration absente\n");
   if (type == QV_PROBE_CALIBRATION_BY_SPHERE)
     window->StopBySphere();
   else
     window->StopByHole();
+  if (window == nullptr) return FailWith(QV_ERR_INTERNAL_ERROR, "Erreur : fenetre de calibration absente\n");
   const std::int32_t error = window->GetErrorCode();
   SetLastErrorCode(error);
   if (error != 0) {

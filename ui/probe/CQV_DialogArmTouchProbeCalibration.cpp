@@ -140,11 +140,15 @@ bool CQV_DialogArmTouchProbeCalibration::StartByHole() {
   return true;
 }
 
-void CQV_DialogArmTouchProbeCalibration::EndCollection(std::uint32_t stopMessage) {
+bool CQV_DialogArmTouchProbeCalibration::EndCollection(std::uint32_t stopMessage) {
   EnableControls(kStartControls, true);
   EnableControls(kStopButtons, false);
+  // The host, told of the stop, may end the core or destroy this window.
+  const Lifeline::Watch alive = Alive();
   SendClientMessage(stopMessage);
+  if (!alive) return false;
   if (m_pCommand != nullptr) m_pCommand->EndMode();
+  return true;
 }
 
 void CQV_DialogArmTouchProbeCalibration::FailCalibration() {
@@ -161,8 +165,7 @@ void CQV_DialogArmTouchProbeCalibration::ShowResult(double x, double y, double z
 }
 
 void CQV_DialogArmTouchProbeCalibration::StopBySphere() {
-  EndCollection(QV_MSG_PROBE_SPHERE_STOPPED);
-  if (m_pCurrentProbe == nullptr) return;
+  if (!EndCollection(QV_MSG_PROBE_SPHERE_STOPPED) || m_pCurrentProbe == nullptr) return;
   // The positions stay when the computation fails, so that more points can
   // be added to them.
   const double radius = (m_pCurrentProbe->m_diameter + FieldValue(GetItemText(IDC_SPHERE_DIAMETER))) / 2.0;
@@ -180,7 +183,7 @@ void CQV_DialogArmTouchProbeCalibration::StopBySphere() {
 }
 
 void CQV_DialogArmTouchProbeCalibration::StopByHole() {
-  EndCollection(QV_MSG_PROBE_HOLE_STOPPED);
+  if (!EndCollection(QV_MSG_PROBE_HOLE_STOPPED)) return;
   std::vector<CQV_Matrix> poses;
   for (const CQV_MachinePosition& position : CollectedPositions()) poses.push_back(ProbePoseOfPosition(position));
   ProbeTipResult result;
@@ -218,16 +221,17 @@ void CQV_DialogArmTouchProbeCalibration::OnOK() {
   SetSphereDiameter(GetItemText(IDC_SPHERE_DIAMETER));
   const bool saved = m_bResultSaved != 0 && m_pProbes != nullptr;
   const std::uint32_t probes = saved ? static_cast<std::uint32_t>(m_pProbes->GetCount()) : 0;
-  ReportClosing(probes);
-  CQV_GenericTouchProbeDialog::OnOK();  // ends the command and destroys this window
+  if (ReportClosing(probes)) CQV_GenericTouchProbeDialog::OnOK();  // ends the command and destroys this window
 }
 
 void CQV_DialogArmTouchProbeCalibration::OnCancel() {
-  ReportClosing(0);
-  CQV_GenericTouchProbeDialog::OnCancel();  // ends the command and destroys this window
+  if (ReportClosing(0)) CQV_GenericTouchProbeDialog::OnCancel();  // ends the command and destroys this window
 }
 
-void CQV_DialogArmTouchProbeCalibration::ReportClosing(std::uint32_t probes) {
+bool CQV_DialogArmTouchProbeCalibration::ReportClosing(std::uint32_t probes) {
   std::printf("Fermeture de la fenetre de calibration des probes, NbProbes = %u\n", probes);
+  // The host, told of the closing, may end the core or destroy this window.
+  const Lifeline::Watch alive = Alive();
   SendClientMessageInt(QV_MSG_PROBE_WINDOW_CLOSED, static_cast<std::int32_t>(probes));
+  return static_cast<bool>(alive);
 }

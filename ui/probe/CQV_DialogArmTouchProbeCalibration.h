@@ -74,15 +74,17 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
 
  private:
   // The first step of both Stops: buttons back to idle, the stop message,
-  // the end of the collection mode.
-  void EndCollection(std::uint32_t stopMessage);
+  // the end of the collection mode; false when the host destroyed the
+  // window meanwhile.
+  bool EndCollection(std::uint32_t stopMessage);
   // The buttons of a collection whose Stop button is stopButton.
   void EnterCollection(int stopButton);
   // Message box 63 when the window is visible; error 60.
   void FailCalibration();
   void ShowResult(double x, double y, double z, double sigma);
-  // The closing trace and message 64 with the number of probes.
-  void ReportClosing(std::uint32_t probes);
+  // The closing trace and message 64 with the number of probes; false when
+  // the host destroyed the window meanwhile.
+  bool ReportClosing(std::uint32_t probes);
 
   CQV_CmdArmTouchProbe* m_pCommand;
   CQV_TouchProbes* m_pProbes;

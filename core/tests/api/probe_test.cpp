@@ -4,7 +4,11 @@
 // of each refused call; no beeper thread left once the core has ended.
 #include "../support/ScriptedCoreTest.h"
 
+#include <QWidget>
+
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "CQV_Matrix.h"
@@ -162,6 +166,55 @@ TEST_F(ProbeTest, NoBeeperThreadOutlivesTheCore) {
   ASSERT_TRUE(Init(10));
   EXPECT_FALSE(QV_ProbeCalibrationEnd()) << "the core's end ended the calibration";
   EXPECT_EQ(QV_GetLastErrorCode(), QV_ERR_PROBE_CALIBRATION_NOT_RUNNING);
+}
+
+// The host may end the core, or destroy the window, from inside every
+// message of a calibration by sphere or by hole: the window that went stops
+// at once (the sanitizer sees nothing of it touched), the calibration's
+// start or end fails with the window gone, and nothing more reaches the host.
+TEST_F(ProbeTest, TheHostMayEndTheCoreOrDestroyTheWindowInsideAnyMessageOfACalibration) {
+  struct Calibration {
+    std::uint8_t type;
+    std::vector<CQV_Matrix> touches;
+    std::vector<std::uint32_t> messages;
+  };
+  const Calibration calibrations[] = {
+      {QV_PROBE_CALIBRATION_BY_SPHERE, Touches((kSphereDiameter + kBallDiameter) / 2.0, 12),
+       {QV_MSG_PROBE_SPHERE_STARTED, QV_MSG_PROBE_SPHERE_STOPPED, QV_MSG_PROBE_WINDOW_CLOSED}},
+      {QV_PROBE_CALIBRATION_BY_HOLE, Touches(0.0, 10),
+       {QV_MSG_PROBE_HOLE_STARTED, QV_MSG_PROBE_HOLE_STOPPED, QV_MSG_PROBE_WINDOW_CLOSED}},
+  };
+  QV_HWND window = nullptr;
+  const std::pair<const char*, std::function<void()>> acts[] = {
+      {"the host ends the core", [] { QV_EndXELTO(0); }},
+      {"the host destroys the window", [&] { delete static_cast<QWidget*>(window); }},
+  };
+  const QV_PROBE probes[2] = {Probe("Ball6", kBallDiameter, 0x2A), Probe("Ball2", 2.0, 1)};
+  for (const Calibration& calibration : calibrations) {
+    for (std::size_t at = 0; at < calibration.messages.size(); ++at) {
+      for (const auto& [what, act] : acts) {
+        SCOPED_TRACE(std::string(what) + " inside message " + std::to_string(calibration.messages[at]));
+        ASSERT_TRUE(Init(10));
+        ASSERT_TRUE(QV_ProbeOpenCalibrationWindow(probes, 2, 0, kSphereDiameter, &window));
+        s_messages.clear();
+        s_host = [&](std::uint32_t) {
+          if (s_messages.size() == at + 1) act();
+        };
+        const bool begun = QV_ProbeCalibrationBegin(calibration.type) != 0;
+        if (begun) {
+          for (const CQV_Matrix& pose : calibration.touches) QV_ProbeAddPosition(pose.GetElements(), 0);
+        }
+        const bool ended = QV_ProbeCalibrationEnd() != 0;
+        s_host = nullptr;
+        EXPECT_EQ(Codes(), std::vector<std::uint32_t>(calibration.messages.begin(),
+                                                      calibration.messages.begin() + static_cast<long>(at) + 1));
+        EXPECT_EQ(begun, at > 0) << "no calibration begins in a window taken inside its start";
+        EXPECT_EQ(begun && ended, at + 1 == calibration.messages.size())
+            << "a calibration ends well only when its window closed by itself";
+        EXPECT_FALSE(QV_ProbeAddPosition(kIdentity, 0)) << "no calibration runs any more";
+      }
+    }
+  }
 }
 
 }  // namespace
