@@ -215,8 +215,8 @@ TEST_F(ScanWindowApiTest, AScanRecordedAndStoppedIsReadBackInTheCarriersFrame) {
 // The host may end the core, or destroy the window, from inside every
 // message of a scan: the window and the command that went stop at once
 // (the sanitizer sees nothing of theirs touched), the core's end leaves the
-// driver uncalled, and a destroyed window leaves a command that opens the
-// next one.
+// driver uncalled, and a destroyed window leaves the video-settings window
+// unlocked and a command that opens the next one.
 TEST_F(ScanWindowApiTest, TheHostMayEndTheCoreOrDestroyTheWindowInsideAnyMessageOfAScan) {
   const CQVToolkitIndex record = Index("Arm", Pose());
   ASSERT_TRUE(Init(10));
@@ -245,8 +245,12 @@ TEST_F(ScanWindowApiTest, TheHostMayEndTheCoreOrDestroyTheWindowInsideAnyMessage
       ASSERT_TRUE(Init(10));
       ASSERT_TRUE(Open(&record, 1));
       const QPointer<QWidget> window = Window();
+      m_script->videoVisible = true;
       ScanActingAt(at, [&] { delete window.data(); });
+      m_script->videoVisible = false;
       EXPECT_TRUE(window.isNull());
+      EXPECT_EQ(m_script->CallsOf("UnlockVideoSetup").size(), m_script->CallsOf("LockVideoSetup").size())
+          << "the video-settings window is not left locked";
       ASSERT_TRUE(Open(&record, 1)) << "the command opens the next window";
       ASSERT_TRUE(QV_BeginAcquisition());
       Deliver(Pose(), acqtest::LineWords({{40, 3200}}));
