@@ -51,7 +51,12 @@ void CQV_DialogViewPositioning::DrawAdded(CQV_StripeXYZGI& item) {
   glDisable(GL_LIGHTING);
   if (m_pBoundingBox != nullptr) CentreOnBox(*m_pGL, *m_pBoundingBox);
   if (m_pLastAdded != nullptr) m_pLastAdded->DrawShown(kRed);
+  // The new line may lie exactly on the one just redrawn red (the scanning
+  // window adds each line to both lists): at equal depth the white wins.
+  glPushAttrib(GL_DEPTH_BUFFER_BIT);
+  glDepthFunc(GL_LEQUAL);
   item.DrawShown(kWhite);
+  glPopAttrib();
   glEnable(GL_LIGHTING);
   m_pGL->EndScene();
   m_pLastAdded = &item;

@@ -33,23 +33,13 @@ std::vector<CQV_Point> Row(double y, int half, double step = 1.0, double z = 0.0
   return points;
 }
 
-using PixelTest = bool (*)(QRgb);
+using uitest::HasPixelNear;
+using uitest::IsRed;
+using uitest::IsWhite;
+using uitest::PixelTest;
 
-bool IsWhite(QRgb pixel) { return (pixel & 0xFFFFFF) == 0xFFFFFF; }
-bool IsRed(QRgb pixel) { return (pixel & 0xFFFFFF) == 0xFF0000; }
 // Red darkened by the black fog.
 bool IsFoggedRed(QRgb pixel) { return qRed(pixel) > 40 && qGreen(pixel) == 0 && qBlue(pixel) == 0; }
-
-// Whether a pixel of the 3 x 3 around p passes the test.
-bool HasPixelNear(const QImage& picture, QPoint p, PixelTest test) {
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      const QPoint q = p + QPoint(dx, dy);
-      if (picture.valid(q) && test(picture.pixel(q))) return true;
-    }
-  }
-  return false;
-}
 
 // A widget that records the keys it receives (the scanning window).
 class KeyRecorder : public QWidget {
@@ -84,9 +74,7 @@ class PositioningViewTest : public ::testing::Test {
   QPoint PixelOf(const CQV_Point& point) { return *m_view->GetGL()->GetViewTransform().Pixel(point); }
   // The share of the points whose pixel (or a neighbour) passes the test.
   double Share(const QImage& frame, const std::vector<CQV_Point>& points, PixelTest test) {
-    int hits = 0;
-    for (const CQV_Point& point : points) hits += HasPixelNear(frame, PixelOf(point), test) ? 1 : 0;
-    return static_cast<double>(hits) / static_cast<double>(points.size());
+    return uitest::ShareOfPoints(frame, m_view->GetGL()->GetViewTransform(), points, test);
   }
 
   CQV_ConfigSettings m_saved;

@@ -31,6 +31,7 @@
 #include "DynamicLibrary.h"
 #include "NamedSettings.h"
 #include "Registry.h"
+#include "TestOutput.h"
 #include "ViewPicture.h"
 #include "ViewTestHost.h"
 #include "WindowTest.h"
@@ -397,6 +398,32 @@ TEST_F(ScanWindowTest, TheWindowKeepsItsMinimumAndTheAxesPanelWidensIt) {
   QApplication::processEvents();
   EXPECT_EQ(dialog->width(), 500);
   EXPECT_EQ(window.GetItemText(W::IDC_AXES), L"Axes >>");
+}
+
+TEST_F(ScanWindowTest, TheNewestLineShowsWhiteAndThePreviousOnesRed) {
+  W& window = Open();
+  uitest::Click(window, W::IDC_RECORD);
+  // Each line goes to both lists of the view, drawn at once: the copy in
+  // list 1 covers the one in list 0 at the same depth.
+  for (int i = 0; i < 4; ++i) Deliver(Pose::RotZ(0.0, 0.0, 0.0, i * 2.0), 20);
+  CQV_DialogViewPositioning& view = *window.GetView();
+  ASSERT_EQ(view.GetStripeCount(0), 4);
+  ASSERT_EQ(view.GetStripeCount(1), 4);
+  const QImage frame = view.GetGL()->GetFrame();
+  uitest::SavePicture(frame, "scanning_window_newest_line");
+  const auto share = [&](int line, uitest::PixelTest test) {
+    const CQV_ListPoint& points = view.GetStripe(0, line)->m_points;
+    std::vector<CQV_Point> shown;
+    for (int i = 0; i < points.GetSize(); ++i) shown.push_back(points[i]);
+    return uitest::ShareOfPoints(frame, view.GetGL()->GetViewTransform(), shown, test);
+  };
+  EXPECT_GE(share(3, uitest::IsWhite), 0.95) << "the newest line";
+  // The first line is left out: the axis trihedron, drawn at its centre
+  // with every line, covers some of its points.
+  for (int line : {1, 2}) {
+    EXPECT_GE(share(line, uitest::IsRed), 0.95) << line;
+    EXPECT_LE(share(line, uitest::IsWhite), 0.05) << line;
+  }
 }
 
 TEST_F(ScanWindowTest, ScreenshotOfAScan) {
