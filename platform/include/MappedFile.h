@@ -18,8 +18,10 @@ class MappedFile {
   // without a page fault per page; a read-write copy is written back by
   // Flush and Close once MutableData has handed it out. CopyWhenSmall
   // copies files of at most kSmallFileSize bytes (whose mapping would cost
-  // more than the copy) and maps larger ones.
-  enum Strategy { MapWhenPossible, CopyIntoMemory, CopyWhenSmall };
+  // more than the copy) and maps larger ones. MapPopulated maps with every
+  // page of the file in place at once (no fault per page as the bytes are
+  // read, and no copy of them).
+  enum Strategy { MapWhenPossible, CopyIntoMemory, CopyWhenSmall, MapPopulated };
   static constexpr std::uint64_t kSmallFileSize = 1u << 20;
 
   MappedFile() = default;

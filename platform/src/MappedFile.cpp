@@ -61,10 +61,12 @@ bool MappedFile::Open(const std::string& path, Access access, Strategy strategy)
     return Fail("cannot map");
   }
   m_size = static_cast<std::uint64_t>(st.st_size);
-  const bool map = strategy == MapWhenPossible || (strategy == CopyWhenSmall && m_size > kSmallFileSize);
+  const bool map = strategy == MapWhenPossible || strategy == MapPopulated ||
+                   (strategy == CopyWhenSmall && m_size > kSmallFileSize);
   if (m_size != 0 && map) {
     const int protection = PROT_READ | (access == ReadWrite ? PROT_WRITE : 0);
-    void* map = ::mmap(nullptr, static_cast<std::size_t>(m_size), protection, MAP_SHARED, m_fd, 0);
+    const int flags = MAP_SHARED | (strategy == MapPopulated ? MAP_POPULATE : 0);
+    void* map = ::mmap(nullptr, static_cast<std::size_t>(m_size), protection, flags, m_fd, 0);
     if (map != MAP_FAILED) {
       m_map = map;
       return true;

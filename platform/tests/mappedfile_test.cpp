@@ -14,7 +14,11 @@ using namespace platform;
 namespace {
 
 const MappedFile::Strategy kStrategies[] = {MappedFile::MapWhenPossible, MappedFile::CopyIntoMemory,
-                                            MappedFile::CopyWhenSmall};
+                                            MappedFile::CopyWhenSmall, MappedFile::MapPopulated};
+
+bool Maps(MappedFile::Strategy strategy) {
+  return strategy == MappedFile::MapWhenPossible || strategy == MappedFile::MapPopulated;
+}
 
 }  // namespace
 
@@ -25,7 +29,7 @@ TEST(MappedFile, ReadsAreBoundsChecked) {
     SCOPED_TRACE(strategy);
     MappedFile file;
     ASSERT_TRUE(file.Open(path, MappedFile::ReadOnly, strategy));
-    EXPECT_EQ(file.IsMapped(), strategy == MappedFile::MapWhenPossible);
+    EXPECT_EQ(file.IsMapped(), Maps(strategy));
     EXPECT_EQ(file.Size(), 10u);
     EXPECT_EQ(file.MutableData(), nullptr);
     ASSERT_NE(file.Data(), nullptr);

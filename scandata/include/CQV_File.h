@@ -6,8 +6,8 @@
 // CQV_File keeps what every scan file has (name, comment, 128-byte info
 // block, colour, reference frame, display record, stripes, progress sink),
 // reads the blocks and hands each to the handler of its type. Reading goes
-// through a view of the whole file (read in at once, and written back when
-// its points are rewritten in place), or through the file itself for the
+// through a view of the whole file (mapped with every page in place at
+// once; points rewritten in place reach the file), or through the file itself for the
 // kinds that open without a view. Writing goes to a new file beside the target that takes
 // the target's place only when it is closed after complete success: a
 // failed or abandoned write leaves the previous file as it was.

@@ -62,9 +62,9 @@ bool CQV_File::OpenFile(unsigned flags, int callerValue) {
     m_writer = std::move(writer);
     return true;
   }
-  // The whole file is read in at once: a mapping would fault its pages in
-  // one by one as the blocks are read.
-  if (!m_view.Open(GetPath(), platform::MappedFile::ReadWrite, platform::MappedFile::CopyIntoMemory))
+  // The whole file mapped with its pages in place at once: neither a fault
+  // per page as the blocks are read nor a copy of the bytes.
+  if (!m_view.Open(GetPath(), platform::MappedFile::ReadWrite, platform::MappedFile::MapPopulated))
     return ReportOpenFailure(m_view.Error());
   m_mappedLength = m_view.Size();
   Signature signature;
