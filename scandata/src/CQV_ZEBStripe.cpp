@@ -19,6 +19,22 @@ void ZEBPointRecords::Build(std::vector<std::unique_ptr<CQV_Point>>& points) con
   }
 }
 
+namespace {
+
+// x, y, z of n records (n > 0) into out, 3 floats each, without a test per
+// record. Each record but the last moves as one 16-byte copy: its floats
+// and 4 bytes beyond them, which the next record's floats overwrite. The
+// last moves alone, so that nothing is read past the records.
+void CopyRecordFloats(const std::uint8_t* records, std::size_t n, float* out) {
+  constexpr std::size_t kWide = 16;
+  static_assert(kWide >= 3 * sizeof(float) && kWide <= 3 * sizeof(float) + CQV_ZEBFile::kPointRecordSize);
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    std::memcpy(out + 3 * i, records + CQV_ZEBFile::kPointRecordSize * i, kWide);
+  std::memcpy(out + 3 * (n - 1), records + CQV_ZEBFile::kPointRecordSize * (n - 1), 3 * sizeof(float));
+}
+
+}  // namespace
+
 CQV_ZEBStripe::CQV_ZEBStripe(CQV_ZEBFile* file, std::int64_t payloadOffset, int pointCount, int index)
     : CQV_Stripe(file, payloadOffset, pointCount, index) {}
 
@@ -110,11 +126,7 @@ int CQV_ZEBStripe::GetPointsFloat(const float*& out) {
   if (buffer.size() < 3 * n) buffer.resize(3 * (n + 50));
   int count = 0;
   if (m_file->GetDrawingParameters().SmoothCamera == 0) {
-    // Every point: x, y, z of each record, without a test per record.
-    const std::uint8_t* record = records.data();
-    float* xyz = buffer.data();
-    for (std::size_t i = 0; i < n; ++i, record += CQV_ZEBFile::kPointRecordSize, xyz += 3)
-      std::memcpy(xyz, record, 3 * sizeof(float));
+    CopyRecordFloats(records.data(), n, buffer.data());
     count = static_cast<int>(n);
   } else {
     for (std::size_t at = 0; at < records.size(); at += CQV_ZEBFile::kPointRecordSize) {

@@ -495,6 +495,26 @@ TEST(TazReadTest, AnnouncedStripesDoNotDriveAllocation) {
   EXPECT_NE(fewer->GetListStripe()->GetAt(1), nullptr);
 }
 
+// Every float of every record, exactly, for stripes of one, two and more
+// points, the last stripe's records ending the file.
+TEST(TazReadTest, PointsAsFloatsAreTheRecordsFloats) {
+  TempFolder folder;
+  const std::vector<int> counts = {1, 2, 5, 1};
+  const auto file = ReadTaz(folder.Put("floats.taz", Text(TazImage(counts))));
+  ASSERT_EQ(file->GetListStripe()->GetSize(), static_cast<int>(counts.size()));
+  for (std::size_t s = 0; s < counts.size(); ++s) {
+    SCOPED_TRACE(s);
+    const float* floats = nullptr;
+    ASSERT_EQ(file->GetListStripe()->GetAt(static_cast<int>(s))->GetPointsFloat(floats), counts[s]);
+    const std::vector<Record> records = Line(counts[s], static_cast<float>(s));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(floats[3 * i], records[i].x);
+      EXPECT_EQ(floats[3 * i + 1], records[i].y);
+      EXPECT_EQ(floats[3 * i + 2], records[i].z);
+    }
+  }
+}
+
 TEST(TazReadTest, SmoothCameraKeepsPointsWithItsBits) {
   TempFolder folder;
   const auto file = ReadTaz(folder.Put("flags.taz", Text(TazImage({8}))));
