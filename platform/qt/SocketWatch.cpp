@@ -261,15 +261,24 @@ bool SocketWatch::SendWhole(const void* data, std::size_t length) {
   else m_lastError = 0;
   if (m_lastError != 0) return false;
   if (length == 0) return true;
-  const bool idle = m_queue.empty();
   const char* bytes = static_cast<const char*>(data);
+  if (m_queue.empty()) {
+    // An idle queue: the socket takes what it can straight from the caller's
+    // bytes, and only the rest is copied into the queue.
+    const ssize_t sent = SendOnce(bytes, length, 0);
+    if (sent < 0 && m_lastError != WSAEWOULDBLOCK) {
+      m_sendError = m_lastError;
+      return false;
+    }
+    const std::size_t taken = sent > 0 ? static_cast<std::size_t>(sent) : 0;
+    if (taken == length) return true;
+    bytes += taken;
+    length -= taken;
+  }
+  // The rest drains when the socket is writable.
   m_queue.emplace_back(bytes, bytes + length);
   m_queuedBytes += length;
-  // A waiting queue drains when the socket is writable; an idle one starts now.
-  if (idle) Flush();
-  if (m_sendError == 0) return true;
-  m_lastError = m_sendError;
-  return false;
+  return true;
 }
 
 void SocketWatch::Flush() {

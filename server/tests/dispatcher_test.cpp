@@ -208,6 +208,42 @@ TEST_F(DispatcherTest, HostRoundOfMachineType10ThroughFramesAgainstTruth) {
   QV_SetSphereCenter(0, 0, 0);
 }
 
+TEST_F(DispatcherTest, AFullLineIsAnsweredWithEveryPointInOrder) {
+  // One point in each of the 480 image rows: the longest line a reply of
+  // request 33 carries, [33][1][0][queued][count], the points, the pose.
+  ASSERT_EQ(InitXelto(10)[1], 1);
+  const Pose positioning = Pose::RotX(0.3, 1.0, 2.0, 3.0);
+  FrameWriter init(QV_SOCKET_INITACQUISITION);
+  init.U8(0).U8(60).F32(0.0f).Doubles(positioning.m, 16).U32(1);
+  ASSERT_EQ(ReplyOf(init), (Bytes{QV_SOCKET_INITACQUISITION, 1, 0}));
+  FrameWriter begin(QV_SOCKET_BEGINACQUISITION);
+  ASSERT_EQ(ReplyOf(begin), (Bytes{QV_SOCKET_BEGINACQUISITION, 1, 0}));
+  std::vector<std::pair<int, int>> image;
+  for (int row = 0; row < acqtest::kRows; ++row) image.emplace_back(row, 32 * (20 + row) + row % 32);
+  const std::vector<std::uint16_t> words = acqtest::LineWords(image);
+  m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
+  const Pose pose = Pose::RotZ(-0.7, 5.0, -40.0, 250.0);
+  FrameWriter position(QV_SOCKET_SETMACHINEPOSITION);
+  position.Doubles(pose.m, 16);
+  Execute(position);
+
+  FrameWriter fetch(QV_SOCKET_GETXYZLASERLINE);
+  const Bytes line = ReplyOf(fetch);
+  ASSERT_EQ(line.size(), 139u + 24u * image.size());
+  EXPECT_EQ(line.size() + QV_FRAME_HEADER_SIZE, 11663u);
+  EXPECT_EQ((Bytes{line[0], line[1], line[2]}), (Bytes{QV_SOCKET_GETXYZLASERLINE, 1, 0}));
+  EXPECT_EQ(U32At(line, 3), 1u);
+  EXPECT_EQ(U32At(line, 7), image.size());
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    const acqtest::Point3 truth =
+        acqtest::Truth(pose, positioning, float(image[i].first), float(image[i].second) / 32.0f);
+    EXPECT_NEAR(DoubleAt(line, 11 + 24 * i), truth.x, 1e-9) << "point " << i;
+    EXPECT_NEAR(DoubleAt(line, 19 + 24 * i), truth.y, 1e-9) << "point " << i;
+    EXPECT_NEAR(DoubleAt(line, 27 + 24 * i), truth.z, 1e-9) << "point " << i;
+  }
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(DoubleAt(line, 11 + 24 * image.size() + 8 * k), pose.m[k]);
+}
+
 TEST_F(DispatcherTest, CalibrationMatrixOfAPositionWithoutARecordIsZeros) {
   ASSERT_EQ(InitXelto(10)[1], 1);
   const Pose positioning = Pose::RotZ(0.7, 1, 2, 3);

@@ -25,8 +25,9 @@
 // SendWhole never blocks and never interleaves: it queues a frame whole
 // behind the frames still waiting and the queue drains as the peer takes it
 // (straight from the loop, whatever pump runs), so frames sent from nested
-// handlers arrive whole and in order. A frame's memory goes as soon as it is
-// sent.
+// handlers arrive whole and in order. With nothing waiting, the socket takes
+// what it can of a frame at once and only the rest is copied into the queue;
+// a queued frame's memory goes as soon as it is sent.
 #pragma once
 
 #include "MessageTarget.h"
@@ -68,8 +69,9 @@ class SocketWatch {
   ssize_t Receive(void* buffer, std::size_t length, int flags = 0);
   // One send call; WSAEWOULDBLOCK while frames of SendWhole still wait.
   ssize_t Send(const void* data, std::size_t length, int flags = 0);
-  // Queues the whole frame; false (nothing queued) when the socket is not
-  // connected, sending failed for good, or the queue would grow too large.
+  // Sends the whole frame, queueing what the socket cannot take now; false
+  // (nothing queued) when the socket is not connected, sending failed for
+  // good, or the queue would grow too large.
   bool SendWhole(const void* data, std::size_t length);
   std::size_t QueuedBytes() const { return m_queuedBytes; }
   // The accepted socket (non-blocking, closed on exec), or -1.
