@@ -97,7 +97,8 @@ void SyncDirectoryOf(const std::string& path) {
   ::close(fd);
 }
 
-constexpr std::size_t kWriteBuffer = 1 << 16;
+// What a whole-file read takes per read(2).
+constexpr std::size_t kReadChunk = 1 << 16;
 // What the atomic writer gathers before it writes: few system calls, and
 // blocks large enough for the page cache to take them in large pages.
 constexpr std::size_t kWriterBuffer = std::size_t{1} << 20;
@@ -213,7 +214,7 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std:
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   // Read to the end rather than trust the size: files in /proc report 0.
-  std::uint8_t chunk[kWriteBuffer];
+  std::uint8_t chunk[kReadChunk];
   int code = 0;
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);

@@ -122,7 +122,6 @@ bool CQV_CmdScan::DrawQueuedPair() {
 
 void CQV_CmdScan::DrawScanLine(std::span<const std::uint16_t> words, const CQV_Matrix& pose) {
   if (words.empty() || m_pScan == nullptr || !IsRecording()) return;
-  CQV_HOVStripe stripe(m_pScan.get(), words);
   if (!m_bFirstLine && !(m_LastDrawnPose.GetDistance(pose) > m_dPitch)) return;
   m_bFirstLine = false;
   m_LastDrawnPose = pose;
@@ -132,6 +131,8 @@ void CQV_CmdScan::DrawScanLine(std::span<const std::uint16_t> words, const CQV_M
                                : CQV_Matrix();
   CQV_DialogViewPositioning* view = m_pWindow->GetView();
   if (view == nullptr) return;
+  // The line's words are copied and counted only for a line that is drawn.
+  CQV_HOVStripe stripe(m_pScan.get(), words);
   const int before = view->GetStripeCount(0);
   view->AddStripe(stripe, pose, 0, index, true, false, 0.0);
   view->AddStripe(stripe, pose, 1, index, true, false, 0.0);
