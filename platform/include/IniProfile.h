@@ -7,13 +7,18 @@
 // (double or single) removed. A line whose first non-blank character is ';' is
 // a comment; a line "name" without '=' is a key without a value (listed, but
 // read as the default); keys before the first section are ignored; when a
-// section or a key appears twice the first one wins. LF and CRLF line ends
-// both read. Files are UTF-8, with or without a BOM, or UTF-16LE with a BOM;
-// bytes that are not valid UTF-8 read as Windows-1252. A missing or
+// section or a key appears twice the first one wins. A line ends at CRLF, LF
+// or a lone CR. Files are UTF-8, with or without a BOM, or UTF-16LE with a
+// BOM; bytes that are not valid UTF-8 read as Windows-1252. A missing or
 // unreadable file (or one above 16 MiB) answers the defaults.
 //
-// Writing keeps every other line as it is, along with the file's encoding and
-// line ends (a new file is UTF-8 with LF), and replaces the file atomically.
+// Writing keeps every other line as it is, along with the file's line ends
+// (a new file is UTF-8 with LF), and replaces the file atomically. The file
+// keeps its encoding whenever its bytes read back, under the detection
+// above, as the text written; otherwise the whole file turns UTF-8 with a
+// BOM. So a Windows-1252 file stays Windows-1252 unless a character does not
+// fit, or unless its bytes would pass for UTF-8 once its last byte that was
+// not valid UTF-8 is overwritten (they would read as other characters).
 #pragma once
 
 #include <memory>
@@ -63,8 +68,9 @@ int GetProfileInt(const std::string& path, std::wstring_view section, std::wstri
 // whole section is deleted (every section of that name). Deleting what is not
 // there changes nothing and succeeds. Fails, changing nothing, when the file
 // exists but cannot be read, when it cannot be written, and for names and
-// values that would read back as something else: a line break anywhere, an
-// empty key, a key with '=' or beginning with '[' or ';', a section with ']'.
+// values that would read back as something else: a line break anywhere, a
+// surrogate or a code beyond U+10FFFF, an empty key, a key with '=' or
+// beginning with '[' or ';', a section with ']'.
 bool WriteProfileString(const std::string& path, std::wstring_view section, std::optional<std::wstring_view> key,
                         std::optional<std::wstring_view> value);
 

@@ -26,7 +26,9 @@ std::wstring Utf16ToWide(std::u16string_view text);
 std::string WideToUtf16le(std::wstring_view text);
 std::wstring Utf16leToWide(const void* bytes, std::size_t byteCount);
 
-// Windows-1252 <-> wide. Characters the code page lacks become '?'.
+// Windows-1252 <-> wide. Characters the code page lacks become '?'. The
+// five unassigned bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D) read as the control
+// codes of the same value and are written back as those bytes.
 std::string WideToCp1252(std::wstring_view text);
 std::wstring Cp1252ToWide(std::string_view bytes);
 

@@ -31,10 +31,53 @@ struct IniLine {
   std::wstring_view m_value;  // trimmed value of a key line with '='
   bool m_hasValue = false;
   bool m_blank = false;
-  std::wstring_view m_ending;  // "\r\n", "\n" or "" (last line)
+  std::wstring_view m_ending;  // "\r\n", "\n", "\r" or "" (last line)
   std::size_t m_begin = 0;     // span in the text, line end included
   std::size_t m_end = 0;
 };
+
+struct DecodedText {
+  Encoding m_encoding = Encoding::Utf8;
+  std::wstring m_text;
+};
+
+// The text of a file's bytes: UTF-8 or UTF-16LE after their byte-order mark,
+// UTF-8 when the bytes are valid UTF-8, Windows-1252 otherwise.
+DecodedText Decode(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return {Encoding::Utf8Bom, Utf8ToWide(bytes.substr(3))};
+  if (bytes.substr(0, 2) == "\xFF\xFE") return {Encoding::Utf16le, Utf16leToWide(bytes.data() + 2, bytes.size() - 2)};
+  std::wstring text = Utf8ToWide(bytes);
+  if (WideToUtf8(text) == bytes) return {Encoding::Utf8, std::move(text)};
+  return {Encoding::Cp1252, Cp1252ToWide(bytes)};
+}
+
+std::string EncodeAs(Encoding encoding, std::wstring_view text) {
+  switch (encoding) {
+    case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + WideToUtf8(text);
+    case Encoding::Utf16le: return "\xFF\xFE" + WideToUtf16le(text);
+    case Encoding::Cp1252: return WideToCp1252(text);
+    case Encoding::Utf8: break;
+  }
+  return WideToUtf8(text);
+}
+
+// The bytes that read back as text: in the file's own encoding when they do
+// (a Windows-1252 file stays single-byte), else UTF-8 marked by its BOM. A
+// Windows-1252 file falls back when a character does not fit, or when its
+// bytes would pass for UTF-8 and read as other characters (its last byte
+// that was not valid UTF-8 has just been overwritten).
+std::string Encode(Encoding encoding, std::wstring_view text) {
+  std::string bytes = EncodeAs(encoding, text);
+  if (encoding == Encoding::Utf8Bom || Decode(bytes).m_text == text) return bytes;
+  return EncodeAs(Encoding::Utf8Bom, text);
+}
+
+// Length of the line end at text[i]: "\r\n", "\n" or a lone "\r"; 0 for none.
+std::size_t LineEndAt(std::wstring_view text, std::size_t i) {
+  if (text[i] == L'\n') return 1;
+  if (text[i] != L'\r') return 0;
+  return i + 1 < text.size() && text[i + 1] == L'\n' ? 2 : 1;
+}
 
 }  // namespace
 
@@ -54,11 +97,14 @@ class IniDocument {
 
   // The document of the bytes of a file.
   void LoadBytes(std::string_view bytes) {
-    Decode(bytes);
+    DecodedText decoded = Decode(bytes);
+    m_encoding = decoded.m_encoding;
+    m_text = std::move(decoded.m_text);
     Parse();
+    m_newline = NewlineOf(m_text);
   }
 
-  bool Save(const std::string& path) const { return WriteFileAtomically(path, Encode()); }
+  bool Save(const std::string& path) const { return WriteFileAtomically(path, Encode(m_encoding, m_text)); }
 
   const std::vector<IniLine>& Lines() const { return m_lines; }
 
@@ -93,6 +139,11 @@ class IniDocument {
     const std::size_t begin = first < m_lines.size() ? m_lines[first].m_begin : m_text.size();
     const std::size_t end = last > first ? m_lines[last - 1].m_end : begin;
     m_text.replace(begin, end - begin, text);
+    // An LF right after the lone CR that ends the line before would join the
+    // two into one CRLF, taking a line away: that LF starts a CRLF of its own.
+    if (begin > 0 && begin < m_text.size() && m_text[begin - 1] == L'\r' && m_text[begin] == L'\n') {
+      m_text.insert(begin, 1, L'\r');
+    }
     Parse();
   }
 
@@ -101,7 +152,7 @@ class IniDocument {
   void InsertLines(std::size_t index, std::wstring_view lines) {
     if (index >= m_lines.size()) {
       std::wstring text(lines);
-      if (!m_text.empty() && m_text.back() != L'\n') text.insert(0, m_newline);
+      if (!m_text.empty() && LineEndAt(m_text, m_text.size() - 1) == 0) text.insert(0, m_newline);
       Replace(m_lines.size(), m_lines.size(), text);
     } else {
       Replace(index, index, lines);
@@ -113,50 +164,24 @@ class IniDocument {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
-  void Decode(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-      m_encoding = Encoding::Utf8Bom;
-      m_text = Utf8ToWide(bytes.substr(3));
-    } else if (bytes.substr(0, 2) == "\xFF\xFE") {
-      m_encoding = Encoding::Utf16le;
-      m_text = Utf16leToWide(bytes.data() + 2, bytes.size() - 2);
-    } else {
-      m_text = Utf8ToWide(bytes);
-      m_encoding = Encoding::Utf8;
-      if (WideToUtf8(m_text) != bytes) {  // not valid UTF-8
-        m_encoding = Encoding::Cp1252;
-        m_text = Cp1252ToWide(bytes);
-      }
-    }
-    const std::size_t lf = m_text.find(L'\n');
-    if (lf != std::wstring::npos && lf > 0 && m_text[lf - 1] == L'\r') m_newline = L"\r\n";
-  }
-
-  std::string Encode() const {
-    switch (m_encoding) {
-      case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + WideToUtf8(m_text);
-      case Encoding::Utf16le: return "\xFF\xFE" + WideToUtf16le(m_text);
-      case Encoding::Cp1252: {
-        // Stays single-byte while every character fits; otherwise UTF-8 keeps them all.
-        std::string bytes = WideToCp1252(m_text);
-        if (Cp1252ToWide(bytes) == m_text) return bytes;
-        return WideToUtf8(m_text);
-      }
-      case Encoding::Utf8: break;
-    }
-    return WideToUtf8(m_text);
+  // The line end new lines take: that of the first line ended by an LF,
+  // else a lone CR when the lines end so, else LF.
+  static std::wstring NewlineOf(std::wstring_view text) {
+    const std::size_t lf = text.find(L'\n');
+    if (lf != std::wstring_view::npos) return lf > 0 && text[lf - 1] == L'\r' ? L"\r\n" : L"\n";
+    return text.find(L'\r') != std::wstring_view::npos ? L"\r" : L"\n";
   }
 
   void Parse() {
     m_lines.clear();
     bool inSection = false;
-    for (std::size_t begin = 0; begin < m_text.size();) {
-      std::size_t end = m_text.find(L'\n', begin);
-      end = (end == std::wstring::npos) ? m_text.size() : end + 1;
-      const std::wstring_view raw = std::wstring_view(m_text).substr(begin, end - begin);
-      IniLine line = Classify(raw, inSection);
-      if (raw.ends_with(L"\r\n")) line.m_ending = raw.substr(raw.size() - 2);
-      else if (raw.ends_with(L"\n")) line.m_ending = raw.substr(raw.size() - 1);
+    const std::wstring_view text(m_text);
+    for (std::size_t begin = 0; begin < text.size();) {
+      std::size_t endOfText = text.find_first_of(L"\r\n", begin);
+      if (endOfText == std::wstring_view::npos) endOfText = text.size();
+      const std::size_t end = endOfText == text.size() ? endOfText : endOfText + LineEndAt(text, endOfText);
+      IniLine line = Classify(text.substr(begin, endOfText - begin), inSection);
+      line.m_ending = text.substr(endOfText, end - endOfText);
       line.m_begin = begin;
       line.m_end = end;
       inSection = inSection || line.m_kind == IniLine::Section;
@@ -165,9 +190,10 @@ class IniDocument {
     }
   }
 
-  static IniLine Classify(std::wstring_view raw, bool inSection) {
+  // Classifies the text of a line, its line end left out.
+  static IniLine Classify(std::wstring_view lineText, bool inSection) {
     IniLine line;
-    const std::wstring_view text = Trim(raw.substr(0, raw.find(L'\n')));
+    const std::wstring_view text = Trim(lineText);
     line.m_blank = text.empty();
     if (text.empty() || text.front() == L';') return line;
     if (text.front() == L'[') {
@@ -204,19 +230,27 @@ std::wstring_view StripQuotes(std::wstring_view value) {
   return value;
 }
 
-bool HasLineBreak(std::wstring_view text) { return text.find_first_of(L"\r\n") != std::wstring_view::npos; }
+// A line break, or a character no file encoding carries (a surrogate or a
+// code beyond U+10FFFF would read back as U+FFFD).
+bool HasUnwritable(std::wstring_view text) {
+  for (const wchar_t c : text) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (c == L'\r' || c == L'\n' || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return true;
+  }
+  return false;
+}
 
 bool IsWritable(std::wstring_view section, std::optional<std::wstring_view> key,
                 std::optional<std::wstring_view> value) {
-  if (HasLineBreak(section) || section.find(L']') != std::wstring_view::npos) return false;
+  if (HasUnwritable(section) || section.find(L']') != std::wstring_view::npos) return false;
   if (key) {
     const std::wstring_view name = Trim(*key);
-    if (name.empty() || HasLineBreak(name) || name.find(L'=') != std::wstring_view::npos ||
+    if (name.empty() || HasUnwritable(name) || name.find(L'=') != std::wstring_view::npos ||
         name.front() == L'[' || name.front() == L';') {
       return false;
     }
   }
-  return !(value && HasLineBreak(*value));
+  return !(value && HasUnwritable(*value));
 }
 
 bool DeleteSection(IniDocument& doc, std::wstring_view section) {

@@ -193,7 +193,9 @@ std::string WideToCp1252(std::wstring_view text) {
   for (wchar_t w : text) {
     const auto c = static_cast<char32_t>(w);
     char byte = '?';
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+    // The five unassigned bytes decode to the control codes of their value
+    // and encode back to themselves.
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (c < 0xA0 && kCp1252High[c - 0x80] == 0)) {
       byte = static_cast<char>(c);
     } else {
       for (int k = 0; k < 32; ++k)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
@@ -136,10 +138,142 @@ TEST(IniProfile, Encodings) {
     ASSERT_TRUE(WriteProfileString(path, L"S\u00e9", L"k", L"th\u00e9"));
     EXPECT_EQ(TempFolder::Contents(path), c.encode(after));
   }
-  // A single-byte file turns UTF-8 when a character does not fit, losing nothing.
+  // A single-byte file turns UTF-8 with a BOM when a character does not fit, losing nothing.
   const std::string path = folder / "cp1252";
   ASSERT_TRUE(WriteProfileString(path, L"S\u00e9", L"j", L"\u65e5\u672c"));
-  EXPECT_EQ(TempFolder::Contents(path), WideToUtf8(after + L"j=\u65e5\u672c\r\n"));
+  EXPECT_EQ(TempFolder::Contents(path), "\xEF\xBB\xBF" + WideToUtf8(after + L"j=\u65e5\u672c\r\n"));
+  EXPECT_EQ(GetSectionNames(path), std::vector<std::wstring>{L"S\u00e9"});  // the BOM is no part of the first line
+}
+
+namespace {
+
+// How a file reads: each section with each of its keys and the value read.
+using Reading = std::vector<std::pair<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>>>;
+
+Reading ReadAll(const std::string& path) {
+  Reading reading;
+  for (const std::wstring& section : GetSectionNames(path)) {
+    auto& keys = reading.emplace_back(section, std::vector<std::pair<std::wstring, std::wstring>>{}).second;
+    for (const std::wstring& key : GetKeyNames(path, section)) {
+      keys.emplace_back(key, GetProfileString(path, section, key, L"<none>"));
+    }
+  }
+  return reading;
+}
+
+// The reading with key of section set to value (key and section appended when new).
+Reading WithValue(Reading reading, std::wstring_view section, std::wstring_view key, std::wstring_view value) {
+  auto found = std::find_if(reading.begin(), reading.end(), [&](const auto& s) { return EqualsNoCase(s.first, section); });
+  if (found == reading.end()) found = reading.insert(found, {std::wstring(section), {}});
+  auto& keys = found->second;
+  auto entry = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return EqualsNoCase(k.first, key); });
+  if (entry == keys.end()) keys.emplace_back(key, value);
+  else entry->second = value;
+  return reading;
+}
+
+// Writes key = value and checks the bytes written, that the value reads back
+// and that everything else reads as before.
+void ExpectWrite(const std::string& path, std::wstring_view section, std::wstring_view key, std::wstring_view value,
+                 const std::string& expectedBytes) {
+  const Reading before = ReadAll(path);
+  ASSERT_TRUE(WriteProfileString(path, section, key, value));
+  EXPECT_EQ(TempFolder::Contents(path), expectedBytes);
+  EXPECT_EQ(GetProfileString(path, section, key, L"<none>"), value);
+  EXPECT_EQ(ReadAll(path), WithValue(before, section, key, value));
+}
+
+// A file, the key written to it and the bytes expected after.
+struct WriteCase {
+  const char* name;
+  std::string before;
+  const wchar_t* section;
+  const wchar_t* key;
+  const wchar_t* value;
+  std::string after;
+};
+
+void ExpectWrite(const std::string& path, const WriteCase& c) {
+  SCOPED_TRACE(c.name);
+  ExpectWrite(path, c.section, c.key, c.value, c.after);
+}
+
+// The text with the first occurrence of from replaced.
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+}  // namespace
+
+// Settings files written on Windows: they stay Windows-1252 while their bytes
+// read back as the same text, and turn UTF-8 with a BOM only when they would
+// not (a character the code page lacks, or bytes that would pass for UTF-8).
+TEST(IniProfile, Windows1252FilesReadTheSameAfterAWrite) {
+  TempFolder folder;
+  const std::string accented = "[R\xE9glage]\r\nCam\xE9ra=T\xEAte\r\n\xC9" "chelle=\xBD\r\n\r\n[Autre]\r\nA=\xE0\r\n";
+  const WriteCase cases[] = {
+      {"new key in an accented section", accented, L"R\u00c9GLAGE", L"Vitesse", L"\u00e9lev\u00e9e",
+       "[R\xE9glage]\r\nCam\xE9ra=T\xEAte\r\n\xC9" "chelle=\xBD\r\nVitesse=\xE9lev\xE9" "e\r\n\r\n[Autre]\r\nA=\xE0\r\n"},
+      {"accented key and value replaced", accented, L"r\u00e9glage", L"CAM\u00c9RA", L"Fa\u00e7ade \u20ac",
+       "[R\xE9glage]\r\nCam\xE9ra=Fa\xE7" "ade \x80\r\n\xC9" "chelle=\xBD\r\n\r\n[Autre]\r\nA=\xE0\r\n"},
+      {"stray byte replaced, accents left", accented, L"R\u00e9glage", L"\u00c9chelle", L"2",
+       "[R\xE9glage]\r\nCam\xE9ra=T\xEAte\r\n\xC9" "chelle=2\r\n\r\n[Autre]\r\nA=\xE0\r\n"},
+      {"stray byte replaced, the rest would pass for UTF-8", "[f\xD9\x91" "e]\r\nK=\xC3\xA9\r\nStray=\xBD\r\n", L"f\u00d9\u2018e",
+       L"Stray", L"ok", "\xEF\xBB\xBF" + WideToUtf8(L"[f\u00d9\u2018e]\r\nK=\u00c3\u00a9\r\nStray=ok\r\n")},
+      {"stray byte replaced, the rest plain ASCII", "[S]\r\nk=\xBD\r\nj=1\r\n", L"S", L"k", L"v", "[S]\r\nk=v\r\nj=1\r\n"},
+      {"a character the code page lacks", accented, L"Autre", L"B", L"\u65e5\u672c",
+       "\xEF\xBB\xBF" + WideToUtf8(L"[R\u00e9glage]\r\nCam\u00e9ra=T\u00eate\r\n\u00c9chelle=\u00bd\r\n\r\n[Autre]\r\n"
+                                 L"A=\u00e0\r\nB=\u65e5\u672c\r\n")},
+      {"unassigned byte kept", "[S]\r\nu=\x81\x8D\r\nk=\xE9\r\n", L"S", L"k", L"\u00e8", "[S]\r\nu=\x81\x8D\r\nk=\xE8\r\n"},
+  };
+  for (const WriteCase& c : cases) ExpectWrite(folder.Put("REGLAGE.INI", c.before), c);
+}
+
+// The file a fuzzer found: the value held the only bytes that were not valid
+// UTF-8, so writing it left bytes that read as other names under UTF-8.
+TEST(IniProfile, WriteOfTheOnlyStrayByteKeepsTheNames) {
+  TempFolder folder;
+  const std::string input(
+      "\0\0u\r\n[f\xD9\x91" "e]\r\x05\nF\n\xEF\xBF\xBD\0\xEF\xBF\xBD\"\xEF\xBF\xBD\n"
+      "FuzzKey=\xBD\0\xEF\xBF\xBD\"\xEF" "f\0vu\xFF l\ra# l",
+      55);
+  const std::string path = folder.Put("fuzz.ini", input);
+  const std::wstring section = L"f\u00d9\u2018e";
+  ASSERT_EQ(GetSectionNames(path), std::vector<std::wstring>{section});
+  const std::string kept = input.substr(0, input.find("FuzzKey="));
+  ExpectWrite(path, section, L"FuzzKey", L"fuzz value",
+              "\xEF\xBB\xBF" + WideToUtf8(Cp1252ToWide(kept) + L"FuzzKey=fuzz value\ra# l"));
+  EXPECT_EQ(GetKeyNames(path, section),
+            (std::vector<std::wstring>{L"\x05", L"F", Cp1252ToWide(std::string("\xEF\xBF\xBD\0\xEF\xBF\xBD\"\xEF\xBF\xBD", 11)),
+                                       L"FuzzKey", L"a# l"}));
+}
+
+// Lines the reader takes no value from, lines ended by a lone CR and lines
+// holding NUL keep their bytes when another key is written.
+TEST(IniProfile, WritesKeepEveryOtherLine) {
+  TempFolder folder;
+  const std::string body(
+      "\0lead\r\n"   // before any section, with a NUL
+      "[S]\r"         // lone CR
+      "a=1\r"
+      "n=x\0y\r\n"    // NUL inside a value
+      "; note\r\n"
+      "=orphan\r\n"   // no name: neither key nor section
+      "[Broken\r\n"   // no closing bracket
+      "b=2\r"
+      "c=3",
+      55);
+  const WriteCase cases[] = {
+      {"key ended by a lone CR", body, L"S", L"a", L"10", Replaced(body, "a=1\r", "a=10\r")},
+      {"key holding NUL", body, L"S", L"n", L"z", Replaced(body, std::string("n=x\0y", 5), "n=z")},
+      {"new key after an unterminated line", body, L"S", L"d", L"4", body + "\r\nd=4\r\n"},
+      {"new section after a lone CR, CR file", "[S]\rk=v\r", L"T", L"x", L"1", "[S]\rk=v\r\r[T]\rx=1\r"},
+      {"new section after a lone CR, LF file", "[S]\nk=v\r", L"T", L"x", L"1", "[S]\nk=v\r\r\n[T]\nx=1\n"},
+  };
+  for (const WriteCase& c : cases) ExpectWrite(folder.Put("QVSimu.ini", c.before), c);
+  const std::string path = folder.Put("QVSimu.ini", body);
+  EXPECT_EQ(GetProfileString(path, L"S", L"n", L""), std::wstring(L"x\0y", 3));
+  EXPECT_EQ(GetProfileString(path, L"S", L"b", L""), L"2");  // the line after a lone CR is a line of its own
 }
 
 TEST(IniProfile, WritesEditInPlace) {
@@ -212,6 +346,9 @@ TEST(IniProfile, RefusedWritesChangeNothing) {
   const Case cases[] = {
       {L"S", L"k", L"v\r\n[Injected]\r\nx=1"}, {L"S]x", L"k", L"v"}, {L"S\n", L"k", L"v"}, {L"S", L"a=b", L"v"},
       {L"S", L"[T]", L"v"},                    {L"S", L";k", L"v"},  {L"S", L"  ", L"v"},  {L"S", L"k\n", L"v"},
+      {L"S", L"k", L"a\rb"},                   // a lone CR ends a line too
+      {L"S", L"k", L"\xD800"},                 // no encoding carries a surrogate
+      {L"S\xDFFF", L"k", L"v"},               {L"S", L"k\x110000", L"v"},
   };
   for (const Case& c : cases) EXPECT_FALSE(WriteProfileString(path, c.section, c.key, c.value));
   EXPECT_EQ(TempFolder::Contents(path), "[S]\nk=v\n");

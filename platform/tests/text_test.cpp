@@ -29,6 +29,11 @@ TEST(Text, Utf16LittleEndian) {
 TEST(Text, Windows1252) {
   EXPECT_EQ(Cp1252ToWide("\x80\xe9\x81"), L"\u20ac\u00e9\u0081");
   EXPECT_EQ(WideToCp1252(L"\u20ac\u00e9\u65e5"), "\x80\xe9?");
+  // Every byte reads back as itself, the unassigned ones included.
+  std::string everyByte;
+  for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
+  EXPECT_EQ(WideToCp1252(Cp1252ToWide(everyByte)), everyByte);
+  EXPECT_EQ(WideToCp1252(L"\u0080\u009f"), "??");  // assigned bytes do not carry these codes
 }
 
 TEST(Text, PrefixesCutAtCharacterBoundaries) {
