@@ -134,7 +134,8 @@ bool SphereLineLength(const std::uint8_t* payload, std::size_t length) {
   return length == QV_REQUEST_SPHERELINE_HEADER_SIZE + std::uint64_t{QV_WIRE_POINT_SIZE} * count;
 }
 
-static_assert(WaitsForAPerson(QV_SOCKET_OPENDRAWINGPARAMETERSWINDOW) && WaitsForAPerson(QV_SOCKET_HL_OPTIONS));
+static_assert(WaitsForAPerson(QV_SOCKET_OPENDRAWINGPARAMETERSWINDOW) && WaitsForAPerson(QV_SOCKET_OPENSCANNERPROPERTIESWINDOW) &&
+              WaitsForAPerson(QV_SOCKET_HL_OPTIONS));
 
 }  // namespace
 

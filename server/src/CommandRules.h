@@ -19,10 +19,11 @@ bool IsRequest(std::uint8_t id);
 bool AcceptsPayloadLength(const std::uint8_t* payload, std::size_t length);
 
 // True for the requests whose core call runs a modal window until a person
-// closes it (the drawing parameters, the high-level options): the server
-// answers them only then. Programs that send requests with nobody at the
-// server's screen (fuzzing, random frames) leave them out.
-constexpr bool WaitsForAPerson(std::uint8_t id) { return id == 22 || id == 104; }
+// closes it (the drawing parameters, the scanner's properties, the
+// high-level options): the server answers them only then. Programs that
+// send requests with nobody at the server's screen (fuzzing, random frames)
+// leave them out.
+constexpr bool WaitsForAPerson(std::uint8_t id) { return id == 22 || id == 47 || id == 104; }
 
 // Payload lengths of the tails of ids 24 and 58 after their records
 // (XeltoProtocol.h): t, t + 1, ... in the order the fields are added.

@@ -93,13 +93,15 @@ void CCommandDispatcher::SetVideoSettingByName(const WireReader& request) {
   ReplyStandard(QV_SOCKET_SETVIDEOSETTINGBYNAME, QV_SetVideoSettingByName(name.c_str()) != 0);
 }
 
+// 18 and 19 carry a bool: on only when the byte is 1.
 void CCommandDispatcher::SetLaserPermanent(const WireReader& request) {
-  std::printf("Laser permanent ? %d\n", int{request.U8(1)});
-  ReplyStandard(QV_SOCKET_SETLASERPERMANENT, QV_SetLaserPermanent(request.U8(1)) != 0);
+  const bool on = request.Bool(1);
+  std::printf("Laser permanent ? %d\n", on ? 1 : 0);
+  ReplyStandard(QV_SOCKET_SETLASERPERMANENT, QV_SetLaserPermanent(on ? 1 : 0) != 0);
 }
 
 void CCommandDispatcher::SetBlueLED(const WireReader& request) {
-  ReplyStandard(QV_SOCKET_SETBLUELED, QV_SetBlueLED(request.U8(1)) != 0);
+  ReplyStandard(QV_SOCKET_SETBLUELED, QV_SetBlueLED(request.Bool(1) ? 1 : 0) != 0);
 }
 
 void CCommandDispatcher::SetHardwareFilter(const WireReader& request) {

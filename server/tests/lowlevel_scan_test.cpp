@@ -6,14 +6,9 @@
 // same spots for every line; each point is checked against the demo camera's
 // image of its spot moved by the pose the host gave, computed without the kit.
 #include "ServerTestSupport.h"
+#include "SimulatedUnitWorld.h"
 
-#include "DemoCalibration.h"
-#include "EcuSimulator.h"
-#include "Files.h"
 #include "LineRenderer.h"
-#include "RegistrySettings.h"
-#include "TempRegistry.h"
-#include "Text.h"
 #include "XeltoCore.h"
 
 #include <gtest/gtest.h>
@@ -56,27 +51,13 @@ FetchedLine Decode(const Bytes& reply) {
 class LowLevelScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::filesystem::path hardware = m_registry.Folder() / "hardware";
-    const std::vector<std::uint8_t> calibration = DemoCalibrationFile();
-    std::string error;
-    ASSERT_TRUE(platform::MakeDirectories((hardware / "Calibration").string(), &error)) << error;
-    ASSERT_TRUE(platform::WriteFileAtomically((hardware / "Calibration" / DemoWorld_kCalibration).string(),
-                                              calibration.data(), calibration.size(), &error))
-        << error;
     m_scene.scene.spheres.push_back(CQV_Sphere(CQV_Point(0.0, 117.5, 0.0), 12.5));
     m_scene.scene.planes.push_back(CQV_Plane(CQV_Point(0.0, 130.0, 0.0), CQV_Vector(0.0, -1.0, 0.0)));
-    m_unit.SetScene(m_scene);  // no sweep: the counters stay at 0
-    m_unit.SetImageToPlane(&DemoCameraPoint);
-    m_unit.SetCounterKinematics([](const std::array<double, 6>&) { return CQV_Matrix(); });
-    ASSERT_TRUE(m_unit.Start(&error)) << error;
-    ASSERT_TRUE(SetConfigString(L"HardWarePath", platform::Utf8ToWide(hardware.string())));
-    ASSERT_TRUE(SetConfigString(L"Sensor", L"TDV"));
-    ASSERT_TRUE(SetConfigString(L"EcuAddress", L"127.0.0.1"));
-    ASSERT_TRUE(SetConfigDword(L"EcuPort", m_unit.Port()));
+    std::string error;
+    ASSERT_TRUE(m_world.Start(m_scene, error)) << error;  // no sweep: the counters stay at 0
     ASSERT_TRUE(m_server.Start({"Port0"})) << m_server.Error() << "\n" << m_server.Output();
     ASSERT_TRUE(m_client.Connect(m_server.Port()));
   }
-  void TearDown() override { m_unit.Stop(); }
 
   // The spots the unit sends for the scanner standing at the identity: row
   // -> column in pixels (the rows the kit decodes: all but the last row,
@@ -91,17 +72,15 @@ class LowLevelScanTest : public ::testing::Test {
     return spots;
   }
 
-  static constexpr const char* DemoWorld_kCalibration = "demo.cal";
-  TempRegistry m_registry;
   ecusim::SceneDescription m_scene;
-  ecusim::EcuSimulator m_unit;
+  SimulatedUnitWorld m_world;
   ServerProcess m_server;
   FrameClient m_client;
 };
 
 TEST_F(LowLevelScanTest, PointsAreTheCameraImagesOfTheSpotsMovedByTheHostsPoses) {
   FrameWriter init(QV_SOCKET_INITXELTO);
-  init.U8(10).U32(0).Text(DemoWorld_kCalibration).Text("US");
+  init.U8(10).U32(0).Text(SimulatedUnitWorld::kCalibration).Text("US");
   std::optional<Bytes> reply = m_client.Request(init, kWaitMs);
   ASSERT_TRUE(reply.has_value());
   ASSERT_EQ((*reply)[1], 1) << "error " << int((*reply)[2]);
