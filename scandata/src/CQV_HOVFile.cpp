@@ -64,12 +64,15 @@ int CQV_HOVFile::GetCalibrationCoefficients(std::vector<double>& out, int camera
   const int K = m_coefficientCount;
   const int cameras = GetCameraCount();
   if (K == 0 || m_coefficients.empty() || camera < 0 || camera > cameras || (camera == 0 && cameras < 2)) return 0;
+  // Every block read lies within the table (camera 0 reads the first two).
+  const int lastCamera = camera == 0 ? 2 : camera;
+  if (m_coefficients.size() < static_cast<std::size_t>(lastCamera) * K) return 0;
   const auto block = [&](int c) {
     return std::span<const double>(m_coefficients).subspan(static_cast<std::size_t>((c - 1) * K),
                                                            static_cast<std::size_t>(K));
   };
   if (K == 8) {
-    for (int c = camera == 0 ? 1 : camera; c <= (camera == 0 ? 2 : camera); ++c) {
+    for (int c = camera == 0 ? 1 : camera; c <= lastCamera; ++c) {
       out.insert(out.end(), block(c).begin(), block(c).end());
       out.insert(out.end(), {0.0, 0.0});
     }

@@ -35,6 +35,11 @@ bool CQV_HOVFile::OnHOVHeaderChunk(const Chunk& chunk) {
   const int cameras = p[0] == 0 ? kDefaultCameraCount : p[0];
   const std::size_t fields = kHeaderLead + kWindowSize * cameras + kHeaderTail;
   if (p.size() < fields) return Fail(GetPath() + ": HOV header shorter than its camera count needs");
+  // The coefficient table already read holds a block per camera: a later
+  // header may not change the count it was read with.
+  if (!m_coefficients.empty() && m_coefficients.size() != static_cast<std::size_t>(cameras) * m_coefficientCount)
+    return Fail(GetPath() + ": HOV header of " + platform::FormatInt(cameras) +
+                " cameras after a coefficient table of another camera count");
   m_headerOffset = static_cast<std::int64_t>(chunk.offset);
   m_extraValueCount = p[1];
   m_calibrationMethod = p[2];

@@ -377,6 +377,94 @@ TEST(HovReadTest, CoefficientsPerCameraAndTheCameraCountOfEachFile) {
   EXPECT_FALSE(first->GetFusion().IsSetUp());
 }
 
+// Blocks repeated or out of their order: a header may come again, but not
+// with a camera count other than the coefficient table read before it (the
+// table would then be read as blocks it does not hold); the header refused
+// changes nothing. A table of fewer
+// blocks than the camera count asks never gives the missing ones.
+TEST(HovReadTest, ARepeatedHeaderKeepsTheCameraCountOfTheTable) {
+  HardwareFolder hardware;
+  hardware.settings.calibrationMethod = 0;
+  TwoCameraRig rig(TwoCameraOptions{});
+  const std::vector<double> table = rig.Coefficients(8);
+  const std::vector<double> firstCamera(table.begin(), table.begin() + 8);
+  const std::vector<double> ten = rig.Coefficients(10);
+  const synthetic::Profile profile = synthetic::StraightProfile(rig.Options().sourceDistance, 0.0);
+  const Bytes stripe = StripePayload(taztest::Pose(0), StripeWords(rig.See(0, profile), rig.See(1, profile)));
+  Header one;
+  one.method = 0;
+  one.cameras = 1;
+  Header two = one;
+  two.cameras = 2;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::uint16_t, Bytes>> blocks;
+    bool read;
+    int cameras;
+  };
+  const Case cases[] = {
+      {"one-camera table, then a header of two cameras",
+       {{50, HeaderPayload(one)}, {51, CoefficientPayload(8, firstCamera)}, {50, HeaderPayload(two)}, {52, stripe}},
+       false, 1},
+      {"two-camera table, then a header of one camera",
+       {{50, HeaderPayload(two)}, {51, CoefficientPayload(8, table)}, {50, HeaderPayload(one)}, {52, stripe}},
+       false, 2},
+      {"ten coefficients of one camera, then a header of two",
+       {{50, HeaderPayload(one)}, {51, CoefficientPayload(10, {ten.begin(), ten.begin() + 10})}, {50, HeaderPayload(two)}},
+       false, 1},
+      {"the same header twice",
+       {{50, HeaderPayload(two)}, {51, CoefficientPayload(8, table)}, {50, HeaderPayload(two)}, {52, stripe}}, true, 2},
+      {"the table before the header", {{51, CoefficientPayload(8, table)}, {50, HeaderPayload(two)}, {52, stripe}},
+       true, 2},
+      {"header and table twice",
+       {{50, HeaderPayload(two)}, {51, CoefficientPayload(8, table)}, {50, HeaderPayload(two)},
+        {51, CoefficientPayload(8, table)}, {52, stripe}, {52, stripe}},
+       true, 2},
+  };
+  for (const Case& c : cases) {
+    Bytes image = HovSignature();
+    for (const auto& [type, payload] : c.blocks) AddChunk(image, type, payload);
+    bool read = false;
+    const auto file = ReadHov(hardware.folder.Put("repeated.hov", taztest::Text(image)), &read);
+    EXPECT_EQ(read, c.read) << c.what;
+    EXPECT_EQ(file->GetCameraCount(), c.cameras) << c.what;
+    // Every way of reading what was registered stays within the table.
+    std::vector<double> out;
+    for (int camera = 0; camera <= 2; ++camera) {
+      const int K = file->GetCalibrationCoefficients(out, camera);
+      if (K != 0) {
+        EXPECT_EQ(out.size(), (camera == 0 ? 2u : 1u) * 10u) << c.what << " camera " << camera;
+      }
+    }
+    for (int k = 0; file->GetListStripe() && k < file->GetListStripe()->GetSize(); ++k) {
+      for (int camera = 0; camera <= 2; ++camera) {
+        _S_drawing_parameters display;
+        display.SmoothCamera = static_cast<std::uint8_t>(camera);
+        file->SetDrawingParameters(display);
+        const auto points = StripeOf(*file, k).GetListPoint();
+        EXPECT_NE(points, nullptr) << c.what << " camera " << camera;
+      }
+    }
+  }
+
+  // A one-camera table kept while the object starts a new file (of the
+  // default two cameras): camera 2 is not in it.
+  Bytes single = HovSignature();
+  AddChunk(single, 50, HeaderPayload(one));
+  AddChunk(single, 51, CoefficientPayload(8, firstCamera));
+  const auto file = ReadHov(hardware.folder.Put("single.hov", taztest::Text(single)));
+  file->SetName(platform::Utf8ToWide(hardware.folder.Path() + "/new.hov"));
+  ASSERT_TRUE(file->OpenFile(CQV_File::modeCreate));
+  ASSERT_EQ(file->GetCameraCount(), 2);
+  std::vector<double> out;
+  EXPECT_EQ(file->GetCalibrationCoefficients(out, 1), 8);
+  EXPECT_EQ(out.size(), 10u);
+  EXPECT_EQ(file->GetCalibrationCoefficients(out, 2), 0);
+  EXPECT_EQ(file->GetCalibrationCoefficients(out, 0), 0);
+  EXPECT_TRUE(out.empty());
+  file->CloseFile();
+}
+
 // A generated two-camera head: its lines as a HOV file with the map a
 // fusion learned, read back through every conversion.
 class HovTwoCameraTest : public ::testing::Test {
@@ -614,6 +702,166 @@ TEST_F(HovTwoCameraTest, MalformedWordsGiveNoPoints) {
   }
   EXPECT_LT(box->m_min.Distance(expected->m_min), 1e-9);
   EXPECT_LT(box->m_max.Distance(expected->m_max), 1e-9);
+}
+
+// Both cameras resampled into the profile with hand-made homographies:
+// u = 0.1 c (one bin per image column: bin k = c - 127, origin 12.7, step
+// 0.1), v = l + t c / 100 (+ 0.5 for camera 2). The sign t sets the
+// direction (camera 1's v at column 127 above its v at column 840: keep the
+// largest v). The filled bins lie three apart, so that no window of one bin
+// on each side holds three: the smoothing leaves them as resampled.
+class HovProfileTest : public ::testing::Test {
+ protected:
+  struct Seen {
+    int camera;
+    float row, column;
+  };
+  // Camera 1's points, then camera 2's, in the order of their words.
+  static constexpr Seen kPoints[] = {
+      {1, 100, 200.25f}, {1, 300, 200.0f},  // bin 73
+      {1, 250, 203.0f},  {1, 50, 203.25f},  // bin 76
+      {1, 400, 206.0f},                     // bin 79
+      {2, 500, 203.0f},                     // bin 76
+      {2, 10, 209.25f},                     // bin 82
+  };
+
+  HovProfileTest() { hardware.settings.calibrationMethod = 0; }
+
+  static double U(const Seen& p) { return 0.1 * p.column; }
+  double V(const Seen& p) const { return p.row + tilt * p.column / 100.0 + (p.camera == 2 ? secondOffset : 0.0); }
+
+  std::unique_ptr<CQV_HOVFile> Write() {
+    std::vector<double> table(20, 0.0);
+    for (int camera = 0; camera < 2; ++camera) {
+      double* a = table.data() + 10 * camera;
+      a[0] = 0.1;
+      a[3] = tilt / 100.0;
+      a[4] = 1.0;
+      a[9] = camera == 1 ? secondOffset : 0.0;
+    }
+    std::vector<synthetic::ImagePoint> cameras[2];
+    for (const Seen& p : kPoints) cameras[p.camera - 1].push_back({p.row, p.column});
+    Header header;
+    header.method = 0;
+    Bytes image = HovSignature();
+    AddChunk(image, 50, HeaderPayload(header));
+    AddChunk(image, 51, CoefficientPayload(10, table));
+    AddChunk(image, 52, StripePayload(CQV_Matrix(), StripeWords(cameras[0], cameras[1])));
+    bool read = false;
+    auto file = ReadHov(hardware.folder.Put("profile.hov", taztest::Text(image)), &read);
+    EXPECT_TRUE(read);
+    return file;
+  }
+
+  // The laser-plane profile of the stripe: (u, v, camera flag) per point.
+  struct Point {
+    double u, v;
+    int flag;
+  };
+  static std::vector<Point> Profile(CQV_HOVFile& file, int extract, float step) {
+    _S_drawing_parameters display;
+    display.SmoothCamera = 0;
+    display.SmoothExtract = static_cast<std::uint8_t>(extract);
+    display.SmoothStep = step;
+    file.SetDrawingParameters(display);
+    std::vector<Point> out;
+    const auto plane = StripeOf(file, 0).BuildListPoint();
+    for (int k = 0; plane && k < plane->GetSize(); ++k)
+      out.push_back({(*plane)[k].x, (*plane)[k].y, dynamic_cast<const CQV_CameraPoint&>((*plane)[k]).m_flag});
+    return out;
+  }
+
+  void ExpectProfile(const std::vector<Point>& got, const std::vector<Point>& expected, const std::string& what) {
+    ASSERT_EQ(got.size(), expected.size()) << what;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_NEAR(got[k].u, expected[k].u, 1e-9) << what << " point " << k;
+      EXPECT_NEAR(got[k].v, expected[k].v, 1e-9) << what << " point " << k;
+      EXPECT_EQ(got[k].flag, expected[k].flag) << what << " point " << k;
+    }
+  }
+  // The point kept as it was seen.
+  Point Kept(int index, int flag) const { return {U(kPoints[index]), V(kPoints[index]), flag}; }
+
+  HardwareFolder hardware;
+  double tilt = 1.0;
+  double secondOffset = 0.5;
+};
+
+// Nearest resampling keeps, in each bin, the point of smallest v (direction
+// clear) or largest v (set); the bin's camera is the sum of the cameras of
+// the points that replaced its content, over their number (3 when uneven).
+// Averaging keeps the mean of every point. Other modes keep nothing.
+TEST_F(HovProfileTest, NearestAndAveragedBinsInBothDirections) {
+  tilt = 1.0;  // direction clear
+  auto file = Write();
+  EXPECT_EQ(file->GetProfileParameters().direction, 0u);
+  EXPECT_NEAR(file->GetProfileParameters().origin, 12.7, 1e-12);
+  EXPECT_EQ(file->GetProfileParameters().step, 0.1);
+  // Bin 73: 100 + 2.0025 replaces +65534, 300 + 2 does not. Bin 76: 250 +
+  // 2.03 and then 50 + 2.0325 replace (camera 1 twice), camera 2's 500 +
+  // 2.53 does not.
+  ExpectProfile(Profile(*file, 1, 0.1f), {Kept(0, 1), Kept(3, 1), Kept(4, 1), Kept(6, 2)}, "nearest, clear");
+  const Point mean73{(U(kPoints[0]) + U(kPoints[1])) / 2, (V(kPoints[0]) + V(kPoints[1])) / 2, 1};
+  const Point mean76{(U(kPoints[2]) + U(kPoints[3]) + U(kPoints[5])) / 3,
+                     (V(kPoints[2]) + V(kPoints[3]) + V(kPoints[5])) / 3, 3};
+  ExpectProfile(Profile(*file, 2, 0.1f), {mean73, mean76, Kept(4, 1), Kept(6, 2)}, "averaged");
+  for (int extract : {0, 3}) EXPECT_TRUE(Profile(*file, extract, 0.1f).empty()) << extract;
+
+  tilt = -1.0;  // direction set
+  file = Write();
+  EXPECT_EQ(file->GetProfileParameters().direction, 1u);
+  // Bin 73: 100 - 2.0025 replaces -65534, then 300 - 2 replaces it (camera
+  // 1 twice). Bin 76: 250 - 2.03 replaces, 50 - 2.0325 does not, camera 2's
+  // 500 - 2.03 + 0.5 does (cameras 1 + 2 over two replacements: 3).
+  ExpectProfile(Profile(*file, 1, 0.1f), {Kept(1, 1), Kept(5, 3), Kept(4, 1), Kept(6, 2)}, "nearest, set");
+}
+
+// A bin starts nearest resampling at v = +65534 (direction clear) or -65534
+// (set): a point beyond that on the far side never enters it.
+TEST_F(HovProfileTest, NearestBinsStartAt65534) {
+  secondOffset = 70000.0;  // camera 2's v beyond 65534
+  tilt = 1.0;
+  auto file = Write();
+  ExpectProfile(Profile(*file, 1, 0.1f), {Kept(0, 1), Kept(3, 1), Kept(4, 1)}, "clear");
+  // Camera 2 beyond +65534 still averages.
+  EXPECT_EQ(Profile(*file, 2, 0.1f).size(), 4u);
+  secondOffset = -70000.0;
+  tilt = -1.0;
+  file = Write();
+  ExpectProfile(Profile(*file, 1, 0.1f), {Kept(1, 1), Kept(2, 1), Kept(4, 1)}, "set");
+  // Back within the start values, camera 2 enters.
+  secondOffset = -65000.0;
+  file = Write();
+  ExpectProfile(Profile(*file, 1, 0.1f), {Kept(1, 1), Kept(2, 1), Kept(4, 1), Kept(6, 2)}, "set, within");
+}
+
+// The output takes bins first, first + s, ... (s = trunc(SmoothStep x 10),
+// 0 taken as 1) of the filled ones 73, 76, 79 and 82, in both modes.
+TEST_F(HovProfileTest, OutputStride) {
+  auto file = Write();
+  const std::vector<Point> all = Profile(*file, 1, 0.1f);
+  ASSERT_EQ(all.size(), 4u);
+  struct Case {
+    float step;
+    std::vector<std::size_t> bins;  // of all
+  };
+  const Case cases[] = {
+      {0.3f, {0, 1, 2, 3}},  // 73, 76, 79, 82
+      {0.2f, {0, 2}},        // 73, 75, 77, 79, 81
+      {0.9f, {0}},           // 0.9f x 10 = 8.99...: 73, 81
+      {0.05f, {0, 1, 2, 3}},  // stride 0: 1
+      {1.0f, {0}},            // 73, 83
+      {0.6f, {0, 2}},         // 73, 79
+  };
+  for (const Case& c : cases) {
+    for (int extract : {1, 2}) {
+      std::vector<Point> expected;
+      const std::vector<Point> mode = extract == 1 ? all : Profile(*file, 2, 0.1f);
+      for (std::size_t k : c.bins) expected.push_back(mode[k]);
+      ExpectProfile(Profile(*file, extract, c.step), expected,
+                    "step " + std::to_string(c.step) + " mode " + std::to_string(extract));
+    }
+  }
 }
 
 TEST(HovSolverTest, LinearSystemsAndLines) {
