@@ -243,6 +243,60 @@ TEST_F(DojTest, ProfileBinsWithinTheNeighbourCount) {
   }
 }
 
+// Nearest resampling keeps in each bin the point of smallest x (direction
+// clear: camera 1's x at column 127 below its x at 840) or largest x (set:
+// x = -c); the bins start at +65534 and -65534, beyond which no point
+// enters. The output takes bins first, first + s, ... with s =
+// trunc(SmoothStep x 10). Rows 35, 40..44, 300 and 525 fill bins that lie
+// 0, 5..9, 265 and 490 bins after the first; row 42 holds columns 10 and 20.
+TEST_F(DojTest, NearestResamplingDirectionAndStride) {
+  const std::vector<std::pair<int, int>> seen = {{35, 1}, {40, 2},  {41, 3},  {42, 10}, {42, 20},
+                                                 {43, 4}, {44, 5}, {300, 6}, {525, 7}};
+  struct Case {
+    double scale;  // x = scale c
+    bool direction;
+    int extract;
+    float step;
+    std::vector<std::pair<int, double>> rowAndX;
+  };
+  const Case cases[] = {
+      {1, false, 1, 0.1f, {{35, 1}, {40, 2}, {41, 3}, {42, 10}, {43, 4}, {44, 5}, {300, 6}, {525, 7}}},
+      {-1, true, 1, 0.1f, {{35, -1}, {40, -2}, {41, -3}, {42, -10}, {43, -4}, {44, -5}, {300, -6}, {525, -7}}},
+      {1, false, 2, 0.1f, {{35, 1}, {40, 2}, {41, 3}, {42, 15}, {43, 4}, {44, 5}, {300, 6}, {525, 7}}},
+      {1, false, 1, 0.2f, {{35, 1}, {41, 3}, {43, 4}, {525, 7}}},
+      {-1, true, 2, 0.3f, {{35, -1}, {41, -3}, {44, -5}}},
+      // Columns 7, 10 and 20 put x beyond the start values: rows 42 and 525 stay empty.
+      {10000, false, 1, 0.1f, {{35, 1e4}, {40, 2e4}, {41, 3e4}, {43, 4e4}, {44, 5e4}, {300, 6e4}}},
+      {-10000, true, 1, 0.1f, {{35, -1e4}, {40, -2e4}, {41, -3e4}, {43, -4e4}, {44, -5e4}, {300, -6e4}}},
+  };
+  for (const Case& c : cases) {
+    Record r = Simple(1);
+    r.homography[0] = c.scale;
+    r.homography[4] = 0.1;
+    r.words = Words(seen);
+    bool opened = false;
+    const auto file = Open(FileOf({r, r}), &opened);
+    ASSERT_TRUE(opened);
+    const std::string what = "scale " + std::to_string(c.scale) + " mode " + std::to_string(c.extract) + " step " +
+                             std::to_string(c.step);
+    EXPECT_FALSE(file->GetGrid().axisFlag);
+    EXPECT_EQ(file->GetGrid().directionFlag, c.direction) << what;
+    _S_drawing_parameters display;
+    display.SmoothDegree = 0;
+    display.SmoothExtract = static_cast<std::uint8_t>(c.extract);
+    display.SmoothStep = c.step;
+    file->SetDrawingParameters(display);
+    const auto points = StripeOf(*file, 0).GetListPoint();
+    ASSERT_NE(points, nullptr) << what;
+    ASSERT_EQ(points->GetSize(), static_cast<int>(c.rowAndX.size())) << what;
+    for (std::size_t i = 0; i < c.rowAndX.size(); ++i) {
+      const CQV_Point p = (*points)[static_cast<int>(i)];
+      EXPECT_DOUBLE_EQ(p.x, c.rowAndX[i].second) << what << " " << i;
+      EXPECT_NEAR(p.y, c.rowAndX[i].first / 10.0, 1e-9) << what << " " << i;
+    }
+  }
+}
+
 // Opened on another file, a file object decodes that file's records (the
 // stripe lies at the same offset in both).
 TEST_F(DojTest, OpenedAgainReadsTheNewRecords) {
