@@ -25,6 +25,7 @@ TEST(FusionSettingsTest, EveryKeyIsTakenOnlyWithinItsRange) {
     double FusionSettings::*real;
     int FusionSettings::*integer;
     double expected;
+    int gapLimit = -1;  // 0 or 1: the value is that model's gap limit
   };
   using S = FusionSettings;
   const Case cases[] = {
@@ -49,7 +50,11 @@ TEST(FusionSettingsTest, EveryKeyIsTakenOnlyWithinItsRange) {
       {"U_MAP_SIZE=254", true, nullptr, &S::radiusCells, 254},
       {"U_MAP_SIZE=255", false, nullptr, &S::radiusCells, 10},
       {"V_MAP_SIZE=1", false, nullptr, &S::angleCells, 10},
-      {"GAP_LIMIT_BETWEEN_TWO_CAMERA_FOR_NDSB=15", false, &S::weightLimit, nullptr, 100},
+      {"GAP_LIMIT_BETWEEN_TWO_CAMERA_FOR_NDSB=15", false, nullptr, nullptr, 0.7, 1},
+      {"GAP_LIMIT_BETWEEN_TWO_CAMERA_FOR_NDSB=14.5", true, nullptr, nullptr, 14.5, 1},
+      {"GAP_LIMIT_BETWEEN_TWO_CAMERA_FOR_NDSB=0", false, nullptr, nullptr, 0.7, 1},
+      {"GAP_LIMIT_BETWEEN_TWO_CAMERA_FOR_NDSA=2.5", true, nullptr, nullptr, 2.5, 0},
+      {"GAP_LIMIT_BETWEEN_TWO_CAMERA_FOR_NDSA=15", false, nullptr, nullptr, 0.4, 0},
       {"WEIGHTS_LIMIT=2", false, &S::weightLimit, nullptr, 100},
       {"WEIGHTS_LIMIT=3", true, &S::weightLimit, nullptr, 3},
       {"DECIMATION=99", true, nullptr, &S::decimation, 99},
@@ -58,17 +63,18 @@ TEST(FusionSettingsTest, EveryKeyIsTakenOnlyWithinItsRange) {
   };
   HardwareFolder hardware;
   for (const Case& c : cases) {
+    const auto valueOf = [&c](const FusionSettings& s) {
+      if (c.gapLimit >= 0) return s.gapLimit[c.gapLimit];
+      return c.real ? s.*c.real : s.*c.integer;
+    };
     hardware.WriteSettings(std::string(c.line) + "\n");
     CQV_Fusion fusion(nullptr, 99.0, 0);
     EXPECT_EQ(fusion.ReadIniFile(), c.read) << c.line;
-    const FusionSettings& s = fusion.GetSettings();
-    const double value = c.real ? s.*c.real : s.*c.integer;
-    EXPECT_EQ(value, c.expected) << c.line;
+    EXPECT_EQ(valueOf(fusion.GetSettings()), c.expected) << c.line;
     // The same settings given as bytes.
     CQV_Fusion fromBytes(nullptr, 99.0, 0);
     EXPECT_EQ(fromBytes.ReadSettings(platform::IniReader::FromBytes("[FUSION]\n" + std::string(c.line))), c.read);
-    const FusionSettings& b = fromBytes.GetSettings();
-    EXPECT_EQ(c.real ? b.*c.real : b.*c.integer, c.expected) << c.line;
+    EXPECT_EQ(valueOf(fromBytes.GetSettings()), c.expected) << c.line;
   }
   // Settings given as bytes are not read again from the file at the set-up.
   hardware.WriteSettings("DECIMATION=4\n");
@@ -170,6 +176,36 @@ TEST(FusionSetupTest, ModelAxisAndSourceOfGeneratedHeads) {
     const double far = options.sourceDistance + options.fieldDepth * options.secondDepth / 2.0;
     EXPECT_NEAR(fusion->GetMinRadius(), near / std::cos(halfFan) - 1.0, 1e-9) << what;
     EXPECT_NEAR(fusion->GetMaxRadius(), far / std::cos(halfFan) + 1.0, 1e-9) << what;
+  }
+}
+
+// Each model fuses with the gap limit of its own key; a value out of range
+// leaves the model's default.
+TEST(FusionSetupTest, EachModelTakesTheGapLimitOfItsKey) {
+  struct Case {
+    const char* settings;
+    double farWidth;
+    double sourceDistance;
+    double gapLimit;
+  };
+  const Case cases[] = {
+      {"GAP_LIMIT_BETWEEN_TWO_CAMERA_FOR_NDSB=3.5\n", 70.0, 552.6, 3.5},
+      {"GAP_LIMIT_BETWEEN_TWO_CAMERA_FOR_NDSB=3.5\n", 25.0, 407.6, 0.4},
+      {"GAP_LIMIT_BETWEEN_TWO_CAMERA_FOR_NDSB=15\n", 70.0, 552.6, 0.7},
+      {"GAP_LIMIT_BETWEEN_TWO_CAMERA_FOR_NDSA=1.25\n", 25.0, 407.6, 1.25},
+      {"GAP_LIMIT_BETWEEN_TWO_CAMERA_FOR_NDSA=1.25\n", 70.0, 552.6, 0.7},
+  };
+  HardwareFolder hardware;
+  for (const Case& c : cases) {
+    hardware.WriteSettings(c.settings);
+    TwoCameraOptions options;
+    options.farWidth = c.farWidth;
+    options.sourceDistance = c.sourceDistance;
+    options.fieldDepth = c.farWidth + 15.0;
+    CQV_File file;
+    const auto fusion = MakeFusion(file, TwoCameraRig(options), 100.0);
+    ASSERT_NE(fusion, nullptr);
+    EXPECT_EQ(fusion->GetGapLimit(), c.gapLimit) << c.settings << " width " << c.farWidth;
   }
 }
 
@@ -433,6 +469,59 @@ TEST(FusionFuseTest, IdenticalCamerasOnAStraightProfile) {
     weights += map[k].weight;
   }
   EXPECT_GT(weights, 0.0);
+}
+
+// A point of one camera thrown off the profile while its neighbours stay on
+// it (a reflection) turns back on itself sharper than the parasite angle:
+// it is rejected, fused with nothing and not output; the other camera's
+// points beside it then have no partner on that side and stay where they
+// are. A spike of 0.3 mm lies within the gap limit (0.4): kept, it would
+// be fused and pull the other camera's points off the profile. With a
+// parasite angle narrower than the spike's turn, it is kept.
+TEST(FusionFuseTest, SpikesAreRejected) {
+  TwoCameraOptions options;
+  options.identical = true;
+  TwoCameraRig rig(options);
+  const synthetic::Profile profile = synthetic::StraightProfile(options.sourceDistance, 0.3);
+  const std::vector<synthetic::ImagePoint> truth = rig.See(0, profile);
+  // The column that puts the point of a row the given distance beyond the profile.
+  const auto spike = [&](int camera, std::size_t k, double beyond) {
+    synthetic::ImagePoint p = truth[k];
+    const double perColumn =
+        rig.RadialError(profile, rig.Camera(camera).ToPlane(p.row, p.column + 1.0)) -
+        rig.RadialError(profile, rig.Camera(camera).ToPlane(p.row, p.column));
+    p.column += static_cast<float>(beyond / perColumn);
+    const double error = rig.RadialError(profile, rig.Camera(camera).ToPlane(p.row, p.column));
+    EXPECT_NEAR(error, beyond, 0.01);
+    return p;
+  };
+  std::vector<synthetic::ImagePoint> first = truth;
+  std::vector<synthetic::ImagePoint> second = truth;
+  first[300] = spike(0, 300, 0.3);
+  second[200] = spike(1, 200, -0.3);
+  for (bool rejected : {true, false}) {
+    HardwareFolder hardware;
+    hardware.WriteSettings(rejected ? "" : "ANGLE_PARASITE=5\n");
+    CQV_File file;
+    const auto fusion = MakeFusion(file, rig);
+    ASSERT_NE(fusion, nullptr);
+    const auto fused = fusion->Fuse(ToListLC(first).get(), ToListLC(second).get(), true, nullptr, nullptr);
+    ASSERT_NE(fused, nullptr);
+    const CQV_Fusion::ImageBox& box = fusion->GetBox(0);
+    int inside = 0;
+    for (const synthetic::ImagePoint& p : truth)
+      inside += p.row >= box.firstRow && p.row <= box.lastRow && p.column >= box.firstColumn && p.column <= box.lastColumn;
+    ASSERT_GT(inside, 300);
+    int off = 0;
+    for (int k = 0; k < fused->GetSize(); ++k) off += std::fabs(rig.RadialError(profile, Plane((*fused)[k]))) > 1e-5;
+    if (rejected) {
+      EXPECT_EQ(fused->GetSize(), 2 * inside - 2);
+      EXPECT_EQ(off, 0);
+    } else {
+      EXPECT_EQ(fused->GetSize(), 2 * inside);
+      EXPECT_GE(off, 2);
+    }
+  }
 }
 
 // With a known offset between the cameras and bounded noise (amplitude a
