@@ -21,6 +21,14 @@
  * them is refused (false, nothing sent): one request is outstanding at a
  * time.
  *
+ * Events between calls. The server pushes frames at any time: the
+ * scan-finished callback of QVHL_Scan once the user stops the scan, the
+ * event callback's frames. A host that returns to its own event loop after
+ * a call adds XeltoApi_GetEventDescriptor() to that loop (poll, select, a
+ * QSocketNotifier, g_unix_fd_add) and calls XeltoApi_WaitEvents(0) each time
+ * it is readable: the callbacks then run inside that call, without polling.
+ * A host without a loop of its own calls XeltoApi_WaitEvents(timeout).
+ *
  * Server. The program named by the host is ended first when it is already
  * running (only processes of this user that execute that same file), then
  * started with "Port<port>" and standard input from /dev/null. The port is
@@ -125,9 +133,17 @@ XELTOAPI_EXPORT QV_BOOL XeltoApi_StartServer(const char* serverPath);
 XELTOAPI_EXPORT QV_BOOL XeltoApi_Request(const uint8_t* payload, uint32_t length, uint8_t* reply,
                                          uint32_t replyCapacity, uint32_t* replyLength, uint32_t timeoutMs);
 
-/* Delivers pushed frames for up to timeoutMs. False when not connected or
- * when the connection ended. */
+/* Delivers pushed frames for up to timeoutMs; 0 handles what has arrived
+ * and returns at once. False when not connected or when the connection
+ * ended. */
 XELTOAPI_EXPORT QV_BOOL XeltoApi_WaitEvents(uint32_t timeoutMs);
+
+/* A descriptor for the host's own event loop, the same for the library's
+ * whole life (never close it): readable when frames the server pushed wait,
+ * or when the server ended the connection; then XeltoApi_WaitEvents(0)
+ * delivers them (or answers false for the end). Not readable while nothing
+ * waits or nothing is connected. -1 when the system gives no descriptor. */
+XELTOAPI_EXPORT int XeltoApi_GetEventDescriptor(void);
 
 /* Closes the connection and ends the server started by this library (it
  * ends by itself when its client goes; it is ended after 5 s otherwise). */

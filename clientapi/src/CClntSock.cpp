@@ -36,8 +36,12 @@ short PollOne(int fd, short events, int timeoutMs) {
 
 bool CClntSock::Connect(std::uint16_t port, const platform::Deadline& deadline) {
   Close();
+  m_connectError = 0;
   m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (m_fd < 0) return false;
+  if (m_fd < 0) {
+    m_connectError = errno;
+    return false;
+  }
   const int one = 1;
   ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   sockaddr_in address{};
@@ -45,12 +49,16 @@ bool CClntSock::Connect(std::uint16_t port, const platform::Deadline& deadline) 
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+  m_connectError = errno;
   if (errno == EINPROGRESS) {
+    m_connectError = ETIMEDOUT;
     while (!deadline.Expired()) {
       if ((PollOne(m_fd, POLLOUT, PollTimeout(deadline, -1)) & (POLLOUT | POLLERR | POLLHUP)) == 0) continue;
       int error = 0;
       socklen_t size = sizeof error;
-      if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) return true;
+      if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+      if (error == 0) return true;
+      m_connectError = error;
       break;
     }
   }

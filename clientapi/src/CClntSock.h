@@ -17,8 +17,10 @@ class CClntSock {
   CClntSock& operator=(const CClntSock&) = delete;
 
   // One connection attempt to 127.0.0.1:port, waiting up to the deadline
-  // for it to complete. False (no socket) when it fails.
+  // for it to complete. False (no socket) when it fails, with the socket
+  // error in ConnectError() (ETIMEDOUT when the deadline passed first).
   bool Connect(std::uint16_t port, const platform::Deadline& deadline);
+  int ConnectError() const { return m_connectError; }
   bool IsOpen() const { return m_fd >= 0; }
   int Descriptor() const { return m_fd; }
   void Close();
@@ -38,4 +40,5 @@ class CClntSock {
 
  private:
   int m_fd = -1;
+  int m_connectError = 0;
 };

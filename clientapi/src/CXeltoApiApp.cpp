@@ -1,6 +1,7 @@
 // Start and end of the server and of the connection.
 #include "CXeltoApiApp.h"
 
+#include "MessageBox.h"
 #include "PeerProcess.h"
 #include "Process.h"
 #include "XeltoProtocol.h"
@@ -70,8 +71,10 @@ bool CXeltoApiApp::StartServer(const std::string& serverPath) {
     return false;
   }
   m_serverPid = started.pid;
-  if (!Connect()) {
+  int socketError = 0;
+  if (!Connect(socketError)) {
     m_lastError = XELTOAPI_ERR_CONNECTION_FAILED;
+    if (socketError != 0) ShowConnectError(socketError);
     Disconnect(0);
     return false;
   }
@@ -79,7 +82,7 @@ bool CXeltoApiApp::StartServer(const std::string& serverPath) {
   return true;
 }
 
-bool CXeltoApiApp::Connect() {
+bool CXeltoApiApp::Connect(int& socketError) {
   // Five tries 500 ms apart, and more while the server started still runs
   // without listening yet (a loaded machine starts it slowly).
   const platform::Deadline patience(kConnectPatienceMs);
@@ -88,7 +91,11 @@ bool CXeltoApiApp::Connect() {
     // A server that ended will not listen.
     ReapServer();
     if (m_serverPid <= 0) return false;
-    if (!m_socket.Connect(ServerPort(), platform::Deadline(kConnectPauseMs))) continue;
+    if (!m_socket.Connect(ServerPort(), platform::Deadline(kConnectPauseMs))) {
+      socketError = m_socket.ConnectError();
+      continue;
+    }
+    socketError = 0;
     // Nothing is sent before the process at the other end is known to be
     // the one started: anyone may listen on a loopback port.
     if (!clientapi::IsPeerProcess(m_socket.Descriptor(), m_serverPid, kAcceptWaitMs)) {
@@ -97,9 +104,16 @@ bool CXeltoApiApp::Connect() {
     }
     m_frames.emplace();
     m_replies.Reset();
+    m_events.Watch(m_socket.Descriptor());
     return m_frames->IsReady();
   }
   return false;
+}
+
+void CXeltoApiApp::ShowConnectError(int error) {
+  platform::ShowMessageBox(L"OnConnect error: " + std::to_wstring(error), L"XeltoApi",
+                           platform::MB_OK | platform::MB_ICONERROR);
+  platform::ShowMessageBox(L"Please close the application", L"XeltoApi", platform::MB_OK | platform::MB_ICONERROR);
 }
 
 void CXeltoApiApp::Disconnect(std::uint32_t graceMs) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CClntSock.h"
+#include "CEventDescriptor.h"
 #include "CFrameAssembler.h"
 #include "CReplyMatcher.h"
 #include "XeltoApi.h"
@@ -60,6 +61,10 @@ class CXeltoApiApp {
   // connected or when the connection ends.
   bool WaitEvents(std::uint32_t timeoutMs);
 
+  // The descriptor a host's own loop watches: readable when frames (or the
+  // end of the connection) wait, so that WaitEvents(0) then handles them.
+  int EventDescriptor() { return m_events.Descriptor(); }
+
   void SetMessagePump(XELTOAPI_MESSAGE_PUMP pump, void* context);
   void SetEventCallback(XELTOAPI_EVENT_CALLBACK callback, void* context);
   void SetScanFinished(QVHL_SCAN_FINISHED callback) { m_scanFinished = callback; }
@@ -78,7 +83,12 @@ class CXeltoApiApp {
   static std::uint16_t ServerPort();
 
  private:
-  bool Connect();
+  // Connects to the server started; on failure `socketError` holds the
+  // socket error of the last attempt (0: none failed so, e.g. another
+  // process held the port).
+  bool Connect(int& socketError);
+  // The messages of a connection that failed with that socket error.
+  static void ShowConnectError(int error);
   // Reads what the socket holds into the ring and handles the whole frames,
   // waiting at most `sliceMs` real milliseconds for bytes; false when the
   // connection ended.
@@ -86,13 +96,15 @@ class CXeltoApiApp {
   void HandleFrame(std::vector<std::uint8_t>& payload);
   void HandlePushed(const std::vector<std::uint8_t>& payload);
   // Runs the pump and receives until the predicate holds or the deadline
-  // passes; false when the connection ended.
+  // passes (once at least, so that what has arrived is handled even when it
+  // has passed already); false when the connection ended.
   template <typename Done>
   bool Pump(const platform::Deadline& deadline, Done done);
   void ConnectionLost();
   void ReapServer();
 
   CClntSock m_socket;
+  CEventDescriptor m_events;
   std::optional<CFrameAssembler> m_frames;  // a fresh ring for each connection
   std::vector<std::uint8_t> m_received;    // one receive's bytes
   std::vector<std::uint8_t> m_payload;     // the frame being handled

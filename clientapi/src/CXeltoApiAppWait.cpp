@@ -66,10 +66,10 @@ template <typename Done>
 bool CXeltoApiApp::Pump(const platform::Deadline& deadline, Done done) {
   m_inWait = true;
   bool alive = true;
-  while (alive && !done() && !deadline.Expired()) {
+  do {
     if (m_pump != nullptr) m_pump(m_pumpContext);
     alive = IsConnected() && ReceiveAndHandle(deadline, m_pump != nullptr ? kPumpSliceMs : -1);
-  }
+  } while (alive && !done() && !deadline.Expired());
   m_inWait = false;
   return alive;
 }

@@ -99,6 +99,8 @@ XELTOAPI_EXPORT QV_BOOL XeltoApi_Request(const uint8_t* payload, uint32_t length
 
 XELTOAPI_EXPORT QV_BOOL XeltoApi_WaitEvents(uint32_t timeoutMs) { return App().WaitEvents(timeoutMs) ? 1 : 0; }
 
+XELTOAPI_EXPORT int XeltoApi_GetEventDescriptor(void) { return App().EventDescriptor(); }
+
 XELTOAPI_EXPORT void XeltoApi_Disconnect(void) { App().Disconnect(kServerEndWaitMs); }
 
 XELTOAPI_EXPORT QV_BOOL XeltoApi_IsConnected(void) { return App().IsConnected() ? 1 : 0; }

@@ -12,13 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -186,19 +192,41 @@ TEST(ClientLibraryTest, AnotherProcessOnThePortIsNeverSentAnything) {
   EXPECT_EQ(bytes, 0) << connections << " connections";
 }
 
-// The scripted server (FakeServer.cpp) for one test.
+// The requests the scripted server logged (CLIENTAPI_FAKE_SERVER_LOG), oldest first.
+std::vector<std::vector<std::uint8_t>> LoggedRequests(const std::filesystem::path& log) {
+  std::vector<std::vector<std::uint8_t>> requests;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream bytes(line);
+    requests.emplace_back();
+    for (int b; bytes >> b;) requests.back().push_back(static_cast<std::uint8_t>(b));
+  }
+  return requests;
+}
+
+// The scripted server (FakeServer.cpp) for one test, logging the requests
+// it receives; `scanEndMs` is its CLIENTAPI_FAKE_SCAN_END_MS.
 class FakeServerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartFake(0); }
+  void StartFake(int scanEndMs) {
+    ASSERT_TRUE(m_folder.IsValid());
+    ::setenv("CLIENTAPI_FAKE_SERVER_LOG", Log().c_str(), 1);
+    if (scanEndMs > 0) ::setenv("CLIENTAPI_FAKE_SCAN_END_MS", std::to_string(scanEndMs).c_str(), 1);
     clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
-    ASSERT_TRUE(XeltoApi_StartServer(m_fake.Path().c_str())) << int(XeltoApi_GetLastError());
+    const bool started = XeltoApi_StartServer(m_fake.Path().c_str()) != 0;
+    ::unsetenv("CLIENTAPI_FAKE_SERVER_LOG");
+    ::unsetenv("CLIENTAPI_FAKE_SCAN_END_MS");
+    ASSERT_TRUE(started) << int(XeltoApi_GetLastError());
   }
   void TearDown() override {
     XeltoApi_SetEventCallback(nullptr, nullptr);
     XeltoApi_SetMessagePump(nullptr, nullptr);
     XeltoApi_Disconnect();
   }
+  std::filesystem::path Log() const { return std::filesystem::path(m_folder.Path()) / "requests.log"; }
 
+  platform::PrivateTempFolder m_folder{"clientapi-fake"};
   PrivateServer m_fake{"clientapi_fake_server"};
 };
 
@@ -301,6 +329,127 @@ TEST_F(FakeServerTest, PushedFramesReachTheHostsCallbacksDuringAWait) {
   EXPECT_TRUE(XeltoApi_WaitEvents(50));
   EXPECT_GT(events.pumped, 0);
   EXPECT_TRUE(events.nestedRequestRefused);
+}
+
+// Each high-level call sends its id alone, and nothing else.
+TEST_F(FakeServerTest, HighLevelCallsSendTheirRequests) {
+  QVHL_VideoSetup();
+  QVHL_Positioning();
+  QVHL_Options();
+  QVHL_Scan(nullptr);
+  EXPECT_EQ(XeltoApi_GetLastError(), 0) << "each was answered";
+  EXPECT_EQ(LoggedRequests(Log()), (std::vector<std::vector<std::uint8_t>>{{QV_SOCKET_HL_VIDEOSETUP},
+                                                                          {QV_SOCKET_HL_POSITIONING},
+                                                                          {QV_SOCKET_HL_OPTIONS},
+                                                                          {QV_SOCKET_HL_SCAN}}));
+}
+
+// A host that goes back to its own poll loop after QVHL_Scan: the library's
+// descriptor wakes it when the server pushes the scan's end, and
+// XeltoApi_WaitEvents(0) delivers the pushed frames there. The end of the
+// connection wakes it too; the descriptor stays the same for the next one.
+class HostLoopTest : public FakeServerTest {
+ protected:
+  void SetUp() override { StartFake(400); }
+};
+
+// Runs the host's loop until the predicate holds (10 s at most): poll on the
+// descriptor, WaitEvents(0) when it is readable. The number of wake-ups.
+template <typename Done>
+int RunHostLoop(int descriptor, Done done, bool& delivered) {
+  int wakeups = 0;
+  delivered = true;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    pollfd entry{descriptor, POLLIN, 0};
+    if (::poll(&entry, 1, 50) <= 0) continue;
+    ++wakeups;
+    if (!XeltoApi_WaitEvents(0)) delivered = false;
+  }
+  return wakeups;
+}
+
+bool Readable(int descriptor) {
+  pollfd entry{descriptor, POLLIN, 0};
+  return ::poll(&entry, 1, 0) > 0;
+}
+
+TEST_F(HostLoopTest, TheScanEndReachesAHostLoopThroughTheDescriptor) {
+  const int descriptor = XeltoApi_GetEventDescriptor();
+  ASSERT_GE(descriptor, 0);
+  Events events;
+  XeltoApi_SetEventCallback(&OnEvent, &events);
+  g_stripes = -1;
+  QVHL_Scan([](std::int32_t stripes) { g_stripes = stripes; });
+  EXPECT_EQ(XeltoApi_GetLastError(), 0);
+  EXPECT_EQ(g_stripes, -1) << "the user stops the scan later";
+  EXPECT_TRUE(events.frames.empty());
+
+  bool delivered = false;
+  const int wakeups = RunHostLoop(descriptor, [] { return g_stripes >= 0; }, delivered);
+  EXPECT_EQ(g_stripes, 7);
+  EXPECT_TRUE(delivered);
+  EXPECT_GE(wakeups, 1);
+  EXPECT_EQ(events.frames, (std::vector<std::vector<std::uint8_t>>{{QV_SOCKET_HL_SCAN}})) << "the event frame too";
+  EXPECT_FALSE(Readable(descriptor)) << "nothing waits any more";
+
+  // The server goes: the descriptor wakes the loop, the wait reports the end.
+  platform::TerminateProcessesByPath(m_fake.Path());
+  RunHostLoop(descriptor, [] { return !XeltoApi_IsConnected(); }, delivered);
+  EXPECT_FALSE(XeltoApi_IsConnected());
+  EXPECT_FALSE(delivered);
+  EXPECT_FALSE(Readable(descriptor)) << "no connection, nothing to read";
+
+  // The same descriptor watches the next connection.
+  StartFake(400);
+  EXPECT_EQ(XeltoApi_GetEventDescriptor(), descriptor);
+  g_stripes = -1;
+  QVHL_Scan([](std::int32_t stripes) { g_stripes = stripes; });
+  RunHostLoop(descriptor, [] { return g_stripes >= 0; }, delivered);
+  EXPECT_EQ(g_stripes, 7);
+}
+
+// A server that runs without ever listening: every attempt is refused, and
+// the failure shows the socket error, then asks to close the application.
+TEST(ClientLibraryTest, AConnectionThatFailsShowsItsErrorThenAsksToCloseTheApplication) {
+  const PrivateServer deaf("clientapi_fake_server");
+  clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
+  ::setenv("CLIENTAPI_FAKE_SERVER_DEAF_MS", "1200", 1);
+  ::testing::internal::CaptureStderr();
+  const bool connected = XeltoApi_StartServer(deaf.Path().c_str()) != 0;
+  const std::string shown = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("CLIENTAPI_FAKE_SERVER_DEAF_MS");
+  EXPECT_FALSE(connected);
+  EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_CONNECTION_FAILED);
+  EXPECT_NE(shown.find("XeltoApi: OnConnect error: " + std::to_string(ECONNREFUSED) +
+                       "\nXeltoApi: Please close the application\n"),
+            std::string::npos)
+      << shown;
+}
+
+// QVHL_EndXELTO sends [5][state] and waits for its reply before it ends the
+// server and its host.
+TEST(ClientLibraryHostTest, EndXeltoSendsItsStateBeforeTheEnd) {
+  for (const int state : {0, 7}) {
+    SCOPED_TRACE(state);
+    const platform::PrivateTempFolder folder("clientapi-end");
+    ASSERT_TRUE(folder.IsValid());
+    const PrivateServer fake("clientapi_fake_server");
+    clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
+    ::setenv("CLIENTAPI_FAKE_SERVER_LOG", (std::filesystem::path(folder.Path()) / "requests.log").c_str(), 1);
+    const auto host = platform::StartProcess(platform::ExecutableFolder() / "clientapi_test_host",
+                                             {fake.Path().string(), "end", std::to_string(state)}, {},
+                                             platform::StandardInput::Null);
+    ::unsetenv("CLIENTAPI_FAKE_SERVER_LOG");
+    ASSERT_TRUE(host.Started()) << host.error;
+    const auto exit = platform::WaitForProcess(host.pid, 60000);
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->exited);
+    EXPECT_EQ(exit->code, 0);
+    EXPECT_EQ(LoggedRequests(std::filesystem::path(folder.Path()) / "requests.log"),
+              (std::vector<std::vector<std::uint8_t>>{{QV_SOCKET_ENDXELTO, std::uint8_t(state)}}));
+    EXPECT_TRUE(platform::FindProcessesByPath(fake.Path()).empty());
+  }
 }
 
 TEST(ClientLibraryHostTest, EndXeltoEndsTheHostWithZeroAndLeavesNoServer) {

@@ -9,6 +9,15 @@
 //   [103]             pushes [105][7] before its standard reply
 //   any other [id]..  pushes [37][id][the request's bytes] and replies
 //                     [id][1][0][the request's bytes]
+//
+// Environment:
+//   CLIENTAPI_FAKE_SERVER_LOG     a file that receives each request's bytes,
+//                                 one line of decimal bytes, before its reply
+//   CLIENTAPI_FAKE_SCAN_END_MS    [103] is answered first; that many
+//                                 milliseconds later come [37][103] and
+//                                 [105][7], as a scan the user stops
+//   CLIENTAPI_FAKE_SERVER_DEAF_MS runs that long without listening, then
+//                                 ends with 1
 #include "CFrameAssembler.h"
 #include "WireBytes.h"
 
@@ -19,6 +28,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -34,6 +45,26 @@ void SendFrame(int fd, FrameWriter& frame) {
   }
 }
 
+// The number in the environment variable, 0 when it is not set.
+int EnvironmentNumber(const char* name) {
+  const char* text = std::getenv(name);
+  return text != nullptr ? std::atoi(text) : 0;
+}
+
+void LogRequest(const std::vector<std::uint8_t>& request) {
+  const char* path = std::getenv("CLIENTAPI_FAKE_SERVER_LOG");
+  if (path == nullptr) return;
+  std::ofstream log(path, std::ios::app);
+  for (std::size_t i = 0; i < request.size(); ++i) log << (i > 0 ? " " : "") << int(request[i]);
+  log << "\n";
+}
+
+void PushEvent(int fd, const std::vector<std::uint8_t>& request) {
+  FrameWriter event(QV_SOCKET_CALLBACK);
+  event.U8(request[0]).Bytes(request.data() + 1, request.size() - 1);
+  SendFrame(fd, event);
+}
+
 void ReplyLine(int fd, std::uint32_t stripe) {
   const std::uint32_t announced = stripe & 0xFFFF;
   const std::uint32_t sent = (stripe & 0x10000) != 0 && announced > 0 ? announced - 1 : announced;
@@ -46,23 +77,27 @@ void ReplyLine(int fd, std::uint32_t stripe) {
 }
 
 void Serve(int fd, const std::vector<std::uint8_t>& request) {
+  LogRequest(request);
   const std::uint8_t id = request[0];
   if (id == QV_SOCKET_GETLASERLINE && request.size() == 5) {
     ReplyLine(fd, WireReader(request.data(), request.size()).U32(1));
     return;
   }
-  if (id == QV_SOCKET_HL_SCAN) {
-    FrameWriter finished(QV_SOCKET_HL_SCAN_FINISHED);
-    finished.U32(7);
+  const int scanEndMs = EnvironmentNumber("CLIENTAPI_FAKE_SCAN_END_MS");
+  FrameWriter finished(QV_SOCKET_HL_SCAN_FINISHED);
+  finished.U32(7);
+  if (id != QV_SOCKET_HL_SCAN)
+    PushEvent(fd, request);
+  else if (scanEndMs == 0)
     SendFrame(fd, finished);
-  } else {
-    FrameWriter event(QV_SOCKET_CALLBACK);
-    event.U8(id).Bytes(request.data() + 1, request.size() - 1);
-    SendFrame(fd, event);
-  }
   FrameWriter reply(id);
   reply.U8(1).U8(0).Bytes(request.data() + 1, request.size() - 1);
   SendFrame(fd, reply);
+  if (id == QV_SOCKET_HL_SCAN && scanEndMs > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(scanEndMs));
+    PushEvent(fd, request);
+    SendFrame(fd, finished);
+  }
 }
 
 }  // namespace
@@ -70,6 +105,10 @@ void Serve(int fd, const std::vector<std::uint8_t>& request) {
 int main(int argc, char** argv) {
   const std::string argument = argc > 1 ? argv[1] : "";
   if (argument.rfind("Port", 0) != 0) return 2;
+  if (const int deafMs = EnvironmentNumber("CLIENTAPI_FAKE_SERVER_DEAF_MS"); deafMs > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(deafMs));
+    return 1;
+  }
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   const int one = 1;
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
