@@ -291,7 +291,9 @@ TEST_F(TouchProbeCommandTest, ACalibrationThroughTheControls) {
   uitest::Click(window, Dialog::IDC_SPHERE_STOP);
   ASSERT_EQ(window.GetErrorCode(), 0);
   EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_GE(recorder.Beeps().size(), 1u) << "the touches were heard";
+  // The tones play on the beeper thread (requests made while one plays
+  // merge into one; the pending one still plays after Stop).
+  EXPECT_TRUE(recorder.WaitForCount(1, 10s)) << "the touches were heard";
   EXPECT_EQ(window.GetPointCount(), 12);
   uitest::Screenshot(window, "touch_probe_calibration_by_sphere");
 

@@ -119,6 +119,34 @@ TEST(TrackBallTest, SumComposesRotations) {
   EXPECT_NEAR(half.w, 0.0, 1e-12);
 }
 
+// The sum of q1 and q2 turns by q1 first, then by q2: a quarter turn about
+// X then one about Y takes +Z to -Y (the other order takes it to +X).
+TEST(TrackBallTest, SumTurnsByTheFirstThenTheSecond) {
+  const double h = std::sqrt(0.5);
+  const Quaternion aboutX{h, 0.0, 0.0, h};
+  const Quaternion aboutY{0.0, h, 0.0, h};
+  struct Case {
+    Quaternion first, second;
+    Quaternion sum;    // t1 + t2 + t3, w1 w2 - v1.v2
+    double image[3];  // of +Z
+  };
+  const Case cases[] = {
+      {aboutX, aboutY, {0.5, 0.5, -0.5, 0.5}, {0.0, -1.0, 0.0}},
+      {aboutY, aboutX, {0.5, 0.5, 0.5, 0.5}, {1.0, 0.0, 0.0}},
+  };
+  for (const Case& c : cases) {
+    const Quaternion sum = CQV_TrackBall::AddQuaternions(c.first, c.second);
+    EXPECT_NEAR(sum.x, c.sum.x, 1e-12);
+    EXPECT_NEAR(sum.y, c.sum.y, 1e-12);
+    EXPECT_NEAR(sum.z, c.sum.z, 1e-12);
+    EXPECT_NEAR(sum.w, c.sum.w, 1e-12);
+    double m[16];
+    CQV_TrackBall::BuildRotationMatrix(m, sum);
+    // Rows of the matrix times +Z: its third column.
+    for (int row = 0; row < 3; ++row) EXPECT_NEAR(m[4 * row + 2], c.image[row], 1e-12) << row;
+  }
+}
+
 TEST(TrackBallTest, ArchiveIs34BytesAndRoundTrips) {
   CQV_TrackBall ball;
   ball.SetQuaternion(0.165155, 0.436452, 0.828071, 0.310697);

@@ -40,6 +40,17 @@ CQVToolkitIndex Index(const char* name, const CQV_Matrix& matrix) {
 
 class PositioningTest : public ScriptedCoreTest {
  protected:
+  // What QV_GetCalibrationMatrix leaves where it writes nothing.
+  inline static const std::vector<double> kUnwritten = std::vector<double>(16, -12345.5);
+
+  static std::vector<double> Elements(const CQV_Matrix& m) { return {m.GetElements(), m.GetElements() + 16}; }
+  // The matrix of index record 0, or kUnwritten when there is none.
+  static std::vector<double> FirstMatrix() {
+    std::vector<double> matrix = kUnwritten;
+    QV_GetCalibrationMatrix(0, matrix.data(), nullptr, nullptr, nullptr);
+    return matrix;
+  }
+
   void SetUp() override {
     ScriptedCoreTest::SetUp();
     acqtest::WriteBytes(m_hardware / "Calibration" / "linear.cal",
@@ -143,12 +154,22 @@ TEST_F(PositioningTest, TheOpenCallsCheckTheirArguments) {
         << c.what;
     EXPECT_EQ(QV_GetLastErrorCode(), c.error) << c.what;
     EXPECT_EQ(QV_IsPositioningWindowOpened() != 0, false) << c.what << ": hidden, not automatic";
-    double matrix[16] = {};
-    QV_GetCalibrationMatrix(0, matrix, nullptr, nullptr, nullptr);
-    if (c.error == QV_ERR_NONE && c.count == 0) {
-      EXPECT_EQ(matrix[0], 0.0) << "an empty table";
+    if (c.error == QV_ERR_NONE) {
+      // The table holds the records given: an empty one writes nothing.
+      const std::vector<double> matrix = FirstMatrix();
+      EXPECT_EQ(matrix, c.count == 0 ? kUnwritten : Elements(CQV_Matrix())) << c.what;
     }
   }
+}
+
+// Opened for editing with no index, the window empties the table of an
+// earlier open: there is no record 0 any more.
+TEST_F(PositioningTest, AnOpenWithoutIndexEmptiesTheTable) {
+  ASSERT_TRUE(Init(9, "linear.cal"));
+  ASSERT_TRUE(OpenExt({Index("A", kEstimate)}, 1, false));
+  EXPECT_EQ(FirstMatrix(), Elements(kEstimate));
+  ASSERT_TRUE(OpenExt({}, 0, false, true));
+  EXPECT_EQ(FirstMatrix(), kUnwritten);
 }
 
 TEST_F(PositioningTest, Message10CarriesTheRecordsInTheFormOfTheOpenCall) {
