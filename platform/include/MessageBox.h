@@ -97,6 +97,9 @@ class ScriptedMessageBoxResponder {
   ScriptedMessageBoxResponder& operator=(const ScriptedMessageBoxResponder&) = delete;
 
   void QueueAnswer(int answer);
+  // Runs `whileShown` with every box before it is answered, as things that
+  // happen while a person looks at the box (outside the responder's lock).
+  void WhileShown(std::function<void(const MessageBoxRequest&)> whileShown);
   // Every box shown while this responder answered, oldest first.
   std::vector<MessageBoxRequest> Shown() const;
 
@@ -108,6 +111,7 @@ class ScriptedMessageBoxResponder {
   std::vector<int> m_answers;
   std::size_t m_nextAnswer = 0;
   std::vector<MessageBoxRequest> m_shown;
+  std::function<void(const MessageBoxRequest&)> m_whileShown;
 };
 
 }  // namespace platform

@@ -114,9 +114,20 @@ std::vector<MessageBoxRequest> ScriptedMessageBoxResponder::Shown() const {
   return m_shown;
 }
 
-int ScriptedMessageBoxResponder::Respond(const MessageBoxRequest& request) {
+void ScriptedMessageBoxResponder::WhileShown(std::function<void(const MessageBoxRequest&)> whileShown) {
   std::lock_guard lock(TheState().mutex);
-  m_shown.push_back(request);
+  m_whileShown = std::move(whileShown);
+}
+
+int ScriptedMessageBoxResponder::Respond(const MessageBoxRequest& request) {
+  std::function<void(const MessageBoxRequest&)> whileShown;
+  {
+    std::lock_guard lock(TheState().mutex);
+    m_shown.push_back(request);
+    whileShown = m_whileShown;
+  }
+  if (whileShown) whileShown(request);
+  std::lock_guard lock(TheState().mutex);
   if (m_nextAnswer < m_answers.size()) return m_answers[m_nextAnswer++];
   return DefaultMessageBoxAnswer(request.flags);
 }

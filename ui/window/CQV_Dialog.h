@@ -8,10 +8,11 @@
 // (Create) lives on the heap and deletes itself once its window is gone,
 // whoever destroyed it; a modal dialog (DoModal) belongs to its creator.
 // On initialisation the dialog gives its window to its command and places
-// itself at the mouse cursor, inside its parent.
+// itself at the mouse cursor, inside its parent. The command's End reaches
+// the host, which may destroy the dialog: OK and Cancel stop there then
+// (Alive, from the window layer, tells every dialog whether it survived).
 #pragma once
 
-#include "Lifeline.h"
 #include "TemplateDialog.h"
 
 #include <cstdint>
@@ -50,9 +51,6 @@ class CQV_Dialog : public ui::TemplateDialog {
 
   // Moves the dialog to the cursor inside its parent (nothing without one).
   void PlaceNearCursor();
-  // Taken before a call that reaches the host: false afterwards when the
-  // host destroyed the dialog meanwhile (its window, or the core's end).
-  Lifeline::Watch Alive() const { return m_lifeline.Take(); }
 
  private:
   // Ends the owning command, then the dialog with `result`.
@@ -60,5 +58,4 @@ class CQV_Dialog : public ui::TemplateDialog {
 
   CQV_Cmd* m_pCmd;           // not owned, may be null
   std::uint8_t m_bModal = 0; // 1 once DoModal started
-  Lifeline m_lifeline;
 };

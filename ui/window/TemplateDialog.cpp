@@ -24,11 +24,14 @@ TemplateDialog::~TemplateDialog() {
 int TemplateDialog::DoModal() {
   if (m_pWindow != nullptr || !BuildWindow()) return -1;
   const QPointer<DialogWindow> window = m_pWindow;
+  const Lifeline::Watch alive = Alive();
   m_bInModalLoop = true;
   m_bEnded = false;
   OnInitDialog();
-  // A dialog may end (or lose its window) while it starts.
-  if (!window.isNull() && !m_bEnded) window->exec();
+  // A dialog may end (or lose its window, or its owner may delete it) while
+  // it starts or runs.
+  if (alive && !window.isNull() && !m_bEnded) window->exec();
+  if (!alive) return platform::IDCANCEL;
   m_bInModalLoop = false;
   delete window.data();
   return m_bEnded ? m_nEndResult : platform::IDCANCEL;
@@ -37,9 +40,9 @@ int TemplateDialog::DoModal() {
 bool TemplateDialog::Create() {
   if (m_pWindow != nullptr || !BuildWindow()) return false;
   const bool visible = (FindDialogTemplate(m_nTemplateId)->style & kDialogVisible) != 0;
-  const QPointer<TemplateDialog> alive = this;
+  const Lifeline::Watch alive = Alive();
   OnInitDialog();
-  if (alive.isNull()) return false;
+  if (!alive) return false;
   if (m_pWindow != nullptr && visible) m_pWindow->show();
   return true;
 }
@@ -61,6 +64,13 @@ void TemplateDialog::DestroyWindow() {
   window->hide();
   Detach();  // may delete this dialog: nothing of it is touched below
   window->deleteLater();
+}
+
+std::optional<int> TemplateDialog::RunModal(TemplateDialog& child) {
+  const Lifeline::Watch alive = Alive();
+  const int result = child.DoModal();
+  if (!alive) return std::nullopt;
+  return result;
 }
 
 QDialog* TemplateDialog::GetWindow() const { return m_pWindow; }

@@ -13,10 +13,18 @@
 // lives until DestroyWindow, its parent's destruction or the object's
 // deletion; PostNcDestroy runs once the window is gone (a subclass may delete
 // the object there). Widgets are touched on the GUI thread only.
+//
+// Anything that lets other code run (a modal box or dialog, an event pump, a
+// call into the host or a plug-in) may destroy the dialog: a person closes
+// it, the host destroys it or ends the core. A handler takes Alive() before
+// such a call and returns at once when it reports the dialog gone; Ask and
+// RunModal answer nothing in that case.
 #pragma once
 
 #include "DialogTemplate.h"
+#include "Lifeline.h"
 #include "MessageTarget.h"
+#include "Prompt.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +32,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +74,23 @@ class TemplateDialog : public QObject {
   platform::Handle GetHandle() const;
   // The dialog object of a window made by this layer, or null.
   static TemplateDialog* FromWindow(const QWidget* window);
+
+  // Taken before a call that lets other code run: false afterwards when the
+  // dialog object was deleted meanwhile.
+  Lifeline::Watch Alive() const { return m_lifeline.Take(); }
+
+  // A box with the text of `stringId` (its placeholders filled), owned by
+  // the window; the button chosen, nothing when the dialog went meanwhile.
+  template <typename... Args>
+  [[nodiscard]] std::optional<int> Ask(unsigned stringId, unsigned flags, const Args&... args) {
+    const Lifeline::Watch alive = Alive();
+    const int answer = Prompt(GetWindow(), stringId, flags, args...);
+    if (!alive) return std::nullopt;
+    return answer;
+  }
+  // Runs `child` modally; its result, nothing when this dialog went
+  // meanwhile.
+  [[nodiscard]] std::optional<int> RunModal(TemplateDialog& child);
 
   // --- Controls by id (nothing happens for an id without a control) --------
   QWidget* GetItem(int id) const;
@@ -155,6 +181,7 @@ class TemplateDialog : public QObject {
   bool m_bInModalLoop = false;
   bool m_bEnded = false;  // EndDialog ran during the modal run
   int m_nEndResult = 0;
+  Lifeline m_lifeline;
 };
 
 }  // namespace ui
