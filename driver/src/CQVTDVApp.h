@@ -20,6 +20,7 @@
 #include "CQV_CmdManager.h"
 #include "CQV_CmdSetup.h"
 #include "CQV_QcntSubscribers.h"
+#include "CQV_CurrentCalibration.h"
 #include "CQV_SensorParameters.h"
 #include "MessageTarget.h"
 #include "ScannerDriver.h"
@@ -272,6 +273,8 @@ class CQVTDVApp {
   std::uint8_t m_bVaristane = 1;
   bool m_bRetryOnce = true;
   CQV_QcntSubscribers m_Subscribers;
-  CQV_SensorParameters m_SensorParameters;
+  // The current calibration, read once for the steps of a sensor start.
+  CQV_CurrentCalibration m_currentCalibration;
+  CQV_SensorParameters m_SensorParameters{m_currentCalibration};
   std::filesystem::path m_firmwareFolder;
 };

@@ -90,17 +90,19 @@ std::uint16_t CQVTDVApp::ReadRelease() {
 bool CQVTDVApp::BeginSensor(bool bVaristane) {
   EcuTrace(L"CQVTDVApp::BeginSensor, bVaristane = %u\n", bVaristane ? 1u : 0u);
   m_bVaristane = bVaristane ? 1 : 0;
+  // The age check, the sensor parameters and the dead-pixel table share one
+  // read of the calibration.
+  const CQV_CurrentCalibration::Session session(m_currentCalibration);
   if (!m_bCalibrationAgeChecked && GetPembrel() == 0) CheckCalibrationAge();
   return InitEcu(bVaristane);
 }
 
 void CQVTDVApp::CheckCalibrationAge() {
-  const std::wstring name = GetCurrentCalibrationName();
-  if (name.empty()) return;
+  if (GetCurrentCalibrationName().empty()) return;
   m_bCalibrationAgeChecked = 1;
-  CQV_CalibQD calibration;
-  if (!calibration.Read(name, false)) return;
-  const std::optional<long> age = CalibrationAgeDays(calibration);
+  const CQV_CalibQD* calibration = m_currentCalibration.Read();
+  if (calibration == nullptr) return;
+  const std::optional<long> age = CalibrationAgeDays(*calibration);
   if (age && *age > kCalibrationAgeDays)
     EcuTrace(L"Warning: The sensor has not been recalibrated for more than 1 year.\n");
 }
@@ -231,9 +233,8 @@ void CQVTDVApp::ApplyVideoSetting() {
 
 void CQVTDVApp::SendDeadPixelTable() {
   if (!m_pEcu) return;
-  CQV_CalibQD calibration;
-  if (calibration.Read(GetCurrentCalibrationName(), false))
-    m_pEcu->SetDeadPixels(calibration.GetDeadPixelColumns(), calibration.GetDeadPixelRows());
+  if (const CQV_CalibQD* calibration = m_currentCalibration.Read())
+    m_pEcu->SetDeadPixels(calibration->GetDeadPixelColumns(), calibration->GetDeadPixelRows());
   else
     m_pEcu->SetDeadPixels({}, {});
 }
@@ -263,6 +264,8 @@ bool CQVTDVApp::CheckEcuConnection() {
 // --- Switching the sensor ---------------------------------------------------------------
 
 bool CQVTDVApp::SetSensorState(bool on) {
+  // A start of the unit and the dead-pixel table after it share one read.
+  const CQV_CurrentCalibration::Session session(m_currentCalibration);
   const bool videoVisible = IsVideoSetupVisible();
   if (on) {
     m_bSwitchedOff = 0;

@@ -1,6 +1,6 @@
 #include "CQV_SensorParameters.h"
 
-#include "CQV_CalibQD.h"
+#include "CQV_CurrentCalibration.h"
 #include "DriverSettings.h"
 #include "EcuTrace.h"
 #include "SensorModel.h"
@@ -15,23 +15,23 @@ bool CQV_SensorParameters::Fill(QV_SENSOR_PARAMETERS& out) {
     out = m_record;
     return true;
   }
-  CQV_CalibQD calibration;
-  if (!calibration.Read(name, false)) return false;
-  const std::optional<SensorModel> model = FindSensorModel(calibration.GetModelName());
+  CQV_CalibQD* calibration = m_calibrations.Read();
+  if (calibration == nullptr) return false;
+  const std::optional<SensorModel> model = FindSensorModel(calibration->GetModelName());
   if (!model) {
     EcuTrace(L"CQV_Ecu::GetSensorParameters : le type de capteur retourné par CalibQD::Read est inconnu (%s)\n",
-             calibration.GetModelName());
+             calibration->GetModelName());
     return false;
   }
   QV_SENSOR_PARAMETERS record{};
-  std::string modelText = platform::WideToCp1252(calibration.GetModelName());
+  std::string modelText = platform::WideToCp1252(calibration->GetModelName());
   modelText.resize(std::min(modelText.size(), sizeof record.szModel - 1));
   std::memcpy(record.szModel, modelText.data(), modelText.size());
   record.modelFlag = model->modelFlag;
-  record.firstRow = calibration.GetFirstRow();
-  record.lastRow = calibration.GetLastRow();
-  record.firstColumn = calibration.GetFirstColumn();
-  record.lastColumn = calibration.GetLastColumn();
+  record.firstRow = calibration->GetFirstRow();
+  record.lastRow = calibration->GetLastRow();
+  record.firstColumn = calibration->GetFirstColumn();
+  record.lastColumn = calibration->GetLastColumn();
   m_name = name;
   m_record = record;
   m_filled = true;

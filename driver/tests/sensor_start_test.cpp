@@ -3,13 +3,19 @@
 // the ends of the start when the unit is missing.
 #include "DriverTestSupport.h"
 
+#include "CQV_CalibQD.h"
 #include "CQV_Ecu.h"
 #include "IniProfile.h"
 #include "NamedSettings.h"
 #include "RegistrySettings.h"
 #include "Text.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <array>
 #include <chrono>
+#include <filesystem>
 
 using namespace drivertest;
 
@@ -71,6 +77,79 @@ TEST_F(SensorStartTest, StartSendsTheProtocolSequenceAndEndSensorStopsAndCloses)
   EXPECT_EQ(Requests().back(), Frame(10));
   EXPECT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));
   EXPECT_FALSE(m_app->EndSensor()) << "no unit connection left";
+}
+
+// The opens of one file that inotify reports from now on. Its closes are
+// watched too: inotify merges an event into an identical one still unread,
+// and an open always follows a close.
+class FileOpens {
+ public:
+  explicit FileOpens(const std::filesystem::path& file) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (m_fd >= 0 && inotify_add_watch(m_fd, file.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+  ~FileOpens() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileOpens(const FileOpens&) = delete;
+  FileOpens& operator=(const FileOpens&) = delete;
+  bool IsWatching() const { return m_fd >= 0; }
+  // Opens since the watch began.
+  int Count() {
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(m_fd, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if ((event->mask & IN_OPEN) != 0) ++m_count;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return m_count;
+  }
+
+ private:
+  int m_fd;
+  int m_count = 0;
+};
+
+// The age check, the sensor parameters and the dead-pixel table of a start
+// share one read of the calibration file; a later start reads it again, so
+// that a calibration changed meanwhile reaches the unit.
+TEST_F(SensorStartTest, AStartReadsTheCalibrationOnce) {
+  const std::filesystem::path file = m_hardware.Path() / "Calibration" / "scanner.cal";
+  FileOpens opens(file);
+  ASSERT_TRUE(opens.IsWatching());
+  ASSERT_TRUE(m_app->BeginSensor(false));
+  EXPECT_EQ(opens.Count(), 1);
+  Bytes deadPixels;
+  PutU32(deadPixels, 1);
+  PutU16(deadPixels, 4);
+  PutU16(deadPixels, 3);
+  EXPECT_EQ(RequestsWithCode(7), (std::vector<Bytes>{Frame(7, deadPixels)}));
+  QV_SENSOR_PARAMETERS parameters{};
+  ASSERT_TRUE(m_app->GetSensorParameters(&parameters));
+  EXPECT_EQ(opens.Count(), 1) << "the record of the start is kept";
+  CQV_CalibQD read;
+  ASSERT_TRUE(read.Read(L"scanner.cal", false));
+  EXPECT_STREQ(parameters.szModel, "Tavrel RQA");
+  EXPECT_EQ((std::array<std::int32_t, 4>{parameters.firstRow, parameters.lastRow, parameters.firstColumn,
+                                         parameters.lastColumn}),
+            (std::array<std::int32_t, 4>{read.GetFirstRow(), read.GetLastRow(), read.GetFirstColumn(),
+                                         read.GetLastColumn()}));
+
+  calibtest::CalibSpec changed = FullFieldCalibration();
+  changed.deadPixels = {{9, 8}, {10, 8}};
+  InstallCalibration(changed);
+  const int before = opens.Count();
+  ASSERT_TRUE(m_app->SetSensorState(true));
+  EXPECT_EQ(opens.Count(), before + 1);
+  Bytes changedPixels;
+  PutU32(changedPixels, 2);
+  for (const std::uint16_t v : {9, 8, 10, 8}) PutU16(changedPixels, v);
+  ASSERT_TRUE(WaitForRequests(Requests().size()));
+  EXPECT_EQ(RequestsWithCode(7).back(), Frame(7, changedPixels));
 }
 
 TEST_F(SensorStartTest, VideoSettingOfReglageIniIsClampedAsUnsignedNumbers) {
