@@ -46,8 +46,13 @@ int CQV_CmdPositioning::Execute(std::span<const CQV_CmdArgument>) {
   if (parent == nullptr) parent = m_pHost->GetHostWindow();
   m_bBusy = 0;
   const CQVAcquisitionEngine& engine = AcquisitionEngine();
-  if (engine.m_nMachineType < CQVAcquisitionEngine::kFirstHostPoseMachineType)
+  // The preset dialog's loop and the sensor's start let the host run: it may
+  // end the core, and this command with it.
+  const Lifeline::Watch alive = Alive();
+  if (engine.m_nMachineType < CQVAcquisitionEngine::kFirstHostPoseMachineType) {
     m_pHost->AskCounterPresets();
+    if (!alive) return 0;
+  }
 
   // A new, never written raw scan (not looked up by name: a file "PositFr"
   // of the current folder has nothing to do with it).
@@ -60,8 +65,11 @@ int CQV_CmdPositioning::Execute(std::span<const CQV_CmdArgument>) {
     m_bRunning = 0;
     auto* dialog = new CQV_DialogPositioning(parent, this);
     m_pWindow = dialog;
+    const Lifeline::Watch opening = dialog->Alive();
     if (!dialog->Create()) {
-      delete dialog;
+      if (!alive) return 0;
+      // A window the host took while it started deleted its dialog.
+      if (opening) delete dialog;
       return 0;
     }
     m_pDialog = dialog->GetWindow();

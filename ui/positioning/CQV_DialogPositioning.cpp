@@ -119,7 +119,9 @@ bool CQV_DialogPositioning::OnInitDialog() {
   CheckItem(IDC_HIDE_ORIGINAL, true);
 
   RefreshIndexControls();
+  const Lifeline::Watch alive = Alive();
   LoadSphereScan(kLastUsedSlot);
+  if (!alive) return false;
   SetItemText(IDC_MESSAGES, L"");
   if (auto* progress = Item<QProgressBar>(IDC_PROGRESS)) progress->setRange(0, kProgressRange);
   return true;
@@ -198,7 +200,7 @@ void CQV_DialogPositioning::SelectIndex() {
 void CQV_DialogPositioning::AddIndex() {
   if (m_bIndexLocked) return;
   CQV_DialogAddIndex dialog(GetWindow());
-  if (dialog.DoModal() != platform::IDOK) return;
+  if (RunModal(dialog) != platform::IDOK) return;
   if (!m_pCommand->AddIndex(dialog.GetName(), dialog.GetA(), dialog.GetB(), dialog.GetC())) return;
   RefreshIndexControls();
   LoadSphereScan(kLastUsedSlot);
@@ -208,9 +210,8 @@ void CQV_DialogPositioning::DeleteIndex() {
   const int selected = ListSelection(IDC_INDEX);
   if (selected < 0 || m_bIndexLocked) return;
   const std::wstring name = ListText(IDC_INDEX, selected);
-  if (ui::Prompt(GetWindow(), IDS_POS_DELETE_INDEX, platform::MB_YESNO | platform::MB_ICONWARNING, name) ==
-      platform::IDNO)
-    return;
+  const std::optional<int> answer = Ask(IDS_POS_DELETE_INDEX, platform::MB_YESNO | platform::MB_ICONWARNING, name);
+  if (!answer || *answer == platform::IDNO) return;
   m_pCommand->GetHost()->GetIndexTable().DelIndex(platform::WideToUtf8(name));
   RefreshIndexControls();
   LoadSphereScan(kLastUsedSlot);
@@ -312,7 +313,11 @@ void CQV_DialogPositioning::EnterReadyToScan() {
   CQVToolkitIndexTable& table = m_pCommand->GetHost()->GetIndexTable();
   CQVToolkitIndex index{};
   m_PositioningMatrix = table.GetIndex(table.GetCurrent(), index) ? CQV_Matrix(index.index.matrix) : CQV_Matrix();
-  m_bDigitizing = m_pCommand->BeginDigitization() ? 1 : 0;
+  // The sensor's start waits for the unit, letting host timers run.
+  const Lifeline::Watch alive = Alive();
+  const bool digitizing = m_pCommand->BeginDigitization();
+  if (!alive) return;
+  m_bDigitizing = digitizing ? 1 : 0;
   if (m_pCommand->GetHost()->GetArm() != nullptr) StartArmTimer();
   RefreshIndexControls();
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "CQVToolkitIndexTable.h"
@@ -51,10 +52,11 @@ constexpr int kComputeControlsBack[] = {Window::IDC_COMPUTE,       Window::IDC_S
 
 // The stripes of list 0 as the identification reads them: the points shown
 // (in the carrier's frame) and the pose of each.
+// None once the window went (the progress lets events through).
 class ViewStripes : public CQV_IdentStripeSource {
  public:
-  explicit ViewStripes(CQV_DialogViewPositioning& view) : m_view(view) {}
-  int GetStripeCount() const override { return m_view.GetStripeCount(0); }
+  ViewStripes(CQV_DialogViewPositioning& view, Lifeline::Watch alive) : m_view(view), m_alive(std::move(alive)) {}
+  int GetStripeCount() const override { return m_alive ? m_view.GetStripeCount(0) : 0; }
   int GetStripePointCount(int stripe) const override {
     const std::unique_ptr<CQV_ListPoint> points = m_view.GetStripe(0, stripe)->GetShownPoints();
     return points != nullptr ? points->GetSize() : 0;
@@ -69,6 +71,7 @@ class ViewStripes : public CQV_IdentStripeSource {
 
  private:
   CQV_DialogViewPositioning& m_view;
+  Lifeline::Watch m_alive;
 };
 
 // The largest minus the smallest distance of the points to the sphere.
@@ -149,15 +152,27 @@ void CQV_DialogPositioning::OnOK() {
   CQV_Point centre;
   CMatrix points;
   CMatrix poses;
-  const CQV_LMSIdent::Progress progress = [this] {
+  // The progress lets pending events through: a person, a host timer or a
+  // host handler may close or destroy this window, or end the core, there.
+  // The identification then finds no stripes, reaches nothing of the window
+  // and its result is dropped.
+  const Lifeline::Watch alive = Alive();
+  const CQV_LMSIdent::Progress progress = [this, alive] {
+    if (!alive) return;
     StepProgress();
     const ui::WaitCursor busy;
     QApplication::processEvents();
   };
-  const CQV_LMSIdent::Message message = [this](unsigned, const std::wstring& text) { SetItemText(IDC_MESSAGES, text); };
-  const ViewStripes stripes(*m_pView);
-  if (!IdentifyFromPositioningStripes(m_PositioningMatrix, centre, diameter, rotation, support, points, poses, progress,
-                                      message, stripes, CurrentIdentSettings())) {
+  const CQV_LMSIdent::Message message = [this, alive](unsigned, const std::wstring& text) {
+    if (alive) SetItemText(IDC_MESSAGES, text);
+  };
+  const ViewStripes stripes(*m_pView, alive);
+  CQV_Matrix mounting = m_PositioningMatrix;
+  const bool identified = IdentifyFromPositioningStripes(mounting, centre, diameter, rotation, support, points, poses,
+                                                         progress, message, stripes, CurrentIdentSettings());
+  if (!alive) return;
+  m_PositioningMatrix = mounting;
+  if (!identified) {
     EnableItem(IDC_SAVE, false);
     m_pCommand->SetStatus(CQV_CmdPositioning::kStatusIdentificationFailed);
   } else {
@@ -167,7 +182,9 @@ void CQV_DialogPositioning::OnOK() {
       if (const std::unique_ptr<CQV_File> file = OpenSphereFile(SphereFilePath(slot)))
         AddSphereFileStripes(*file, slot, m_PositioningMatrix);
     }
+    // Its box may let the window go.
     MeasureSphere(diameter);
+    if (!alive) return;
     EnableItem(IDC_SAVE, true);
     StepProgress();
   }

@@ -124,7 +124,9 @@ void CQV_DialogPositioning::Stop() {
   FitView();
 
   if (m_pCommand->m_bAuto) {
+    // The compute lets events through, its box waits: the window may go.
     OnOK();
+    if (!alive) return;
     if (m_pCommand->GetStatus() != CQV_CmdPositioning::kStatusIdentificationFailed) SavePositioning();
     OnCancel();
   }
@@ -133,8 +135,8 @@ void CQV_DialogPositioning::Stop() {
 void CQV_DialogPositioning::ReloadScan() { LoadSphereScan(kSavedSlot); }
 
 void CQV_DialogPositioning::DeleteScan() {
-  if (ui::Prompt(GetWindow(), IDS_POS_DELETE_SCAN, platform::MB_YESNO | platform::MB_ICONQUESTION |
-                                                       platform::MB_DEFBUTTON2) != platform::IDYES)
+  if (Ask(IDS_POS_DELETE_SCAN, platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
+      platform::IDYES)
     return;
   std::error_code error;
   for (int slot : {kLastUsedSlot, kSavedSlot}) {
@@ -147,13 +149,18 @@ void CQV_DialogPositioning::DeleteScan() {
   SetItemText(IDC_MESSAGES, L"");
   m_pView->SetListHidden(1, IsItemChecked(IDC_HIDE_ORIGINAL));
   SetProgress(0);
+  const Lifeline::Watch alive = Alive();
   EnterReadyToScan();
+  if (!alive) return;
   if (m_pCommand->GetHost()->GetArm() == nullptr) SendClientMessage(QV_MSG_NO_ARM);
 }
 
 void CQV_DialogPositioning::SwitchSensor(bool on) {
+  // The driver waits for the unit, letting host timers run.
+  const Lifeline::Watch alive = Alive();
   if (const CQV_GenericSensor* sensor = m_pCommand->GetHost()->GetSensor())
     if (sensor->Driver().SetSensorState != nullptr) sensor->Driver().SetSensorState(on ? 1 : 0);
+  if (!alive) return;
   EnableItem(IDC_SWITCH_ON, !on);
   EnableItem(IDC_SWITCH_OFF, on);
   EnableItem(IDC_SCAN, on);
@@ -183,8 +190,8 @@ bool CQV_DialogPositioning::PreTranslateKeyDown(std::uint32_t virtualKey) {
 
 void CQV_DialogPositioning::OnCancel() {
   if (!m_bSaved && !m_pCommand->m_bAuto &&
-      ui::Prompt(GetWindow(), IDS_POS_NOT_SAVED, platform::MB_YESNO | platform::MB_ICONQUESTION |
-                                                     platform::MB_DEFBUTTON2) != platform::IDYES)
+      Ask(IDS_POS_NOT_SAVED, platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
+          platform::IDYES)
     return;
   StopArmTimer();
   // The sensor started for this window ends with it, recording or not; the

@@ -152,7 +152,7 @@ bool CQV_DialogArmTouchProbeCalibration::EndCollection(std::uint32_t stopMessage
 }
 
 void CQV_DialogArmTouchProbeCalibration::FailCalibration() {
-  if (IsWindowVisible()) ui::Prompt(GetWindow(), IDS_TP_DATA_NOT_CONFORM, platform::MB_OK);
+  if (IsWindowVisible() && !Ask(IDS_TP_DATA_NOT_CONFORM, platform::MB_OK)) return;
   m_nError = kCalibrationFailed;
 }
 
@@ -215,9 +215,10 @@ void CQV_DialogArmTouchProbeCalibration::ShowHelp() {
 }
 
 void CQV_DialogArmTouchProbeCalibration::OnOK() {
-  if (IsItemEnabled(IDC_SAVE) && IsWindowVisible() &&
-      ui::Prompt(GetWindow(), IDS_TP_NOT_SAVED, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDNO)
-    return;
+  if (IsItemEnabled(IDC_SAVE) && IsWindowVisible()) {
+    const std::optional<int> answer = Ask(IDS_TP_NOT_SAVED, platform::MB_YESNO | platform::MB_ICONQUESTION);
+    if (!answer || *answer == platform::IDNO) return;
+  }
   SetSphereDiameter(GetItemText(IDC_SPHERE_DIAMETER));
   const bool saved = m_bResultSaved != 0 && m_pProbes != nullptr;
   const std::uint32_t probes = saved ? static_cast<std::uint32_t>(m_pProbes->GetCount()) : 0;

@@ -1,8 +1,10 @@
 // The index dialog "Create a new index" (template 2006), driven through its
-// controls in its modal loop.
+// controls in its modal loop; it survives its window going while its boxes
+// wait.
 #include "CQV_DialogAddIndex.h"
 #include "MessageBox.h"
 #include "StringTable.h"
+#include "WindowEnds.h"
 #include "WindowTest.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,40 @@ TEST_F(AddIndexDialog, ShowsItsTemplateInTheLanguageAndSavesAScreenshot) {
     uitest::Click(d, IDCANCEL);
   }});
   m_dialog.DoModal();
+}
+
+// A person closing the dialog (Escape, the close box) or its owner's host
+// destroying its window while the box of a refused angle or name waits: OK
+// ends there, the loop answers Cancel and no result is kept. (The core's end
+// takes the dialog's parent window, the host's destruction.)
+TEST_F(AddIndexDialog, TheDialogMayGoWhileItsBoxesWait) {
+  const struct {
+    const char* name;
+    QString indexName;
+    QString a;
+  } waits[] = {{"the box of a refused angle", QStringLiteral("I1"), QStringLiteral("12,5")},
+               {"the box of a refused name", QStringLiteral("a/b"), QStringLiteral("1")}};
+  const uitest::WindowEnd ways[] = {uitest::WindowEnd::Escape, uitest::WindowEnd::CloseBox,
+                                    uitest::WindowEnd::HostDestroys};
+  for (const auto& at : waits) {
+    for (uitest::WindowEnd way : ways) {
+      SCOPED_TRACE(std::string(at.name) + ", " + uitest::WindowEndName(way));
+      CQV_DialogAddIndex dialog;
+      platform::ScriptedMessageBoxResponder boxes;
+      boxes.WhileShown([&](const platform::MessageBoxRequest&) { uitest::EndWindow(way, dialog.GetWindow(), nullptr); });
+      uitest::ModalScript script({[&](ui::TemplateDialog& d) {
+        d.SetItemText(CQV_DialogAddIndex::kNameEdit, at.indexName.toStdWString());
+        uitest::Type(d, CQV_DialogAddIndex::kAngleAEdit, at.a);
+        uitest::Type(d, CQV_DialogAddIndex::kAngleBEdit, QStringLiteral("2"));
+        uitest::Click(d, IDOK);
+      }});
+      EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+      EXPECT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_FALSE(dialog.IsWindow());
+      EXPECT_EQ(dialog.GetName(), L"");
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
 }
 
 }  // namespace

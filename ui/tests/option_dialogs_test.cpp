@@ -1,6 +1,7 @@
 // The six option dialogs driven through their controls in their modal
 // loops: what they load, what OK stores and what they ask of the core's
-// calls (given here as recording services). Each saves a screenshot.
+// calls (given here as recording services). Each saves a screenshot. The
+// options survive their window going while a handler of theirs waits.
 #include "CDialogDrawingParameters.h"
 #include "CDialogOptions.h"
 #include "CDialogPreset.h"
@@ -14,9 +15,13 @@
 #include "PrivateTempFolder.h"
 #include "RegistrySettings.h"
 #include "Text.h"
+#include "WindowEnds.h"
 #include "WindowTest.h"
 
 #include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QPointer>
 
 #include <cstdlib>
 #include <fstream>
@@ -352,6 +357,85 @@ TEST_F(MachineSelection, WithoutMachineFilesTheListIsEmptyAndOkStoresNothing) {
   }});
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(GetCurrentMachine(), L"old.par");
+}
+
+// A person closing the options (Escape, the close box) or the host
+// destroying their window while a handler of theirs waits in a dialog it
+// opened, a box, or the core's drawing-parameters call: the handlers end
+// without touching what went, and the options' loop ends with Cancel. (The
+// dialogs are modal and belong to the call that opened them: the core's end
+// leaves them alive.)
+TEST_F(MachineSelection, TheOptionsMayGoWhileTheirHandlersWait) {
+  ASSERT_TRUE(CQV_AxisMachine().Save(L"mill.par"));
+  SetCurrentMachine(L"mill.par");
+  enum class Wait { Selection, Preset, UnreadableCountersBox, Calibration, HardwareFilter, Drawing, FailedDrawingBox };
+  const struct {
+    const char* name;
+    Wait wait;
+    int button;
+  } waits[] = {{"the machine selection", Wait::Selection, CDialogOptions::kSelectMachineButton},
+               {"the preset of the machine selection", Wait::Preset, CDialogOptions::kSelectMachineButton},
+               {"the box of unreadable counters", Wait::UnreadableCountersBox, CDialogOptions::kSelectMachineButton},
+               {"the calibration selection", Wait::Calibration, CDialogOptions::kSelectSensorButton},
+               {"the hardware filter", Wait::HardwareFilter, CDialogOptions::kHardwareFilterButton},
+               {"the drawing parameters", Wait::Drawing, CDialogOptions::kDrawingParametersButton},
+               {"the box of a failed drawing window", Wait::FailedDrawingBox,
+                CDialogOptions::kDrawingParametersButton}};
+  const uitest::WindowEnd ways[] = {uitest::WindowEnd::Escape, uitest::WindowEnd::CloseBox,
+                                    uitest::WindowEnd::HostDestroys};
+  for (const auto& at : waits) {
+    for (uitest::WindowEnd way : ways) {
+      SCOPED_TRACE(std::string(at.name) + ", " + uitest::WindowEndName(way));
+      QPointer<QWidget> options;
+      int acted = 0;
+      const auto act = [&] {
+        if (acted > 0) return;
+        ++acted;
+        uitest::EndWindow(way, options, nullptr);
+      };
+      const auto actAndClose = [&](ui::TemplateDialog& d) {
+        act();
+        if (d.IsWindow()) uitest::Click(d, IDCANCEL);
+      };
+      const auto close = [](ui::TemplateDialog& d) {
+        if (d.IsWindow()) uitest::Click(d, IDCANCEL);
+      };
+      const auto openPreset = [](ui::TemplateDialog& selection) {
+        Later([&selection] {
+          uitest::Click(selection, CDialogSelectMachine::kPresetButton);
+          if (selection.IsWindow()) uitest::Click(selection, IDCANCEL);
+        });
+      };
+      m_readResult = at.wait != Wait::UnreadableCountersBox;
+      m_services.openDrawingParameters = [&] {
+        if (at.wait == Wait::Drawing) act();
+        return at.wait == Wait::Drawing;
+      };
+      platform::ScriptedMessageBoxResponder boxes;
+      boxes.WhileShown([&](const platform::MessageBoxRequest&) { act(); });
+      std::vector<uitest::ModalScript::Step> steps = {[&](ui::TemplateDialog& d) {
+        options = d.GetWindow();
+        Later([&d, &at] { uitest::Click(d, at.button); });
+      }};
+      switch (at.wait) {
+        case Wait::Selection:
+        case Wait::Calibration:
+        case Wait::HardwareFilter: steps.push_back(actAndClose); break;
+        case Wait::Preset: steps.insert(steps.end(), {openPreset, actAndClose}); break;
+        case Wait::UnreadableCountersBox: steps.insert(steps.end(), {openPreset, close}); break;
+        case Wait::Drawing:
+        case Wait::FailedDrawingBox: break;
+      }
+      CDialogOptions dialog(m_services);
+      {
+        uitest::ModalScript script(steps);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+      }
+      EXPECT_EQ(acted, 1);
+      EXPECT_FALSE(dialog.IsWindow());
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // pose question with the poses of synthetic sphere scans whose words come
 // through a linear test calibration. Checked: message 10, the index
 // controls, the sphere files of a scan, the compute against the known
-// mounting, automatic mode, the arm's button, keys, closing, and the faults
-// the window mends.
+// mounting, automatic mode, the arm's button, keys, closing, the faults the
+// window mends, and a window that goes while its own handlers wait.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -44,6 +44,7 @@
 #include "Text.h"
 #include "ViewPicture.h"
 #include "ViewTestHost.h"
+#include "WindowEnds.h"
 #include "WindowTest.h"
 
 namespace {
@@ -121,6 +122,8 @@ class PositioningWindowTest : public ::testing::Test {
     auto control = reinterpret_cast<ScriptedDriverControlFunction>(::dlsym(s_plugin, kScriptedDriverControl));
     ASSERT_NE(control, nullptr);
     s_script = control();
+    // The driver's optional calls are bound by the features it tells at its loading.
+    s_script->features = {"HasCalibration", "SwitchOffSensor"};
     s_sensor = new CQV_GenericSensor(L"AcqDrv");
     ASSERT_TRUE(s_sensor->IsLoaded());
     ASSERT_TRUE(AcquisitionEngine().Queues().CreateMutexes());
@@ -659,6 +662,164 @@ TEST_F(PositioningWindowTest, TheArmButtonStartsTheScan) {
   window.DestroyWindow();
   Pump();
   ::dlclose(arm);
+}
+
+// Where the window lets other code run inside a handler of its own: the
+// compute's progress pumping events (its first pump, before the stripes are
+// read, and one during the refinement), the boxes of the scan's and the
+// index's deletion and of the closing, the index dialog and a box of
+// it, the help, and the unit's waits while the sensor is switched and while
+// the sensor starts again after a scan's deletion.
+enum class Wait {
+  ComputeFirstPump,
+  ComputeLaterPump,
+  DeleteScanBox,
+  DeleteIndexBox,
+  NotSavedBox,
+  IndexDialog,
+  IndexDialogBox,
+  Help,
+  SensorSwitch,
+  SensorStart
+};
+
+// A person closing the window (Escape, its close box), the host destroying
+// it or ending the core (which deletes the command and its window) at each
+// wait: the handler returns at once (the sanitizer sees nothing of the
+// window touched), the window is gone, and a command that survived opens
+// the next one.
+TEST_F(PositioningWindowTest, TheWindowMayGoWhileItsHandlersWait) {
+  const struct {
+    const char* name;
+    Wait wait;
+  } waits[] = {{"the compute's first pump", Wait::ComputeFirstPump},
+               {"a pump of the compute's refinement", Wait::ComputeLaterPump},
+               {"the scan's deletion box", Wait::DeleteScanBox},
+               {"the index's deletion box", Wait::DeleteIndexBox},
+               {"the not-saved box", Wait::NotSavedBox},
+               {"the index dialog", Wait::IndexDialog},
+               {"a box of the index dialog", Wait::IndexDialogBox},
+               {"the help", Wait::Help},
+               {"the sensor's switch", Wait::SensorSwitch},
+               {"the sensor's start after a deletion", Wait::SensorStart}};
+  const std::vector<synthetic::WordLine> sphere = SphereScan(kTruth, 4, 20);
+  for (const auto& at : waits) {
+    for (uitest::WindowEnd way : uitest::kWindowEnds) {
+      SCOPED_TRACE(std::string(at.name) + ", " + uitest::WindowEndName(way));
+      if (m_command == nullptr) {
+        m_command = std::make_unique<CQV_CmdPositioning>(&m_host);
+        AcquisitionEngine().m_pPositioningWindow = m_command.get();
+      }
+      m_command->m_bAllowAddDelIndex = 1;
+      m_command->m_bDisplayOnOffButtons = 1;
+      // Each case scans from nothing: no sphere file of an earlier case.
+      for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+        if (entry.path().extension() == ".taz") std::filesystem::remove(entry.path());
+      Window& window = Open();
+      const bool computes = at.wait == Wait::ComputeFirstPump || at.wait == Wait::ComputeLaterPump;
+      ScanAndStop(window, computes ? sphere : StepLines(8));
+      const QPointer<QWidget> widget = window.GetWindow();
+      int acted = 0;
+      const auto act = [&] {
+        if (acted > 0) return;
+        ++acted;
+        uitest::EndWindow(way, widget, [this] {
+          AcquisitionEngine().m_pPositioningWindow = nullptr;
+          m_command.reset();
+        });
+      };
+      // Every question is answered Yes: the closing goes through.
+      platform::ScriptedMessageBoxResponder boxes(std::vector<int>(20, platform::IDYES));
+      const auto closeIfShown = [](ui::TemplateDialog& d) {
+        if (d.IsWindow()) uitest::PressKey(d.GetWindow(), Qt::Key_Escape);
+      };
+      switch (at.wait) {
+        case Wait::ComputeFirstPump:
+        case Wait::ComputeLaterPump: {
+          const int pump = at.wait == Wait::ComputeFirstPump ? 1 : 4;
+          int pumps = 0;
+          QTimer pumped;
+          pumped.setInterval(0);
+          QObject::connect(&pumped, &QTimer::timeout, [&] {
+            if (++pumps == pump) act();
+          });
+          pumped.start();
+          uitest::Click(window, Window::IDC_COMPUTE);
+          pumped.stop();
+          EXPECT_GE(pumps, pump) << "the compute lets events through";
+          break;
+        }
+        case Wait::DeleteScanBox:
+          boxes.WhileShown([&](const platform::MessageBoxRequest&) { act(); });
+          uitest::Click(window, Window::IDC_DELETE_SCAN);
+          break;
+        case Wait::DeleteIndexBox:
+          boxes.WhileShown([&](const platform::MessageBoxRequest&) { act(); });
+          uitest::Click(window, Window::IDC_DELETE_INDEX);
+          break;
+        case Wait::NotSavedBox:
+          boxes.WhileShown([&](const platform::MessageBoxRequest&) { act(); });
+          uitest::Click(window, Window::IDC_CLOSE);
+          break;
+        case Wait::IndexDialog: {
+          // A dialog that outlived the window is answered OK: its index has no window to go to.
+          uitest::ModalScript script({[&](ui::TemplateDialog& d) {
+            act();
+            if (!d.IsWindow()) return;
+            uitest::Type(d, CQV_DialogAddIndex::kNameEdit, QStringLiteral("Top"));
+            uitest::Type(d, CQV_DialogAddIndex::kAngleAEdit, QStringLiteral("1"));
+            uitest::Type(d, CQV_DialogAddIndex::kAngleBEdit, QStringLiteral("2"));
+            uitest::Click(d, platform::IDOK);
+          }});
+          uitest::Click(window, Window::IDC_ADD_INDEX);
+          break;
+        }
+        case Wait::Help: {
+          uitest::ModalScript script({[&](ui::TemplateDialog& d) {
+            act();
+            closeIfShown(d);
+          }});
+          uitest::Click(window, Window::IDC_HELP);
+          break;
+        }
+        case Wait::IndexDialogBox: {
+          boxes.WhileShown([&](const platform::MessageBoxRequest&) { act(); });
+          uitest::ModalScript script({[&](ui::TemplateDialog& d) {
+            uitest::Type(d, CQV_DialogAddIndex::kNameEdit, QStringLiteral("Top"));
+            uitest::Type(d, CQV_DialogAddIndex::kAngleAEdit, QStringLiteral("9,5"));
+            uitest::Type(d, CQV_DialogAddIndex::kAngleBEdit, QStringLiteral("0"));
+            uitest::Click(d, platform::IDOK);
+            closeIfShown(d);
+          }});
+          uitest::Click(window, Window::IDC_ADD_INDEX);
+          break;
+        }
+        case Wait::SensorSwitch:
+        case Wait::SensorStart:
+          s_script->whileWaiting = [&](const std::string& call) {
+            if (call.rfind(at.wait == Wait::SensorSwitch ? "SetSensorState" : "BeginDigitization", 0) == 0) act();
+          };
+          if (at.wait == Wait::SensorSwitch) {
+            uitest::Click(window, Window::IDC_SWITCH_OFF);
+          } else {
+            boxes.WhileShown(nullptr);
+            uitest::Click(window, Window::IDC_DELETE_SCAN);
+          }
+          s_script->whileWaiting = nullptr;
+          break;
+      }
+      Pump();
+      EXPECT_EQ(acted, 1);
+      EXPECT_TRUE(widget.isNull()) << "the window went";
+      if (m_command != nullptr) {
+        EXPECT_EQ(m_command->GetPositioningWindow(), nullptr);
+        ASSERT_EQ(m_command->Execute({}), 1) << "the command opens the next window";
+        ASSERT_NE(m_command->GetPositioningWindow(), nullptr);
+        m_command->GetPositioningWindow()->DestroyWindow();
+        Pump();
+      }
+    }
+  }
 }
 
 }  // namespace

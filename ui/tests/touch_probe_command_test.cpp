@@ -2,10 +2,13 @@
 // through its controls with the window harness): collection modes, the beeps
 // the sound service's test double records, the positions and the log, both
 // calibrations against synthetic touches with a known tip, the messages to
-// the host, and a screenshot after a calibration.
+// the host, a screenshot after a calibration, and a window that goes while
+// its boxes or its help wait.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
+#include <QPointer>
 #include <stdlib.h>
 
 #include <chrono>
@@ -25,6 +28,7 @@
 #include "ThreadCount.h"
 #include "Text.h"
 #include "TouchProbeResources.h"
+#include "WindowEnds.h"
 #include "WindowTest.h"
 
 namespace {
@@ -350,6 +354,53 @@ TEST_F(TouchProbeCommandTest, HelpShowsTheSphereMethod) {
   uitest::Click(window, Dialog::IDC_HELP);
   EXPECT_TRUE(shown);
   EXPECT_EQ(script.Answered(), 1u);
+}
+
+// A person closing the window (Escape, its close box), the host destroying
+// it or ending the core (which closes the command's window) while the box of
+// a failed calibration, the box of an unsaved result or the help waits: the
+// handler stops there (the sanitizer sees nothing of the window touched), the
+// window goes and the command opens the next one.
+TEST_F(TouchProbeCommandTest, TheWindowMayGoWhileItsBoxesAndItsHelpWait) {
+  enum class Wait { FailedCalibrationBox, NotSavedBox, Help };
+  const std::pair<const char*, Wait> waits[] = {{"the box of a failed calibration", Wait::FailedCalibrationBox},
+                                                {"the box of an unsaved result", Wait::NotSavedBox},
+                                                {"the help", Wait::Help}};
+  for (const auto& [name, wait] : waits) {
+    for (uitest::WindowEnd way : uitest::kWindowEnds) {
+      SCOPED_TRACE(std::string(name) + ", " + uitest::WindowEndName(way));
+      Dialog& window = Open(true);
+      const QPointer<QWidget> widget = window.GetWindow();
+      int acted = 0;
+      const auto act = [&] {
+        if (acted > 0) return;
+        ++acted;
+        uitest::EndWindow(way, widget, [this] { m_command.CloseWindow(); });
+      };
+      platform::ScriptedMessageBoxResponder boxes(std::vector<int>(4, platform::IDYES));
+      boxes.WhileShown([&](const platform::MessageBoxRequest&) { act(); });
+      if (wait == Wait::Help) {
+        uitest::ModalScript script({[&](ui::TemplateDialog& help) {
+          act();
+          uitest::Click(help, platform::IDOK);
+        }});
+        uitest::Click(window, Dialog::IDC_HELP);
+      } else {
+        uitest::Click(window, Dialog::IDC_SPHERE_START);
+        Add(SphereTouches(wait == Wait::FailedCalibrationBox ? 3 : 12));
+        uitest::Click(window, Dialog::IDC_SPHERE_STOP);
+        if (wait == Wait::NotSavedBox) uitest::Click(window, Dialog::IDC_CLOSE);
+        ASSERT_FALSE(boxes.Shown().empty());
+      }
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_EQ(acted, 1);
+      EXPECT_TRUE(widget.isNull()) << "the window went";
+      EXPECT_EQ(m_command.GetCalibrationWindow(), nullptr);
+      m_command.EndMode();
+    }
+  }
+  Dialog& next = Open(false);
+  EXPECT_TRUE(next.IsWindow()) << "the command opens the next window";
 }
 
 }  // namespace

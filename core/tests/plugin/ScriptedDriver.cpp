@@ -18,7 +18,8 @@ ScriptedDriverScript& Script() {
 void Record(std::string call) { Script().calls.push_back(std::move(call)); }
 
 QV_BOOL Answer(std::string call, bool answer) {
-  Record(std::move(call));
+  Record(call);
+  if (const std::function<void(const std::string&)> whileWaiting = Script().whileWaiting) whileWaiting(call);
   return answer ? 1 : 0;
 }
 
