@@ -96,9 +96,10 @@ bool CQVToolkitApp::BeginAcquisition() {
     m_pCmdPositioning->Play();
     return true;
   }
-  // A shown scanning window records.
+  // A shown scanning window records once its Record click, posted, comes
+  // round: a host may call this inside the window's own messages.
   if (IsScanningWindowVisible()) {
-    m_pCmdScan->GetScanningWindow()->Record();
+    m_pCmdScan->Play();
     return true;
   }
   if (!m_bAcquisitionInitialised) return FailWith(QV_ERR_SCAN_NOT_INITIALIZED, nullptr);
@@ -131,8 +132,10 @@ bool CQVToolkitApp::EndAcquisition() {
     m_pCmdPositioning->Pause();
     return true;
   }
+  // Posted likewise: a host pausing inside message 31 ends the driver's
+  // acquisition after the driver's line callback returned.
   if (IsScanningWindowVisible()) {
-    m_pCmdScan->GetScanningWindow()->Pause();
+    m_pCmdScan->Pause();
     return true;
   }
   if (!m_bAcquisitionRunning) return true;

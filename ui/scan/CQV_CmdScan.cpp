@@ -64,7 +64,14 @@ int CQV_CmdScan::Execute(std::span<const CQV_CmdArgument>) {
   const CQVAcquisitionEngine& engine = AcquisitionEngine();
   if (engine.m_nMachineType < 0) return 0;
   m_bBusy = false;
-  if (!engine.UsesHostPoses() && m_env.askCounterPresets) m_env.askCounterPresets();
+  if (!engine.UsesHostPoses() && m_env.askCounterPresets) {
+    // The preset dialog's loop lets the host run: it may end the core, and
+    // this command with it (the function called is a copy of its own).
+    const Lifeline::Watch alive = Alive();
+    const std::function<void()> askCounterPresets = m_env.askCounterPresets;
+    askCounterPresets();
+    if (!alive) return 0;
+  }
   m_pScan = MakePositFrScan();
   if (const ScannerDriverFunctions* driver = Driver(); driver != nullptr && driver->CalibrationIsDone() == 0)
     Trace("Pas de calibration\n");

@@ -801,6 +801,7 @@ TEST_F(HighLevelTest, AScanAfterTheHighLevelModeEndedIsNotMovedByItsIndex) {
   std::memcpy(record.index.matrix, kIdentity, sizeof record.index.matrix);
   ASSERT_TRUE(QV_OpenScanWindowExt(&record, 1, 1, nullptr));
   ASSERT_TRUE(QV_BeginAcquisition());
+  Pump();  // the window's Record click, posted
   const Pose pose = Pose::RotZ(0.2, 10, 0, 0);
   s_host = [pose](std::uint32_t code) {
     if (code == QV_MSG_POSE_NEEDED) QV_SetMachinePosition(pose.m, nullptr);

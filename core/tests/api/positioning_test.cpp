@@ -6,11 +6,13 @@
 #include "../support/ScriptedCoreTest.h"
 
 #include "../support/LibraryDialogUser.h"
+#include "WindowEnds.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -71,7 +73,7 @@ class PositioningTest : public ScriptedCoreTest {
                bool editing = false, std::uint8_t method = 0, std::uint8_t frequency = 30) {
     QV_HWND window = nullptr;
     const bool opened =
-        QV_OpenPositioningWindowExt(nullptr, method, indexes.empty() ? nullptr : indexes.data(), count, 0, &window,
+        QV_OpenPositioningWindowExt(nullptr, method, indexes.empty() ? nullptr : indexes.data(), count, m_visible, &window,
                                     frequency, 25.0, editing ? 1 : 0, 0, automatic ? 1 : 0, 0) != 0;
     EXPECT_EQ(opened, window != nullptr);
     m_window = static_cast<QWidget*>(window);
@@ -123,6 +125,7 @@ class PositioningTest : public ScriptedCoreTest {
 
   const CQV_Matrix* m_pose = nullptr;
   bool m_started = false;
+  QV_BOOL m_visible = 0;
   QPointer<QWidget> m_window;
 };
 
@@ -237,9 +240,7 @@ TEST_F(PositioningTest, AnAutomaticPositioningRunsWithoutAClick) {
 
 TEST_F(PositioningTest, ACounterMachineIsAskedForItsPresetsFirst) {
   ASSERT_TRUE(Init(1, "linear.cal"));
-  const QV_COUNTER_DESCRIPTION description = {{1, 2, 3}, {}, {1.0, 1.0, 1.0}};
-  ASSERT_TRUE(QV_InitMachine(&description));
-  m_script->presetDone = false;
+  ASSERT_NO_FATAL_FAILURE(UnpresetCounterMachine());
   LibraryDialogUser user(15030, {[&](QWidget& d) {
                            LibraryDialogUser::SetText(d, 1011, QStringLiteral("4.5"));
                            LibraryDialogUser::Click(d, 1);
@@ -247,6 +248,21 @@ TEST_F(PositioningTest, ACounterMachineIsAskedForItsPresetsFirst) {
   ASSERT_TRUE(OpenExt({Index("Head", CQV_Matrix())}, 1, false));
   EXPECT_EQ(user.Answered(), 1);
   EXPECT_EQ(m_script->presetValues[1], 4.5);
+}
+
+// The host may initialise the core again (which replaces the positioning
+// command) while a counter machine's preset dialog waits before the window
+// opens: the command that went stops there and no window opens.
+TEST_F(PositioningTest, TheCoreInitialisedAgainInsideTheCounterPresetsOpensNoWindow) {
+  ASSERT_TRUE(Init(1, "linear.cal"));
+  ASSERT_NO_FATAL_FAILURE(UnpresetCounterMachine());
+  LibraryDialogUser user(15030, {[&](QWidget& d) {
+                           Init(10, "linear.cal");
+                           LibraryDialogUser::Click(d, 1);
+                         }});
+  EXPECT_FALSE(OpenExt({Index("Head", CQV_Matrix())}, 1, false));
+  EXPECT_EQ(user.Answered(), 1);
+  EXPECT_FALSE(QV_IsPositioningWindowOpened());
 }
 
 // The host may end the core, initialise it again (which replaces the
@@ -306,6 +322,39 @@ TEST_F(PositioningTest, TheHostMayEndOrRestartTheCoreOrDestroyTheWindowInsideAny
         Pump();
         EXPECT_EQ(Codes().back(), QV_MSG_POSITIONING_RESULT) << "and closes it";
       }
+    }
+  }
+}
+
+// A person may close the shown window (Escape, its close box) from inside
+// every message of a positioning scan: the steps it was in stop at once, the
+// window goes after telling the host its index table, and the command opens
+// the next one.
+TEST_F(PositioningTest, APersonMayCloseTheWindowInsideAnyMessageOfAPositioning) {
+  const std::vector<CQVToolkitIndex> indexes = {Index("Arm", kEstimate)};
+  m_visible = 1;
+  ASSERT_TRUE(Init(10, "linear.cal"));
+  ASSERT_TRUE(OpenExt(indexes, 1, true));
+  PositionActingAt(false, -1, nullptr);
+  const std::vector<std::uint32_t> messages = Codes();
+  ASSERT_EQ(messages.size(), 8u);
+  for (int at = 0; at < static_cast<int>(messages.size()); ++at) {
+    for (uitest::WindowEnd way : {uitest::WindowEnd::Escape, uitest::WindowEnd::CloseBox}) {
+      SCOPED_TRACE(std::string(uitest::WindowEndName(way)) + " inside message " +
+                   std::to_string(messages[static_cast<std::size_t>(at)]) + ", number " + std::to_string(at));
+      ASSERT_TRUE(Init(10, "linear.cal"));
+      ASSERT_TRUE(OpenExt(indexes, 1, true));
+      PositionActingAt(false, at, [this, way] { uitest::EndWindow(way, m_window, nullptr); });
+      Pump();
+      EXPECT_TRUE(m_window.isNull()) << "the window went";
+      const std::vector<std::uint32_t> codes = Codes();
+      ASSERT_GE(codes.size(), static_cast<std::size_t>(at + 1));
+      EXPECT_NE(std::find(codes.begin() + at, codes.end(), QV_MSG_POSITIONING_RESULT), codes.end())
+          << "its index table reached the host";
+      ASSERT_TRUE(OpenExt(indexes, 1, true)) << "the command opens the next window";
+      QV_StopScan();
+      Pump();
+      EXPECT_EQ(Codes().back(), QV_MSG_POSITIONING_RESULT) << "and closes it";
     }
   }
 }

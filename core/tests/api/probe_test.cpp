@@ -4,6 +4,8 @@
 // of each refused call; no beeper thread left once the core has ended.
 #include "../support/ScriptedCoreTest.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "CQV_Matrix.h"
 #include "SyntheticProbe.h"
 #include "ThreadCount.h"
+#include "WindowEnds.h"
 
 namespace {
 
@@ -212,6 +215,45 @@ TEST_F(ProbeTest, TheHostMayEndTheCoreOrDestroyTheWindowInsideAnyMessageOfACalib
         EXPECT_EQ(begun && ended, at + 1 == calibration.messages.size())
             << "a calibration ends well only when its window closed by itself";
         EXPECT_FALSE(QV_ProbeAddPosition(kIdentity, 0)) << "no calibration runs any more";
+      }
+    }
+  }
+}
+
+// A person may close the shown window (Escape, its close box) from inside
+// every message of a calibration: the window reports its closing once more
+// and goes, the steps it was in stop at once, and no calibration runs any
+// more.
+TEST_F(ProbeTest, APersonMayCloseTheWindowInsideAnyMessageOfACalibration) {
+  const std::pair<std::uint8_t, std::vector<CQV_Matrix>> calibrations[] = {
+      {QV_PROBE_CALIBRATION_BY_SPHERE, Touches((kSphereDiameter + kBallDiameter) / 2.0, 12)},
+      {QV_PROBE_CALIBRATION_BY_HOLE, Touches(0.0, 10)},
+  };
+  const QV_PROBE probes[2] = {Probe("Ball6", kBallDiameter, 0x2A), Probe("Ball2", 2.0, 1)};
+  for (const auto& [type, touches] : calibrations) {
+    for (std::size_t at = 0; at < 3; ++at) {
+      for (uitest::WindowEnd way : {uitest::WindowEnd::Escape, uitest::WindowEnd::CloseBox}) {
+        SCOPED_TRACE(std::string(uitest::WindowEndName(way)) + " inside message number " + std::to_string(at) +
+                     " of calibration " + std::to_string(type));
+        ASSERT_TRUE(Init(10));
+        QV_HWND window = nullptr;
+        ASSERT_TRUE(QV_ProbeOpenCalibrationWindow(probes, 2, 1, kSphereDiameter, &window));
+        const QPointer<QWidget> widget = static_cast<QWidget*>(window);
+        s_messages.clear();
+        s_host = [&](std::uint32_t) {
+          if (s_messages.size() == at + 1) uitest::EndWindow(way, widget, nullptr);
+        };
+        if (QV_ProbeCalibrationBegin(type) != 0)
+          for (const CQV_Matrix& pose : touches) QV_ProbeAddPosition(pose.GetElements(), 0);
+        QV_ProbeCalibrationEnd();
+        s_host = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const std::vector<std::uint32_t> codes = Codes();
+        ASSERT_EQ(codes.size(), at + 2);
+        EXPECT_EQ(codes.back(), QV_MSG_PROBE_WINDOW_CLOSED) << "the closing is reported";
+        EXPECT_TRUE(widget.isNull()) << "the window went";
+        EXPECT_FALSE(QV_ProbeAddPosition(kIdentity, 0)) << "no calibration runs any more";
+        QV_EndXELTO(0);
       }
     }
   }

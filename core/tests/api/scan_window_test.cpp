@@ -2,11 +2,15 @@
 // driver: the checks of its opening in their order, a scan recorded with
 // QV_BeginAcquisition, paused with QV_EndAcquisition and stopped with the
 // window's Stop, and the lines read back with QV_GetLaserLine against
-// synthetic truth; and a host that ends the core or destroys the window
-// from inside any message of a scan.
+// synthetic truth; a host that ends the core or destroys the window from
+// inside any message of a scan; and the host's record and pause reaching the
+// window as posted clicks.
+#include "../support/LibraryDialogUser.h"
 #include "../support/ScriptedCoreTest.h"
+#include "WindowEnds.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -54,6 +58,19 @@ class ScanWindowApiTest : public ScriptedCoreTest {
     }
     return values;
   }
+  // The host's QV_BeginAcquisition and QV_EndAcquisition post the window's
+  // Record and Pause clicks: the event loop delivers them.
+  static void DeliverPosted() { QCoreApplication::sendPostedEvents(); }
+  static bool Begin() {
+    const bool begun = QV_BeginAcquisition() != 0;
+    DeliverPosted();
+    return begun;
+  }
+  static bool End() {
+    const bool ended = QV_EndAcquisition() != 0;
+    DeliverPosted();
+    return ended;
+  }
   // A line from the driver, its pose given by the host inside message 31.
   void Deliver(const Pose& pose, const std::vector<std::uint16_t>& words) const {
     s_host = [pose](std::uint32_t code) {
@@ -81,13 +98,13 @@ class ScanWindowApiTest : public ScriptedCoreTest {
         m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
     };
     const QPointer<QWidget> window = Window();
-    QV_BeginAcquisition();
+    Begin();
     line();
-    QV_EndAcquisition();
+    End();
     pose = Pose::RotZ(-0.3, 15, 5, 1);
-    QV_BeginAcquisition();
+    Begin();
     line();
-    if (window) ClickStop();
+    if (window && window->isVisible()) ClickStop();
     s_host = nullptr;
   }
 
@@ -174,7 +191,7 @@ TEST_F(ScanWindowApiTest, AScanRecordedAndStoppedIsReadBackInTheCarriersFrame) {
   const Pose index = Pose::RotX(0.4, 0, 0, 20);
   const CQVToolkitIndex record = Index("Arm", index);
   ASSERT_TRUE(Open(&record, 1));
-  ASSERT_TRUE(QV_BeginAcquisition()) << "records in the window";
+  ASSERT_TRUE(Begin()) << "records in the window";
   EXPECT_EQ(ValuesOf(QV_MSG_ACQUISITION_STARTED), std::vector<std::int32_t>{0});
   EXPECT_EQ(ValuesOf(QV_MSG_SCAN_FREQUENCY), std::vector<std::int32_t>{30}) << "the stored default frequency";
   EXPECT_EQ(m_script->CallsOf("BeginAcquisition(").back(), "BeginAcquisition(1,3,1)");
@@ -184,7 +201,7 @@ TEST_F(ScanWindowApiTest, AScanRecordedAndStoppedIsReadBackInTheCarriersFrame) {
   for (const Pose& pose : poses) Deliver(pose, acqtest::LineWords(imagePoints));
   EXPECT_TRUE(ValuesOf(QV_MSG_LINE_READY).empty()) << "the window takes the lines, the host is not asked to";
 
-  ASSERT_TRUE(QV_EndAcquisition()) << "pauses the window";
+  ASSERT_TRUE(End()) << "pauses the window";
   EXPECT_EQ(ValuesOf(QV_MSG_ACQUISITION_ENDED).size(), 1u);
   ClickStop();
   EXPECT_EQ(ValuesOf(QV_MSG_SCAN_STOPPED), std::vector<std::int32_t>{2}) << "the second pose moved 0.1: not drawn";
@@ -212,12 +229,30 @@ TEST_F(ScanWindowApiTest, AScanRecordedAndStoppedIsReadBackInTheCarriersFrame) {
   EXPECT_FALSE(QV_GetLaserLine(0, &count, points.data(), matrix)) << "the window went with the core";
 }
 
-// The host may end the core, or destroy the window, from inside every
-// message of a scan: the window and the command that went stop at once
-// (the sanitizer sees nothing of theirs touched), the core's end leaves the
-// driver uncalled, and a destroyed window leaves the video-settings window
-// unlocked and a command that opens the next one.
-TEST_F(ScanWindowApiTest, TheHostMayEndTheCoreOrDestroyTheWindowInsideAnyMessageOfAScan) {
+// The host may end the core while a counter machine's preset dialog waits
+// before the window opens: the command that went is left alone and no
+// window opens.
+TEST_F(ScanWindowApiTest, TheCoreEndedInsideTheCounterPresetsOpensNoWindow) {
+  ASSERT_TRUE(Init(1));
+  ASSERT_NO_FATAL_FAILURE(UnpresetCounterMachine());
+  LibraryDialogUser user(15030, {[&](QWidget& d) {
+                           QV_EndXELTO(0);
+                           LibraryDialogUser::Click(d, 1);
+                         }});
+  const CQVToolkitIndex record = Index("Head", Pose());
+  EXPECT_FALSE(Open(&record, 1));
+  EXPECT_EQ(user.Answered(), 1);
+  EXPECT_EQ(m_window, nullptr);
+  EXPECT_EQ(m_script->calls.back(), "Uninstall") << "no driver call once its binding went";
+}
+
+// A person may close the window (Escape, its close box), the host may
+// destroy it or end the core, from inside every message of a scan: the
+// window and the command that went stop at once (the sanitizer sees nothing
+// of theirs touched), the core's end leaves the driver uncalled, and a
+// closed or destroyed window leaves the video-settings window unlocked and a
+// command that opens the next one.
+TEST_F(ScanWindowApiTest, TheWindowMayGoInsideAnyMessageOfAScan) {
   const CQVToolkitIndex record = Index("Arm", Pose());
   ASSERT_TRUE(Init(10));
   ASSERT_TRUE(Open(&record, 1));
@@ -230,29 +265,26 @@ TEST_F(ScanWindowApiTest, TheHostMayEndTheCoreOrDestroyTheWindowInsideAnyMessage
   QV_EndXELTO(0);
 
   for (int at = 0; at < static_cast<int>(scan.size()); ++at) {
-    SCOPED_TRACE("inside message " + std::to_string(scan[static_cast<std::size_t>(at)]) + ", number " +
-                 std::to_string(at));
-    {
-      SCOPED_TRACE("the host ends the core");
-      ASSERT_TRUE(Init(10));
-      ASSERT_TRUE(Open(&record, 1));
-      ScanActingAt(at, [] { QV_EndXELTO(0); });
-      EXPECT_EQ(s_messages.size(), static_cast<std::size_t>(at + 1));
-      EXPECT_EQ(m_script->calls.back(), "Uninstall") << "no driver call once its binding went";
-    }
-    {
-      SCOPED_TRACE("the host destroys the window");
+    for (uitest::WindowEnd way : uitest::kWindowEnds) {
+      SCOPED_TRACE("inside message " + std::to_string(scan[static_cast<std::size_t>(at)]) + ", number " +
+                   std::to_string(at) + ", " + uitest::WindowEndName(way));
       ASSERT_TRUE(Init(10));
       ASSERT_TRUE(Open(&record, 1));
       const QPointer<QWidget> window = Window();
-      m_script->videoVisible = true;
-      ScanActingAt(at, [&] { delete window.data(); });
+      const bool coreEnds = way == uitest::WindowEnd::CoreEnded;
+      m_script->videoVisible = !coreEnds;
+      ScanActingAt(at, [&] { uitest::EndWindow(way, window, [] { QV_EndXELTO(0); }); });
       m_script->videoVisible = false;
-      EXPECT_TRUE(window.isNull());
+      if (coreEnds) {
+        EXPECT_EQ(s_messages.size(), static_cast<std::size_t>(at + 1));
+        EXPECT_EQ(m_script->calls.back(), "Uninstall") << "no driver call once its binding went";
+        continue;
+      }
+      EXPECT_TRUE(window.isNull() || !window->isVisible());
       EXPECT_EQ(m_script->CallsOf("UnlockVideoSetup").size(), m_script->CallsOf("LockVideoSetup").size())
           << "the video-settings window is not left locked";
       ASSERT_TRUE(Open(&record, 1)) << "the command opens the next window";
-      ASSERT_TRUE(QV_BeginAcquisition());
+      ASSERT_TRUE(Begin());
       Deliver(Pose(), acqtest::LineWords({{40, 3200}}));
       std::int32_t count = 0;
       EXPECT_TRUE(QV_GetLaserLine(0, &count, nullptr, nullptr));
@@ -260,6 +292,45 @@ TEST_F(ScanWindowApiTest, TheHostMayEndTheCoreOrDestroyTheWindowInsideAnyMessage
       QV_EndXELTO(0);
     }
   }
+}
+
+// QV_BeginAcquisition and QV_EndAcquisition reach a shown window as its
+// Record and Pause clicks, posted and traced: a host that pauses inside
+// message 31 ends the driver's acquisition only once the driver's line
+// callback returned, and the line it gave the pose for is kept.
+TEST_F(ScanWindowApiTest, AHostPausingInsideALinesMessageEndsTheAcquisitionAfterTheLine) {
+  ASSERT_TRUE(Init(10));
+  const CQVToolkitIndex record = Index("Arm", Pose());
+  ASSERT_TRUE(Open(&record, 1));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(QV_BeginAcquisition());
+  EXPECT_TRUE(m_script->CallsOf("BeginAcquisition(").empty()) << "the Record click waits for the event loop";
+  DeliverPosted();
+  ASSERT_EQ(m_script->CallsOf("BeginAcquisition(").size(), 1u);
+
+  std::size_t endsInsideTheLine = 99;
+  s_host = [&](std::uint32_t code) {
+    if (code != QV_MSG_POSE_NEEDED) return;
+    QV_SetMachinePosition(Pose().m, nullptr);
+    ASSERT_TRUE(QV_EndAcquisition());
+    endsInsideTheLine = m_script->CallsOf("EndAcquisition").size();
+  };
+  const std::vector<std::uint16_t> words = acqtest::LineWords({{40, 3200}, {41, 6400}});
+  ASSERT_NE(m_script->lineCallback, nullptr);
+  m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
+  s_host = nullptr;
+  EXPECT_EQ(endsInsideTheLine, 0u) << "not from inside the driver's line callback";
+  EXPECT_TRUE(m_script->CallsOf("EndAcquisition").empty());
+  EXPECT_TRUE(ValuesOf(QV_MSG_ACQUISITION_ENDED).empty());
+
+  DeliverPosted();
+  const std::string traces = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(m_script->CallsOf("EndAcquisition").size(), 1u);
+  EXPECT_EQ(ValuesOf(QV_MSG_ACQUISITION_ENDED).size(), 1u);
+  EXPECT_NE(traces.find("-- Play par commande du client ---\n"), std::string::npos);
+  EXPECT_NE(traces.find("-- Pause par commande du client ---\n"), std::string::npos);
+  ClickStop();
+  EXPECT_EQ(ValuesOf(QV_MSG_SCAN_STOPPED), std::vector<std::int32_t>{1}) << "the paused line is kept";
 }
 
 }  // namespace

@@ -75,6 +75,14 @@ class ScriptedCoreTest : public ::testing::Test {
     static int window;
     return &window;
   }
+  // Makes the initialised machine a three-counter machine whose presets are
+  // not done: opening a window asks them first (the preset dialog, template
+  // 15030).
+  void UnpresetCounterMachine() const {
+    const QV_COUNTER_DESCRIPTION description = {{1, 2, 3}, {}, {1.0, 1.0, 1.0}};
+    ASSERT_TRUE(QV_InitMachine(&description));
+    m_script->presetDone = false;
+  }
   std::vector<std::uint32_t> Codes() const {
     std::vector<std::uint32_t> codes;
     for (const HostMessage& m : s_messages) codes.push_back(m.code);
