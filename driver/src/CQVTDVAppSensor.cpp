@@ -35,10 +35,10 @@ bool CQVTDVApp::CreateEcu() {
 }
 
 void CQVTDVApp::DeleteEcu() {
-  std::erase_if(m_retiredEcus, [](const std::unique_ptr<CQV_Ecu>& ecu) { return ecu->IsIdle(); });
+  std::erase_if(m_retiredEcus, [](const std::unique_ptr<CQV_Ecu>& ecu) { return !ecu->IsWaiting(); });
   if (!m_pEcu) return;
   QVTDV::SetUnitSocket(-1);
-  if (m_pEcu->IsIdle()) {
+  if (!m_pEcu->IsWaiting()) {
     m_pEcu.reset();
     return;
   }

@@ -10,6 +10,8 @@
 #include "NamedSettings.h"
 #include "Text.h"
 
+#include <QPointer>
+
 #include <string_view>
 
 namespace {
@@ -24,10 +26,11 @@ QWidget* CQVTDVApp::VideoWindow() const { return m_pVideoCmd != nullptr ? m_pVid
 bool CQVTDVApp::IsVideoSetupVisible() const { return m_pVideoCmd != nullptr && m_pVideoCmd->IsDialogVisible(); }
 
 bool CQVTDVApp::CloseVideoSetup() {
-  QWidget* window = VideoWindow();
+  // The window's close waits for the unit: the host may destroy it meanwhile.
+  const QPointer<QWidget> window = VideoWindow();
   if (window == nullptr || !window->isVisible()) return false;
   window->close();
-  window->deleteLater();
+  if (window) window->deleteLater();
   m_pVideoCmd->End();
   return true;
 }

@@ -47,7 +47,10 @@ int CQV_CmdVideoSetup::Execute(int mode) {
   if (!dialog->Create()) return 0;
   m_pDialog = dialog->GetWindow();
   m_bDialogCreated = 1;
-  if (m_bShowOnCreate) dialog->GetWindow()->show();
+  if (m_bShowOnCreate) {
+    dialog->GetWindow()->show();
+    dialog->HandleShow();
+  }
   return 1;
 }
 

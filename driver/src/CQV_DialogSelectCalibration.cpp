@@ -59,7 +59,11 @@ bool CQV_DialogSelectCalibration::OnCommand(int id, unsigned code) {
 
 void CQV_DialogSelectCalibration::OnOK() {
   const int index = ListSelection(kListId);
-  if (index >= 0 && !SelectFile(ListText(kListId, index))) return;
+  // The choice waits for the unit and opens the video window again: the
+  // dialog may be gone afterwards.
+  const Lifeline::Watch alive = Alive();
+  const bool chosen = index < 0 || SelectFile(ListText(kListId, index));
+  if (!alive || !chosen) return;
   CQV_Dialog::OnOK();  // the dialog is gone afterwards
 }
 
@@ -81,7 +85,9 @@ bool CQV_DialogSelectCalibration::SelectFile(const std::wstring& name) {
   if (name == m_strCurrent) return true;
   // The unit takes the dead pixels of a newly chosen calibration file, and
   // the video window starts again with the new calibration.
+  const Lifeline::Watch alive = Alive();
   if (files) m_app.SendDeadPixelTable();
+  if (!alive) return false;
   m_app.RestartVideoSetup();
   return true;
 }

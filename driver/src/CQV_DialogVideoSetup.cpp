@@ -114,6 +114,9 @@ constexpr const wchar_t* kFilterNames[] = {L"None", L"Light", L"Medium 1", L"Med
 constexpr int kImageColumns = 640;
 constexpr int kImageRows = 480;
 constexpr wchar_t kDefaultModel[] = L"Tavrel RQB";
+// The show handling, posted by a show of the window (WM_SHOWWINDOW); wParam
+// is its status.
+constexpr std::uint32_t kShowWindowMessage = 0x0018;
 // Time given to the host's acquisition to end (clock milliseconds).
 constexpr std::uint32_t kAcquisitionEndMs = 500;
 // The window's top below its parent's top for the product application.
@@ -142,7 +145,9 @@ CQV_Ecu* CQV_DialogVideoSetup::Ecu() const { return App().GetEcu(); }
 
 bool CQV_DialogVideoSetup::OnInitDialog() {
   CQV_Dialog::OnInitDialog();
+  const Lifeline::Watch alive = Alive();
   if (!App().IsConnected()) App().BeginSensor(true);
+  if (!alive) return false;
   auto* view = new CQV_DialogViewCamera;
   if (view->SubclassDlgItem(kCameraView, *this))
     m_pView = view;
@@ -161,8 +166,20 @@ bool CQV_DialogVideoSetup::OnInitDialog() {
 
 bool CQV_DialogVideoSetup::eventFilter(QObject* watched, QEvent* event) {
   // A show from the window system (a restored window) is not the program's.
-  if (event->type() == QEvent::Show && watched == GetWindow()) OnShowWindow(true, event->spontaneous() ? 1 : 0);
+  if (event->type() == QEvent::Show && watched == GetWindow()) PostMessage(kShowWindowMessage, event->spontaneous() ? 1 : 0);
   return false;
+}
+
+platform::LParam CQV_DialogVideoSetup::OnMessage(const platform::Message& message) {
+  if (message.id != kShowWindowMessage) return CQV_Dialog::OnMessage(message);
+  OnShowWindow(true, static_cast<int>(message.wParam));
+  return 0;
+}
+
+void CQV_DialogVideoSetup::HandleShow() {
+  const std::vector<platform::Message> posted =
+      platform::MessagePump::Instance().Withdraw(GetHandle(), kShowWindowMessage);
+  if (!posted.empty()) OnShowWindow(true, static_cast<int>(posted.back().wParam));
 }
 
 void CQV_DialogVideoSetup::PrepareWidthFormat() {
@@ -176,29 +193,38 @@ void CQV_DialogVideoSetup::PrepareWidthFormat() {
   m_strWidthFormat = std::wstring(name) + L" - Laser width : %.2f / %d";
 }
 
+// The unit's waits and the pump below run other code (host timers, a person
+// closing the window): after each, the handler goes on only while the dialog
+// exists.
 void CQV_DialogVideoSetup::OnShowWindow(bool show, int status) {
+  const Lifeline::Watch alive = Alive();
   PrepareWidthFormat();
   if (status == 0) {
     if (!App().IsConnected()) App().BeginSensor(App().IsVaristaneStart());
-    if (Ecu() == nullptr) return;
+    if (!alive || Ecu() == nullptr) return;
     SetupCameraForCalibration();
+    if (!alive) return;
     if (App().IsVaristaneStart()) PlaceAtParentsRight();
   }
   if (!show || !IsWindow()) return;
   FillSettingList();
   ApplyLastVideoSetup();
+  if (!alive) return;
   if (App().HasSubscribers()) {
     App().EndAcquisition();
-    platform::MessagePump::Instance().Run(kAcquisitionEndMs, [] { return false; });
+    if (!alive) return;
+    platform::MessagePump::Instance().Run(kAcquisitionEndMs, [&alive] { return !alive; });
   }
-  if (!IsWindow()) return;
+  if (!alive || !IsWindow()) return;
   const bool available = GetAutomaticVideoSetupAvailable() != 0;
   ShowItem(kAutomaticCheck, available);
   if (available && GetAutomaticVideoSetup().enable) {
     CheckItem(kAutomaticCheck, true);
     OnAutomatic();
+    if (!alive) return;
   }
   if (!App().IsAcquisitionBegun()) App().RestartVideoStream();
+  if (!alive) return;
   SetTimer(kTimer, kTimerMs);
   m_bTimerRunning = 1;
   m_command.SetDialogShown(true);
@@ -216,7 +242,10 @@ void CQV_DialogVideoSetup::SetupCameraForCalibration() {
   std::wstring model = L"Production";
   CameraFrame frame;
   QV_SENSOR_PARAMETERS parameters{};
-  if (!m_bProduction && Ecu() != nullptr && App().GetSensorParameters(&parameters)) {
+  const Lifeline::Watch alive = Alive();
+  const bool known = !m_bProduction && Ecu() != nullptr && App().GetSensorParameters(&parameters);
+  if (!alive) return;
+  if (known) {
     model = platform::Utf8ToWide(std::string(parameters.szModel, strnlen(parameters.szModel, sizeof parameters.szModel)));
     // The view draws a point's column across and its row down.
     frame = {parameters.firstColumn, parameters.lastColumn, parameters.firstRow, parameters.lastRow};
@@ -258,6 +287,7 @@ void CQV_DialogVideoSetup::ShowStripe(const std::vector<ImagePoint>* points, dou
   } else {
     ShowNoLine();
   }
+  // The request is sent without waiting for the unit.
   if (!App().IsAcquisitionBegun()) App().RequestAcquisition();
   if (!m_bTimerRunning && IsWindow()) {
     SetTimer(kTimer, kTimerMs);
@@ -302,7 +332,9 @@ void CQV_DialogVideoSetup::SettingsModified(std::uint8_t lut, std::uint8_t laser
   EcuTrace(L"\tTempsIntegration = %u\n", unsigned{integrationTime});
   m_nIntegrationTime = integrationTime;
   m_command.SetIntegrationTime(integrationTime);
+  const Lifeline::Watch alive = Alive();
   if (QV_NEW_FREQUENCIES_CALLBACK onChange = App().GetNewFrequenciesCallback()) onChange();
+  if (!alive) return;
   if (integrationTime <= 7) CheckItem(kFirstTimeRadio + integrationTime, true);
 }
 
@@ -324,8 +356,11 @@ void CQV_DialogVideoSetup::OnCancel() {
   if (m_bTimerRunning) KillTimer(kTimer);
   m_bTimerRunning = 0;
   CQVTDVApp& app = App();
+  const Lifeline::Watch alive = Alive();
   app.StopContinuousAcquisition(true, false);
+  if (!alive) return;
   if (app.HasSubscribers()) app.SuscribeToAcquisitionQCNT(nullptr);
+  if (!alive) return;
   m_command.SetDialogShown(false);
   const QV_VIDEO_CLOSED_CALLBACK onClosed = app.GetVideoClosedCallback();
   CQV_Dialog::OnCancel();  // the window goes, and this dialog with it

@@ -57,6 +57,8 @@ class CQV_DialogVideoSetup : public CQV_Dialog {
   // shown: status 0 for a show made by the program, which starts the sensor
   // and looks at the calibration.
   void OnShowWindow(bool show, int status);
+  // Runs the show handling a show of the window posted, at once.
+  void HandleShow();
   // A line's image points (none: no line), its measured laser width and its
   // count of other words.
   void ShowStripe(const std::vector<ImagePoint>* points, double width, std::uint16_t count);
@@ -87,8 +89,11 @@ class CQV_DialogVideoSetup : public CQV_Dialog {
   void OnTimer(platform::WParam number) override;
   void OnCancel() override;
   bool PreTranslateKeyDown(std::uint32_t virtualKey) override;
-  // The window's show events run the show handling (however it was shown).
+  // The window's show events (however it was shown) post the show handling:
+  // it waits for the unit and pumps events, in which the window may go,
+  // and so it runs once Qt's show has returned.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  platform::LParam OnMessage(const platform::Message& message) override;
 
  private:
   CQV_Ecu* Ecu() const;

@@ -86,7 +86,9 @@ void CQV_DialogVideoSetup::SelectCustom() { SelectName(std::wstring(CQV_VideoSet
 void CQV_DialogVideoSetup::ApplyLastVideoSetup() {
   const std::wstring last = GetLastVideoSetup();
   if (last == CQV_VideoSettingFile::kCustomName) {
+    const Lifeline::Watch alive = Alive();
     if (CQV_Ecu* ecu = Ecu()) ecu->ReadVideoSettings();
+    if (!alive) return;
     if (const CQV_Ecu* ecu = Ecu()) {
       m_nLut = ecu->GetLutThreshold();
       m_nLaserPower = ecu->GetLaserPower();
@@ -115,9 +117,10 @@ void CQV_DialogVideoSetup::OnSelectionChange() {
     ShowValues(CQV_VideoSettingFile().Read(name, VideoSettingReader::Window));
   }
   SetItemText(kNameCombo, name);
+  SetLastVideoSetup(name);
+  // The unit's wait may see the dialog go: nothing of it is touched after.
   if (CQV_Ecu* ecu = Ecu())
     ecu->WriteVideoSettings(m_nLaserPower, m_nIntegrationTime, CQV_SensorState::VideoRecord{}, m_nLut);
-  SetLastVideoSetup(name);
 }
 
 void CQV_DialogVideoSetup::ShowValues(const VideoSetting& setting) {
@@ -176,10 +179,11 @@ void CQV_DialogVideoSetup::OnSave() {
 }
 
 void CQV_DialogVideoSetup::OnDelete() {
+  const Lifeline::Watch alive = Alive();
   const int answer = platform::ShowMessageBox(platform::LoadString(IDS_DELETE_SETTING),
                                               platform::LoadString(IDS_DELETE_SETTING_CAPTION),
                                               platform::MB_YESNO | platform::MB_ICONQUESTION, GetWindow());
-  if (answer != platform::IDYES) return;
+  if (!alive || answer != platform::IDYES) return;
   const std::wstring name = Trimmed(GetItemText(kNameCombo), false);
   if (name.empty()) return;
   int index = FindName(name);
@@ -190,20 +194,26 @@ void CQV_DialogVideoSetup::OnDelete() {
   if (index < 0 || index >= ListCount(kNameCombo)) index = 0;
   ListSelect(kNameCombo, index);
   OnSelectionChange();
+  if (!alive) return;
   if (QWidget* combo = GetItem(kNameCombo)) combo->setFocus();
 }
 
 void CQV_DialogVideoSetup::OnPowerRadio(int index) {
   m_nLaserPower = static_cast<std::uint8_t>(index);
+  const Lifeline::Watch alive = Alive();
   if (CQV_Ecu* ecu = Ecu()) ecu->SetLaserPower(m_nLaserPower);
+  if (!alive) return;
   SelectCustom();
 }
 
 void CQV_DialogVideoSetup::OnTimeRadio(int index) {
   m_nIntegrationTime = static_cast<std::uint8_t>(index);
   m_command.SetIntegrationTime(m_nIntegrationTime);
+  const Lifeline::Watch alive = Alive();
   if (CQV_Ecu* ecu = Ecu()) ecu->SetIntegrationTime(m_nIntegrationTime);
+  if (!alive) return;
   SelectCustom();
+  if (!alive) return;
   if (QV_NEW_FREQUENCIES_CALLBACK onChange = App().GetNewFrequenciesCallback()) onChange();
 }
 
@@ -211,7 +221,9 @@ void CQV_DialogVideoSetup::OnSliderMoved() {
   m_nLut = static_cast<std::uint8_t>(kLutTop - GetSliderPosition(kSlider));
   m_strLut = platform::FormatIntW(m_nLut);
   SetItemText(kLutText, m_strLut);
+  const Lifeline::Watch alive = Alive();
   if (CQV_Ecu* ecu = Ecu()) ecu->WriteLut(m_nLut);
+  if (!alive) return;
   SelectCustom();
 }
 
@@ -223,13 +235,15 @@ void CQV_DialogVideoSetup::OnAutomatic() {
   setup.laserPower = m_nLaserPower;
   setup.integrationTime = m_nIntegrationTime;
   setup.lut = m_nLut;
+  const Lifeline::Watch alive = Alive();
   if (CQV_Ecu* ecu = Ecu())
     ecu->EnableAutomaticVideoSettings(setup.enable, setup.laserWidth, setup.laserPower, setup.integrationTime,
                                       setup.lut, setup.delta);
+  if (!alive) return;
   for (int i = 0; i < kTimeCount; ++i) EnableItem(kFirstTimeRadio + i, !m_bAutomatic);
   ShowItem(kNameCombo, !m_bAutomatic);
   ShowNameButtons(false, false);
   StoreAutomaticVideoSetup(setup);
-  SelectCustom();
   SetLastVideoSetup(std::wstring(CQV_VideoSettingFile::kCustomName));
+  SelectCustom();
 }

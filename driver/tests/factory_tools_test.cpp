@@ -4,11 +4,13 @@
 #include "DriverTestSupport.h"
 
 #include "QV_ProdDialog.h"
+#include "Reentry.h"
 #include "TempFolder.h"
 #include "WindowTest.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdlib>
 
@@ -353,5 +355,63 @@ TEST_F(FactoryTools, VideoImageAndTraceButtons) {
   });
   EXPECT_EQ(RequestsWithCode(131).size(), 2u) << "Fermer stops the camera video";
 }
+
+// The window going while a button waits for the unit: a person's Escape or
+// close box, the host destroying the window or the core's end inside the
+// wait. The modal window's object lives on its caller's stack: the button's
+// handler ends its work (the unit's settings put back) and the modal loop
+// returns, nothing freed is touched (the tests run under ASan).
+struct ToolPoint {
+  const char* name;
+  int button;
+  bool videoOn;        // the camera video runs before the click
+  std::uint8_t code;   // the request whose wait the window goes in
+};
+
+const ToolPoint kToolPoints[] = {
+    {"CameraVideoStarted", Dlg::kContinuousVideo, false, 130},
+    {"CameraVideoStopped", Dlg::kContinuousVideo, true, 131},
+    {"ClosingStopsTheCameraVideo", platform::IDOK, true, 131},
+    {"ImageTaken", Dlg::kGetImage, false, 49},
+    {"DetectionAsksTheFirmware", Dlg::kDeadPixels, false, 6},
+    {"DetectionTakesAnImage", Dlg::kDeadPixels, false, 49},
+};
+
+class FactoryToolsReentry : public FactoryTools, public ::testing::WithParamInterface<ToolPoint> {};
+
+TEST_P(FactoryToolsReentry, TheWindowGoesInsideTheButtonsWait) {
+  const ToolPoint& point = GetParam();
+  int run = 0;
+  for (Ending ending : kEndings) {
+    SCOPED_TRACE(EndingName(ending));
+    if (!m_app->IsConnected()) {
+      MakeApp();
+      ASSERT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));
+      StartSensor();
+    }
+    QPointer<QDialog> window;
+    bool fired = false;
+    uitest::ModalScript script({[&](ui::TemplateDialog& dialog) {
+      window = dialog.GetWindow();
+      if (point.videoOn) uitest::Click(dialog, Dlg::kContinuousVideo);
+      if (point.button == Dlg::kDeadPixels) {
+        ChooseModel(dialog, QStringLiteral("RQB"));
+        uitest::Type(dialog, Dlg::kSerialNumber, QStringLiteral("SN-%1").arg(run));
+      }
+      const UnitWaitTimer timer(*m_app, m_sim, point.code, [&] { EndWindow(ending, window, *m_app); });
+      uitest::Click(dialog, point.button);
+      fired = timer.Fired();
+      if (window && window->isVisible()) uitest::Click(dialog, platform::IDOK);
+    }});
+    Dlg dialog(*m_app, m_host.get());
+    dialog.DoModal();
+    EXPECT_TRUE(fired) << "the window was not ended inside the wait";
+    EXPECT_FALSE(dialog.IsWindow());
+    ++run;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, FactoryToolsReentry, ::testing::ValuesIn(kToolPoints),
+                         [](const ::testing::TestParamInfo<ToolPoint>& info) { return std::string(info.param.name); });
 
 }  // namespace

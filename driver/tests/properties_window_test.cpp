@@ -8,6 +8,7 @@
 #include "DriverTestSupport.h"
 #include "NamedSettings.h"
 #include "QV_ProdDialog.h"
+#include "Reentry.h"
 #include "RegistrySettings.h"
 #include "StringTable.h"
 #include "WindowTest.h"
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <chrono>
 
@@ -203,6 +205,42 @@ TEST_F(PropertiesWindowTest, F12RevealsProductionWhichOpensTheFactoryToolsAndUnc
 
   SetConfigByte(L"Production", 1);
   EXPECT_TRUE(Show().productionShown);
+}
+
+// The properties window going while its factory tools window waits for the
+// unit (the camera video starting): a person's Escape or close box on it,
+// the host destroying it (and the factory tools window with it) or the
+// core's end. Both modal loops return and nothing freed is touched (the
+// tests run under ASan).
+TEST_F(PropertiesWindowTest, TheWindowGoesWhileItsFactoryToolsWaitForTheUnit) {
+  InstallCalibrationFrom(DaysAgo(10));
+  SetConfigByte(L"Production", 1);
+  StartUnit();
+  for (drivertest::Ending ending : drivertest::kEndings) {
+    SCOPED_TRACE(drivertest::EndingName(ending));
+    MakeApp();
+    ASSERT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));
+    StartSensor();
+    QPointer<QDialog> properties;
+    bool fired = false;
+    uitest::ModalScript script({[&](ui::TemplateDialog& dialog) {
+      properties = dialog.GetWindow();
+      uitest::ModalScript factoryTools({[&](ui::TemplateDialog& tools) {
+        const drivertest::UnitWaitTimer timer(*m_app, m_sim, 130,
+                                              [&] { drivertest::EndWindow(ending, properties, *m_app); });
+        uitest::Click(tools, QV_ProdDialog::kContinuousVideo);
+        fired = timer.Fired();
+        if (tools.IsWindow() && tools.GetWindow()->isVisible()) uitest::Click(tools, platform::IDOK);
+      }});
+      uitest::Click(dialog, Dlg::kProduction);
+      if (properties && properties->isVisible()) dialog.EndDialog(platform::IDCANCEL);
+    }});
+    m_app->PropertiesWindow(m_host.get());
+    EXPECT_EQ(script.Answered(), 1u);
+    EXPECT_TRUE(fired) << "the window was not ended inside the wait";
+    EXPECT_TRUE(properties.isNull());
+    m_app->EndSensor();
+  }
 }
 
 }  // namespace

@@ -329,8 +329,11 @@ TEST_F(VideoWindowTest, AWindowMadeHiddenStartsItsStreamWhenTheHostShowsIt) {
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(m_app->IsVideoSetupVisible());
   EXPECT_FALSE(m_app->IsVideoModeRunning());
+  // The show handling waits for the unit: it runs from the loop once the
+  // host's show returned, not inside it.
   static_cast<QWidget*>(window)->show();
-  EXPECT_TRUE(m_app->IsVideoModeRunning());
+  EXPECT_FALSE(m_app->IsVideoModeRunning());
+  EXPECT_TRUE(PumpUntil([&] { return m_app->IsVideoModeRunning(); }));
   Dlg* dialog = m_app->GetVideoCommand()->GetVideoDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->GetItemText(Dlg::kNameCombo), L"<Default>");

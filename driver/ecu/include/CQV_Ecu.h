@@ -70,6 +70,9 @@ class CQV_Ecu {
   bool IsBroken() const { return m_broken; }
   // True while no command waits for its reply.
   bool IsIdle() const { return m_acknowledged; }
+  // True while one of its waits runs, also once the reply came and until the
+  // wait returns: the object must outlive it.
+  bool IsWaiting() const { return m_waiting; }
 
   // Head state.
   std::uint8_t GetLaserPower() const { return m_sensorState.GetLaserPower(); }

@@ -9,6 +9,8 @@
 #include "RegistrySettings.h"
 #include "Text.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -129,6 +131,14 @@ bool DriverTest::PumpUntil(const std::function<bool()>& condition, std::uint32_t
 
 bool DriverTest::EndSensorAndWaitForClose() {
   return m_app->EndSensor() && PumpUntil([&] { return !m_sim.IsClientConnected(); });
+}
+
+void DriverTest::EndDriver() {
+  m_app->CloseVideoSetup();
+  m_app->EndSensor();
+  m_app->Uninstall();
+  PumpUntil([&] { return !m_sim.IsClientConnected(); });
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void DriverTest::PumpFor(std::uint32_t clockMs) {

@@ -65,6 +65,10 @@ class DriverTest : public ::testing::Test {
   // EndSensor, then waits until the unit saw the connection close: the stop
   // request has then arrived and the next start finds the unit free.
   bool EndSensorAndWaitForClose();
+  // Closes the video window, ends the sensor and uninstalls the driver, as
+  // a host that ends; waits until the unit saw the connection go and lets
+  // the windows closed go.
+  void EndDriver();
 
   // Pumps every message until the condition holds or the clock time passes.
   static bool PumpUntil(const std::function<bool()>& condition, std::uint32_t limitMs = 20000);

@@ -117,6 +117,7 @@ class ControlUnit {
   // camera leaves image requests unanswered.
   void SetSilent(bool on) { m_silent = on; }
   void SetSilentCamera(bool on) { m_silentCamera = on; }
+  void SetIgnored(std::uint8_t code, bool on) { m_ignored[code] = on; }
   void SetFailureReplies(bool on) { m_failureReplies = on; }
   void SetShortLines(bool on) { m_shortLines = on; }
   void SetLongLines(bool on) { m_longLines = on; }
@@ -214,6 +215,7 @@ class ControlUnit {
   int m_owedShots = 0;              // requested or triggered, not yet taken
   bool m_silent = false;
   bool m_silentCamera = false;
+  std::array<bool, 256> m_ignored{};  // by request code: logged, never answered
   bool m_failureReplies = false;
   bool m_shortLines = false;
   bool m_longLines = false;

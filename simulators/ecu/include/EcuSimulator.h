@@ -72,6 +72,8 @@ class EcuSimulator {
 
   // Faults.
   void SetFault(Fault fault, bool on);
+  // While on, requests of that code are logged but never answered.
+  void IgnoreRequests(std::uint8_t code, bool on);
   // Closes the host's connection at once, as a unit that restarts.
   void ClosePeer();
   // Stops streaming with a stop reply of that reason and error.

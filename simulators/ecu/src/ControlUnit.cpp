@@ -89,7 +89,7 @@ void ControlUnit::Receive(std::vector<std::uint8_t>& input, Clock::time_point no
     m_log.Append({now, frame, true});
     if (m_failureReplies) {
       SendFailureByte(out);
-    } else if (!m_silent && !(m_silentCamera && frame[1] == C_GET_BITMAP)) {
+    } else if (!m_silent && !m_ignored[frame[1]] && !(m_silentCamera && frame[1] == C_GET_BITMAP)) {
       Dispatch(frame, now, out);
     }
   }

@@ -320,6 +320,10 @@ void EcuSimulator::PutFile(const std::string& path, const std::vector<std::uint8
   m_impl->WithUnit([&] { m_impl->unit.Disk().Put(path, content); });
 }
 
+void EcuSimulator::IgnoreRequests(std::uint8_t code, bool on) {
+  m_impl->WithUnit([&] { m_impl->unit.SetIgnored(code, on); });
+}
+
 void EcuSimulator::SetFault(Fault fault, bool on) {
   m_impl->WithUnit([&] {
     switch (fault) {

@@ -50,11 +50,12 @@ void Type(const ui::TemplateDialog& dialog, int id, const QString& text) {
 }
 
 void MoveSlider(const ui::TemplateDialog& dialog, int id, int position) {
-  auto* slider = qobject_cast<QAbstractSlider*>(Control(dialog, id));
+  const QPointer<QAbstractSlider> slider = qobject_cast<QAbstractSlider*>(Control(dialog, id));
   if (slider == nullptr) return;
   slider->setSliderDown(true);
   slider->setSliderPosition(position);
-  slider->setSliderDown(false);
+  // The move's handler may have destroyed the window.
+  if (slider) slider->setSliderDown(false);
 }
 
 void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {

@@ -1,0 +1,92 @@
+#include "Reentry.h"
+
+#include "CQV_Ecu.h"
+#include "WindowTest.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace drivertest {
+
+const char* EndingName(Ending ending) {
+  switch (ending) {
+    case Ending::Escape: return "Escape";
+    case Ending::CloseBox: return "close box";
+    case Ending::HostDestroys: return "host destroys the window";
+    case Ending::CoreEnds: return "core ends";
+  }
+  return "?";
+}
+
+void EndWindow(Ending ending, QWidget* window, CQVTDVApp& app) {
+  const QPointer<QWidget> target = window;
+  switch (ending) {
+    case Ending::Escape:
+      if (target) uitest::PressKey(target, Qt::Key_Escape);
+      break;
+    case Ending::CloseBox:
+      if (target) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(target, &close);
+      }
+      break;
+    case Ending::HostDestroys: delete target.data(); break;
+    case Ending::CoreEnds:
+      // What the core's end does to its driver.
+      app.EndSensor();
+      app.Uninstall();
+      break;
+  }
+}
+
+HostTimer::HostTimer(std::function<bool()> when, std::function<void()> action) {
+  m_timer.setTimerType(Qt::PreciseTimer);
+  m_timer.setInterval(1);
+  QObject::connect(&m_timer, &QTimer::timeout, [this, when = std::move(when), action = std::move(action)] {
+    if (m_fired || !when()) return;
+    m_fired = true;
+    m_timer.stop();
+    action();
+  });
+  m_timer.start();
+}
+
+namespace {
+
+// Requests of that code the unit received.
+std::size_t CountOf(const ecusim::EcuSimulator& sim, std::uint8_t code) {
+  std::size_t count = 0;
+  for (const ecusim::LoggedRequest& request : sim.Requests().Snapshot())
+    if (request.bytes.size() > 1 && request.bytes[1] == code) ++count;
+  return count;
+}
+
+}  // namespace
+
+UnitWaitTimer::UnitWaitTimer(const CQVTDVApp& app, ecusim::EcuSimulator& sim, std::uint8_t code,
+                             std::function<void()> action)
+    : m_sim(sim),
+      m_code(code),
+      // A request of the code that came since is never answered: the
+      // driver's wait is for it (the requests sent meanwhile wait for nothing).
+      m_timer([&app, &sim, code, before = CountOf(sim, code)] {
+                const CQV_Ecu* ecu = app.GetEcu();
+                return ecu != nullptr && ecu->IsWaiting() && CountOf(sim, code) > before;
+              },
+              [&sim, code, action = std::move(action)] {
+                sim.IgnoreRequests(code, false);
+                action();
+              }) {
+  sim.IgnoreRequests(code, true);
+}
+
+UnitWaitTimer::~UnitWaitTimer() { m_sim.IgnoreRequests(m_code, false); }
+
+bool UnitIdle(const CQVTDVApp& app) {
+  const CQV_Ecu* ecu = app.GetEcu();
+  return ecu != nullptr && ecu->IsConnected() && !ecu->IsWaiting();
+}
+
+}  // namespace drivertest
