@@ -382,8 +382,8 @@ class FactoryToolsReentry : public FactoryTools, public ::testing::WithParamInte
 TEST_P(FactoryToolsReentry, TheWindowGoesInsideTheButtonsWait) {
   const ToolPoint& point = GetParam();
   int run = 0;
-  for (Ending ending : kEndings) {
-    SCOPED_TRACE(EndingName(ending));
+  for (uitest::WindowEnd ending : uitest::kWindowEnds) {
+    SCOPED_TRACE(uitest::WindowEndName(ending));
     if (!m_app->IsConnected()) {
       MakeApp();
       ASSERT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));

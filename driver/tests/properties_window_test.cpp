@@ -216,8 +216,8 @@ TEST_F(PropertiesWindowTest, TheWindowGoesWhileItsFactoryToolsWaitForTheUnit) {
   InstallCalibrationFrom(DaysAgo(10));
   SetConfigByte(L"Production", 1);
   StartUnit();
-  for (drivertest::Ending ending : drivertest::kEndings) {
-    SCOPED_TRACE(drivertest::EndingName(ending));
+  for (uitest::WindowEnd ending : uitest::kWindowEnds) {
+    SCOPED_TRACE(uitest::WindowEndName(ending));
     MakeApp();
     ASSERT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));
     StartSensor();

@@ -51,8 +51,8 @@ class SelectCalibrationReentry : public DriverTest, public ::testing::WithParamI
     if (m_app) EndDriver();
   }
 
-  void Run(const Point& point, Ending ending) {
-    SCOPED_TRACE(EndingName(ending));
+  void Run(const Point& point, uitest::WindowEnd ending) {
+    SCOPED_TRACE(uitest::WindowEndName(ending));
     SetCurrentMire(L"first.cal");
     MakeApp();
     StartSensor();
@@ -80,7 +80,7 @@ class SelectCalibrationReentry : public DriverTest, public ::testing::WithParamI
 };
 
 TEST_P(SelectCalibrationReentry, TheWindowGoesInsideOk) {
-  for (Ending ending : kEndings) {
+  for (uitest::WindowEnd ending : uitest::kWindowEnds) {
     Run(GetParam(), ending);
     if (HasFatalFailure()) return;
   }

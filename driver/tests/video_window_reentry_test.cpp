@@ -9,6 +9,8 @@
 #include "CQV_DialogVideoSetup.h"
 #include "CQV_Ecu.h"
 #include "DriverTestSupport.h"
+#include "IniProfile.h"
+#include "MessageBox.h"
 #include "NamedSettings.h"
 #include "Reentry.h"
 #include "RegistrySettings.h"
@@ -28,14 +30,15 @@ using Dlg = CQV_DialogVideoSetup;
 namespace {
 
 // What stands before the window opens.
-enum class Before { Nothing, Subscriber, CustomSetting, AutomaticAvailable, AutomaticOn };
+enum class Before { Nothing, Subscriber, CustomSetting, NamedSetting, AutomaticAvailable, AutomaticOn };
 // What the person, the host or the unit does: open the window, use a
 // control, press Escape, close the window (CloseVideoSetup), send new video
 // values.
-enum class Act { Open, PowerRadio, TimeRadio, Slider, ChooseName, AutomaticCheck, Escape, HostCloses, UnitValues };
+enum class Act { Open, PowerRadio, TimeRadio, Slider, ChooseName, Delete, AutomaticCheck, Escape, HostCloses, UnitValues };
 // Where the window goes: in a wait for the unit (for the request of `code`),
-// in the pump after the acquisition's end, in the new-frequencies callback.
-enum class Inside { UnitWait, Pump, NewFrequencies };
+// in the pump after the acquisition's end, in the new-frequencies callback,
+// while the confirmation box shows.
+enum class Inside { UnitWait, Pump, NewFrequencies, Box };
 
 struct Point {
   const char* name;
@@ -68,6 +71,8 @@ const Point kPoints[] = {
     {"SliderLutSent", Before::Nothing, Act::Slider, Inside::UnitWait, kLutCode},
     {"SliderSettingsWritten", Before::Nothing, Act::Slider, Inside::UnitWait, kVideoSettingsCode},
     {"SettingChosenSettingsWritten", Before::Nothing, Act::ChooseName, Inside::UnitWait, kVideoSettingsCode},
+    {"DeleteConfirmation", Before::NamedSetting, Act::Delete, Inside::Box},
+    {"DeleteSettingsWritten", Before::NamedSetting, Act::Delete, Inside::UnitWait, kVideoSettingsCode},
     {"AutomaticCheckSetupSent", Before::AutomaticAvailable, Act::AutomaticCheck, Inside::UnitWait, kFunctionCode},
     {"AutomaticCheckSettingsWritten", Before::AutomaticAvailable, Act::AutomaticCheck, Inside::UnitWait,
      kVideoSettingsCode},
@@ -98,7 +103,10 @@ class VideoWindowReentry : public DriverTest, public ::testing::WithParamInterfa
   }
 
   void Prepare(Before before) {
-    SetLastVideoSetup(before == Before::CustomSetting ? L"<Custom>" : L"<Default>");
+    ASSERT_TRUE(platform::WriteProfileString((m_hardware.Path() / "REGLAGE.INI").string(), L"Brass", L"POWER", L"3"));
+    SetLastVideoSetup(before == Before::CustomSetting ? L"<Custom>"
+                      : before == Before::NamedSetting ? L"Brass"
+                                                       : L"<Default>");
     const bool automatic = before == Before::AutomaticAvailable || before == Before::AutomaticOn;
     SetConfigByte(L"AutomaticVideoSetupAvailable", automatic ? 1 : 0);
     SetConfigByte(L"AutomaticVideoSetupEnable", before == Before::AutomaticOn ? 1 : 0);
@@ -129,6 +137,10 @@ class VideoWindowReentry : public DriverTest, public ::testing::WithParamInterfa
         emit combo->activated(index);
         break;
       }
+      case Act::Delete:
+        m_boxes.QueueAnswer(platform::IDYES);
+        uitest::Click(*dialog, Dlg::kDeleteButton);
+        break;
       case Act::AutomaticCheck: uitest::Click(*dialog, Dlg::kAutomaticCheck); break;
       case Act::Escape: uitest::PressKey(dialog->GetWindow(), Qt::Key_Escape); break;
       case Act::HostCloses: m_app->CloseVideoSetup(); break;
@@ -162,10 +174,16 @@ class VideoWindowReentry : public DriverTest, public ::testing::WithParamInterfa
       case Inside::UnitWait: unitWait = std::make_unique<UnitWaitTimer>(*m_app, m_sim, point.code, endNow); break;
       case Inside::Pump: pump = std::make_unique<HostTimer>([&] { return UnitIdle(*m_app); }, endNow); break;
       case Inside::NewFrequencies: g_endInCallback = endNow; break;
+      case Inside::Box:
+        m_boxes.WhileShown([&](const platform::MessageBoxRequest&) {
+          if (!ended) endNow();
+        });
+        break;
     }
     Do(point.act);
     unitWait.reset();
     pump.reset();
+    m_boxes.WhileShown(nullptr);
     EXPECT_TRUE(ended) << "the window was not ended inside the handler";
     if (closes) {
       EXPECT_EQ(Dialog(), nullptr) << "the window outlived the handler";
@@ -178,8 +196,8 @@ class VideoWindowReentry : public DriverTest, public ::testing::WithParamInterfa
 
 TEST_P(VideoWindowReentry, TheWindowGoesInsideTheHandler) {
   const Point& point = GetParam();
-  for (Ending ending : kEndings) {
-    Run(point, EndingName(ending), [&] { EndWindow(ending, Window(), *m_app); }, ending != Ending::CoreEnds);
+  for (uitest::WindowEnd ending : uitest::kWindowEnds) {
+    Run(point, uitest::WindowEndName(ending), [&] { EndWindow(ending, Window(), *m_app); }, ending != uitest::WindowEnd::CoreEnded);
     if (HasFatalFailure()) return;
   }
   Run(point, "host closes the video window", [&] { m_app->CloseVideoSetup(); }, true);
@@ -211,8 +229,8 @@ class CameraViewReentry : public VideoWindowReentry {
 
 TEST_F(CameraViewReentry, TheViewGoesWithItsWindowInsideTheLineRelay) {
   InstallCalibration(FullFieldCalibration());
-  for (Ending ending : kEndings) {
-    SCOPED_TRACE(EndingName(ending));
+  for (uitest::WindowEnd ending : uitest::kWindowEnds) {
+    SCOPED_TRACE(uitest::WindowEndName(ending));
     Prepare(Before::Nothing);
     ASSERT_TRUE(m_app->VideoSetup(true, nullptr, nullptr, nullptr));
     ASSERT_NE(Dialog(), nullptr);
@@ -227,14 +245,14 @@ TEST_F(CameraViewReentry, TheViewGoesWithItsWindowInsideTheLineRelay) {
       EndWindow(ending, Window(), *m_app);
     };
     ASSERT_TRUE(PumpUntil([&] { return ended; }));
-    if (ending == Ending::CoreEnds) {
+    if (ending == uitest::WindowEnd::CoreEnded) {
       EndDriver();
       continue;
     }
     EXPECT_EQ(Dialog(), nullptr);
     // A window closed by the person gives the counter stream back to the
     // subscriber; one the host destroyed leaves its last requested lines.
-    if (ending == Ending::Escape || ending == Ending::CloseBox) {
+    if (ending == uitest::WindowEnd::Escape || ending == uitest::WindowEnd::CloseBox) {
       EXPECT_TRUE(PumpUntil([] { return g_linesAfterEnd >= 3; })) << "the stream goes on without the window";
     } else {
       PumpFor(300);

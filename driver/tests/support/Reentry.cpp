@@ -1,44 +1,14 @@
 #include "Reentry.h"
 
 #include "CQV_Ecu.h"
-#include "WindowTest.h"
-
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QPointer>
-#include <QWidget>
 
 namespace drivertest {
 
-const char* EndingName(Ending ending) {
-  switch (ending) {
-    case Ending::Escape: return "Escape";
-    case Ending::CloseBox: return "close box";
-    case Ending::HostDestroys: return "host destroys the window";
-    case Ending::CoreEnds: return "core ends";
-  }
-  return "?";
-}
-
-void EndWindow(Ending ending, QWidget* window, CQVTDVApp& app) {
-  const QPointer<QWidget> target = window;
-  switch (ending) {
-    case Ending::Escape:
-      if (target) uitest::PressKey(target, Qt::Key_Escape);
-      break;
-    case Ending::CloseBox:
-      if (target) {
-        QCloseEvent close;
-        QCoreApplication::sendEvent(target, &close);
-      }
-      break;
-    case Ending::HostDestroys: delete target.data(); break;
-    case Ending::CoreEnds:
-      // What the core's end does to its driver.
-      app.EndSensor();
-      app.Uninstall();
-      break;
-  }
+void EndWindow(uitest::WindowEnd way, QWidget* window, CQVTDVApp& app) {
+  uitest::EndWindow(way, window, [&app] {
+    app.EndSensor();
+    app.Uninstall();
+  });
 }
 
 HostTimer::HostTimer(std::function<bool()> when, std::function<void()> action) {

@@ -1,11 +1,11 @@
 // Re-entry of the driver's windows: a host timer that acts while a window's
-// handler waits for the unit or pumps events, and the ways a window goes
-// meanwhile (a person's Escape or close box, the host destroying it, the
-// core's end of the driver).
+// handler waits for the unit or pumps events, and the core's end among the
+// ways a window goes meanwhile (WindowEnds.h).
 #pragma once
 
 #include "CQVTDVApp.h"
 #include "EcuSimulator.h"
+#include "WindowEnds.h"
 
 #include <QTimer>
 
@@ -16,17 +16,9 @@ class QWidget;
 
 namespace drivertest {
 
-enum class Ending {
-  Escape,        // a person presses Escape on the window
-  CloseBox,      // a person clicks the window's close box (a close event)
-  HostDestroys,  // the host destroys the window
-  CoreEnds,      // the host ends the core: the sensor ends, the driver is uninstalled
-};
-inline constexpr Ending kEndings[] = {Ending::Escape, Ending::CloseBox, Ending::HostDestroys, Ending::CoreEnds};
-const char* EndingName(Ending ending);
-
-// Makes the window (none: nothing for the window's endings) go that way.
-void EndWindow(Ending ending, QWidget* window, CQVTDVApp& app);
+// Makes the window go the way given; the core's end is what it does to its
+// driver: the sensor ends and the driver is uninstalled.
+void EndWindow(uitest::WindowEnd way, QWidget* window, CQVTDVApp& app);
 
 // A host timer ticking every millisecond: on its first tick at which `when`
 // holds it runs `action`, once.
