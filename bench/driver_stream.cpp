@@ -26,6 +26,7 @@
 #include "Loopback.h"
 #include "PrivateSettingsStore.h"
 #include "SideBySide.h"
+#include "TracesAside.h"
 
 #include <QWidget>
 
@@ -54,34 +55,10 @@ std::int64_t Nanoseconds(clockid_t clock) {
   return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
 
-// The kit traces its work on standard output: set aside while a benchmark
-// runs, so that the results stay readable.
-class TracesAside {
- public:
-  TracesAside() {
-    std::fflush(stdout);
-    m_saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (m_saved >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~TracesAside() {
-    std::fflush(stdout);
-    if (m_saved < 0) return;
-    dup2(m_saved, STDOUT_FILENO);
-    close(m_saved);
-  }
-  TracesAside(const TracesAside&) = delete;
-  TracesAside& operator=(const TracesAside&) = delete;
-
- private:
-  int m_saved = -1;
-};
-
 // A started world and core for one benchmark; fails the benchmark when
 // either does not start.
 struct Bench {
-  TracesAside traces;
+  bench::TracesAside traces;
   PrivateSettingsStore settings;
   std::unique_ptr<DemoWorld> world;
   CoreApi core;
