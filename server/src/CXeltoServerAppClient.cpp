@@ -7,6 +7,7 @@
 #include "KeyWait.h"
 #include "MessageBox.h"
 #include "ServerSockets.h"
+#include "XeltoCore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,6 +93,9 @@ void CXeltoServerApp::CloseClient() {
   // The socket object stays until the program ends: its handler may be
   // running below this call.
   m_pClientSocket->Close();
+  // Nobody is left to close the core's video-settings window: its stream
+  // from the unit stops with it.
+  if (QV_IsVideoSettingWindowOpened() != 0) QV_CloseVideoSettingWindow();
   m_pMainFrame->close();
   platform::WaitForKeyOnTerminal("Press any key to exit...");
 }

@@ -5,6 +5,8 @@
 // scanner stands still in front of a sphere on a wall, so the unit sends the
 // same spots for every line; each point is checked against the demo camera's
 // image of its spot moved by the pose the host gave, computed without the kit.
+// With the same unit: a client that leaves while the video-settings window
+// streams.
 #include "ServerTestSupport.h"
 #include "SimulatedUnitWorld.h"
 
@@ -14,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <thread>
 
 using namespace servertest;
 
@@ -72,6 +76,24 @@ class LowLevelScanTest : public ::testing::Test {
     return spots;
   }
 
+  // [4]: the core initialised on machine type 10 with the unit's calibration.
+  void InitCore() {
+    FrameWriter init(QV_SOCKET_INITXELTO);
+    init.U8(10).U32(0).Text(SimulatedUnitWorld::kCalibration).Text("US");
+    const std::optional<Bytes> reply = m_client.Request(init, kWaitMs);
+    ASSERT_TRUE(reply.has_value());
+    ASSERT_EQ((*reply)[1], 1) << "error " << int((*reply)[2]);
+  }
+  // Waits (bounded) until the unit's acquisition mode is or is not `mode`.
+  bool WaitForUnitMode(ecusim::Acquisition mode, bool is) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while ((m_world.Unit().State().acquisition.mode == mode) != is) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
   ecusim::SceneDescription m_scene;
   SimulatedUnitWorld m_world;
   ServerProcess m_server;
@@ -79,11 +101,8 @@ class LowLevelScanTest : public ::testing::Test {
 };
 
 TEST_F(LowLevelScanTest, PointsAreTheCameraImagesOfTheSpotsMovedByTheHostsPoses) {
-  FrameWriter init(QV_SOCKET_INITXELTO);
-  init.U8(10).U32(0).Text(SimulatedUnitWorld::kCalibration).Text("US");
-  std::optional<Bytes> reply = m_client.Request(init, kWaitMs);
-  ASSERT_TRUE(reply.has_value());
-  ASSERT_EQ((*reply)[1], 1) << "error " << int((*reply)[2]);
+  ASSERT_NO_FATAL_FAILURE(InitCore());
+  std::optional<Bytes> reply;
   FrameWriter setup(QV_SOCKET_INITACQUISITION);
   setup.U8(0).U8(60).F32(0.0f).Doubles(kIdentity, 16).U32(1);
   reply = m_client.Request(setup, kWaitMs);
@@ -146,6 +165,35 @@ TEST_F(LowLevelScanTest, PointsAreTheCameraImagesOfTheSpotsMovedByTheHostsPoses)
       ++i;
     }
   }
+}
+
+// Nobody is left to close the core's video-settings window when the client
+// goes: the server closes it, which stops the unit's stream, and ends.
+TEST_F(LowLevelScanTest, AClientLeavingWhileTheVideoSettingsWindowStreamsClosesItAndEndsTheServer) {
+  ASSERT_NO_FATAL_FAILURE(InitCore());
+  std::optional<Bytes> reply;
+  FrameWriter open(QV_SOCKET_OPENVIDEOSETTINGWINDOW);
+  reply = m_client.Request(open, kWaitMs);
+  ASSERT_TRUE(reply.has_value());
+  ASSERT_EQ((*reply)[1], 1) << m_server.Output();
+  ASSERT_TRUE(WaitForUnitMode(ecusim::Acquisition::Idle, false)) << "the window streams from the unit";
+  FrameWriter opened(QV_SOCKET_ISVIDEOSETTINGWINDOWOPENED);
+  reply = m_client.Request(opened, kWaitMs);
+  ASSERT_TRUE(reply.has_value());
+  ASSERT_EQ(*reply, (Bytes{QV_SOCKET_ISVIDEOSETTINGWINDOWOPENED, 1, 0}));
+
+  m_client.Close();
+  // The core the client left initialised is never ended (only a client's
+  // request ends it): the sanitizer's leak report may set the exit code.
+  EXPECT_TRUE(m_server.WaitForExit(kWaitMs).has_value()) << "the server ended\n" << m_server.Output();
+  EXPECT_EQ(m_world.Unit().State().acquisition.mode, ecusim::Acquisition::Idle);
+  // The stream was stopped by a request of the closing window.
+  std::size_t stopsAfterTheStart = 0;
+  for (const ecusim::LoggedRequest& request : m_world.Unit().Requests().Snapshot()) {
+    if (request.Code() == ecusim::START_CONTINUOUS_MODE) stopsAfterTheStart = 0;
+    if (request.Code() == ecusim::STOP_CONTINUOUS_MODE) ++stopsAfterTheStart;
+  }
+  EXPECT_EQ(stopsAfterTheStart, 1u) << "the window's stream stopped before the server ended";
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ class SimulatedUnitWorld {
   }
   ~SimulatedUnitWorld() { m_unit.Stop(); }
 
+  const ecusim::EcuSimulator& Unit() const { return m_unit; }
+
  private:
   TempRegistry m_registry;
   ecusim::EcuSimulator m_unit;
