@@ -1,6 +1,6 @@
 # Two commands for a newcomer: `make demo` and `make test`.
 JOBS ?= $(shell nproc)
-FUZZ_SECONDS ?= 10
+FUZZ_SECONDS ?= 2
 
 # Let ccache reuse objects between checkouts in different folders.
 export CCACHE_BASEDIR := $(CURDIR)

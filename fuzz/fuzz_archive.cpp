@@ -3,7 +3,8 @@
 // allocates no more than the bytes can hold and leaks nothing. The kit's
 // serialisable classes are all linked in, so that a stored class name
 // creates any of them, and each can also be loaded in place: an object that
-// loads stores back into bytes that load to the same object.
+// loads stores back into bytes that load to the same object. The archive is
+// read from the input's file (Archive::FromFile).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -117,9 +118,9 @@ struct Harness {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Harness harness;
   const FuzzScratch::Inside inside(harness.scratch);
-  Archive ar(std::vector<std::uint8_t>(data, data + size));
   std::vector<std::unique_ptr<Serializable>> owned;
   try {
+    Archive ar = Archive::FromFile(harness.scratch.Write("input.archive", data, size));
     while (ar.Remaining() > 0) {
       std::uint8_t op;
       ar >> op;

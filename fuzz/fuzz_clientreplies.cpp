@@ -1,75 +1,134 @@
-// The client library's side of a connection: the server's bytes cut into
-// frames, each frame matched to the request awaited (or found pushed, late
-// or unsolicited), and the laser line of a reply copied within its bounds.
-// The input interleaves what the host does with what the server sends:
-// a byte below 0x40 sends a request (the next byte its id), 0x40 to 0x4F
-// times the request out, anything else takes the next byte's count of
-// bytes (1 to 256) as received.
+// The client library's side of a connection, through its own calls: the
+// exports (XeltoApi.h) over the library's application object, its socket,
+// frame assembly, reply matching and pushed-frame handling. The server is
+// played here: a connected socket pair, its client end adopted by the
+// library as the connection.
+//
+// The input interleaves what the host calls with what the server sends.
+// Between calls, a byte 0x00 to 0xBF is a call: b % 8 picks it (0
+// QVHL_GetLaserLine, 1 XeltoApi_Request, 2 QVHL_Scan, 3 QVHL_VideoSetup,
+// 4 XeltoApi_WaitEvents, 5 to 7 XeltoApi_Request timed out at once, so that
+// its reply comes late), the next byte its argument (the request id, the
+// stripe, the reply capacity / 64); any other byte sends the next
+// (b - 0xBF) bytes at once. While a call waits, the host's pump sends the
+// next bytes: a count byte and that many bytes (1 to 256). When the input
+// ends the server closes its end: every wait then ends.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "CFrameAssembler.h"
-#include "CReplyMatcher.h"
-#include "LaserLineReply.h"
+#include "CXeltoApiApp.h"
+#include "XeltoApi.h"
 #include "XeltoProtocol.h"
 
 namespace {
 
-constexpr std::size_t kRoom = 480;
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
 
-void CheckLine(const std::vector<std::uint8_t>& reply) {
-  static std::vector<double> points(3 * kRoom + 1);
+struct Server {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at = 0;
+  int fd = -1;
+
+  bool More() const { return at < size; }
+  std::uint8_t Next() {
+    const std::uint8_t b = data[at++];
+    CloseWhenUsedUp();
+    return b;
+  }
+  // Sends up to n bytes of the input.
+  void Send(std::size_t n) {
+    n = std::min(n, size - at);
+    if (n > 0) Check(::send(fd, data + at, n, MSG_NOSIGNAL) == static_cast<ssize_t>(n));
+    at += n;
+    CloseWhenUsedUp();
+  }
+  // The server's end closes once the input is used up: no wait outlasts it.
+  void CloseWhenUsedUp() const {
+    if (at == size) ::shutdown(fd, SHUT_WR);
+  }
+};
+
+Server* g_server = nullptr;
+
+void Pump(void*) {
+  if (!g_server->More()) return;
+  g_server->Send(std::size_t{g_server->Next()} + 1);
+}
+
+void OnEvent(std::uint32_t code, const void* data, std::uint32_t size, void*) {
+  Check(code <= 0xFF && (data == nullptr) == (size == 0) && size < QV_FRAME_MAX_PAYLOAD);
+}
+
+void OnScanFinished(std::int32_t) {}
+
+// The line copied within the host's room (XELTOAPI_MAX_LINE_POINTS points).
+void GetLaserLine(std::uint8_t stripe) {
+  static std::vector<double> points(3 * XELTOAPI_MAX_LINE_POINTS + 1);
   points.back() = -3.5;
   double matrix[16];
   std::int32_t count = -1;
-  if (CopyLaserLine(reply.data(), reply.size(), kRoom, &count, points.data(), matrix) &&
-      (count < 0 || static_cast<std::size_t>(count) > kRoom))
-    std::abort();
-  if (points.back() != -3.5) std::abort();
+  if (QVHL_GetLaserLine(stripe, &count, points.data(), matrix))
+    Check(count >= 0 && count <= XELTOAPI_MAX_LINE_POINTS);
+  Check(points.back() == -3.5);
+}
+
+// A reply is that of the request, within the caller's capacity.
+void Request(std::uint8_t id, std::uint32_t capacity, std::uint32_t timeoutMs) {
+  static std::vector<std::uint8_t> reply(QV_FRAME_MAX_PAYLOAD + 1);
+  reply.back() = 0xA5;
+  const std::uint8_t payload[] = {id, 0, 0, 0, 0};
+  std::uint32_t length = 0;
+  if (XeltoApi_Request(payload, sizeof payload, reply.data(), capacity, &length, timeoutMs))
+    Check(length <= capacity && (length == 0 || reply[0] == id));
+  Check(reply.back() == 0xA5);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  CFrameAssembler frames;
-  CReplyMatcher matcher;
-  std::vector<std::uint8_t> payload;
-  int awaited = -1;
-  std::size_t at = 0;
-  while (at < size) {
-    const std::uint8_t op = data[at++];
-    if (op < 0x40) {
-      if (at == size) break;
-      awaited = data[at++];
-      matcher.Sent(static_cast<std::uint8_t>(awaited));
+  static const bool installed = [] {
+    XeltoApi_SetMessagePump(&Pump, nullptr);
+    XeltoApi_SetEventCallback(&OnEvent, nullptr);
+    return true;
+  }();
+  (void)installed;
+  int ends[2];
+  Check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
+  CXeltoApiApp::Instance().AdoptConnection(ends[0]);
+  Server server{data, size};
+  server.fd = ends[1];
+  g_server = &server;
+  server.CloseWhenUsedUp();
+
+  while (server.More()) {
+    const std::uint8_t op = server.Next();
+    if (op >= 0xC0) {
+      server.Send(op - 0xBF);
       continue;
     }
-    if (op < 0x50) {
-      matcher.TimedOut();
-      awaited = -1;
-      continue;
+    if (!server.More()) break;
+    const std::uint8_t argument = server.Next();
+    switch (op % 8) {
+      case 0: GetLaserLine(argument); break;
+      case 1: Request(argument, 64u * (argument % 64), 60000); break;
+      case 2: QVHL_Scan(&OnScanFinished); break;
+      case 3: QVHL_VideoSetup(); break;
+      case 4: XeltoApi_WaitEvents(60000); break;
+      default: Request(argument, QV_FRAME_MAX_PAYLOAD, 0); break;
     }
-    if (at == size) break;
-    std::size_t n = 1 + std::size_t{data[at++]};
-    n = std::min({n, size - at, frames.Room()});
-    if (!frames.Store(data + at, n)) std::abort();
-    at += n;
-    std::uint32_t length = 0;
-    CFrameAssembler::Next next;
-    while ((next = frames.TakeFrame(payload, length)) == CFrameAssembler::Next::Frame) {
-      const CReplyMatcher::Kind kind = matcher.Classify(payload[0]);
-      if (kind == CReplyMatcher::Kind::Reply) {
-        // Only the request awaited is ever answered, once.
-        if (payload[0] != awaited) std::abort();
-        awaited = -1;
-        if (payload[0] == QV_SOCKET_GETLASERLINE) CheckLine(payload);
-      }
-      if (matcher.Awaiting() != (awaited >= 0)) std::abort();
-    }
-    if (next == CFrameAssembler::Next::BadLength) break;  // the library drops the connection
+    if (!XeltoApi_IsConnected()) break;
   }
+  XeltoApi_Disconnect();
+  ::close(server.fd);
+  g_server = nullptr;
   return 0;
 }

@@ -3,7 +3,10 @@
 // file give their line samples, pose and points under every display (one
 // camera, the fusion, the profile, the whole field) and their box, every
 // other stripe (of either list) its camera-1 points; and the copy into a
-// TAZ file reads back with the same number of points.
+// TAZ file reads back with the same number of points. Under a reference
+// frame the first stripe gives its points under every display again; the
+// camera points of a stripe move by its pose into a list of their own; and
+// the file's archive form loads its comment back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include "CQV_DOJFile.h"
 #include "CQV_DOJStripe.h"
 #include "CQV_ZEBFile.h"
+#include "Archive.h"
 #include "FuzzScratch.h"
 #include "TazCopyCheck.h"
 #include "MessageBox.h"
@@ -113,6 +117,36 @@ Copied ReadStripes(CQV_DOJFile& file, const CQV_ListStripe& list, int everyWay, 
   return copied;
 }
 
+// The first stripe under a reference frame, every display; its camera-1
+// points moved by its pose into a new list, one for one.
+void ReadMoved(CQV_DOJFile& file) {
+  const CQV_Reference frame(CQV_Matrix(0.5, -1, 2, 3, -4, 5), L"Moved", L"");
+  file.SetReference(&frame);
+  auto& stripe = dynamic_cast<CQV_DOJStripe&>(*file.GetListStripe()->GetAt(0));
+  for (const Display& d : kDisplays) {
+    SetDisplay(file, d);
+    ReadPoints(stripe);
+  }
+  file.SetReference(nullptr);
+  SetDisplay(file, kDisplays[kCopied]);
+  const std::unique_ptr<CQV_ListPoint> points = stripe.BuildListPoint();
+  if (!points) return;
+  const int count = points->GetSize();
+  const std::unique_ptr<CQV_ListPoint> moved = stripe.TransformCameraPoints(*points);
+  Check(moved && moved->GetSize() == count);
+}
+
+// The archive form: the comment comes back; the file is not reopened.
+void ReloadFromArchive(CQV_DOJFile& file) {
+  file.SetComment(L"Fuzz comment");
+  platform::Archive storing;
+  file.Serialize(storing);
+  CQV_DOJFile loaded;
+  platform::Archive loading(storing.Bytes());
+  loaded.Serialize(loading);
+  Check(loading.Remaining() == 0 && loaded.GetComment() == L"Fuzz comment" && !loaded.IsOpen());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -131,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(file.GetListStripe()->GetSize() >= 1 && file.GetSecondListStripe()->GetSize() <= 10);
   const Copied copied = ReadStripes(file, *file.GetListStripe(), kReadEveryWay, size);
   ReadStripes(file, *file.GetSecondListStripe(), 0, size);
+  ReadMoved(file);
 
   // One camera's points (no fusion: each read gives the same points).
   SetDisplay(file, kDisplays[kCopied]);
@@ -140,5 +175,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(file.ExportTo(platform::Utf8ToWide(copyPath), 1));
     CheckTazCopy(copyPath, copied.points);
   }
+  ReloadFromArchive(file);
   return 0;
 }

@@ -1,17 +1,28 @@
 // The decoder of the control-unit link fed arbitrary bytes as the whole
-// stream of a connection, with no socket and no event loop: whatever the
-// bytes, decoding ends, and every line block it hands on is a well-formed
-// compact point list of at most 480 points.
+// stream of a connection, with no event loop: whatever the bytes, decoding
+// ends, and every line block it hands on is a well-formed compact point list
+// of at most 480 points.
+//
+// The first byte: an odd byte has the host fetch a file from the unit first
+// (the link connected to a unit played here on 127.0.0.1, which takes the
+// request and says nothing), so that a reply 201 in the bytes writes that
+// file; the file keeps what it held unless the transfer went through whole.
 #include "CQV_Ecu.h"
 #include "EcuMessages.h"
 #include "FuzzScratch.h"
+#include "LoopbackPeer.h"
+#include "RegistrySettings.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -56,6 +67,34 @@ struct Harness {
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     ecu = std::make_unique<CQV_Ecu>(nullptr, false, 0);
     ecu->SetMessageReceiver([this](const platform::Message& message) { Receive(message); });
+    Check(SetConfigString(L"EcuAddress", L"127.0.0.1") && SetConfigDword(L"EcuPort", unit.Port()));
+  }
+
+  // The link connected to the unit played here (again, when a stream ended
+  // the connection).
+  void Connect() {
+    if (ecu->IsConnected()) return;
+    Check(ecu->Connect() && unit.Accept());
+  }
+
+  // A fetch of a unit file into "fetched.txt" waiting for its reply, or no
+  // transfer waiting (a fetch into a folder that does not exist drops the
+  // one prepared before and prepares none).
+  void PrepareTransfer(bool fetch) {
+    static constexpr std::uint8_t kBefore[] = {'b', 'e', 'f', 'o', 'r', 'e'};
+    fetched = scratch.Write("fetched.txt", kBefore, sizeof kBefore);
+    Connect();
+    Check(ecu->FetchFile(fetch ? fetched : scratch.Path("no/such/folder/fetched.txt"), L"C:\\LAVOX.TXT") == fetch);
+    unit.ReadFor(std::chrono::milliseconds(0));
+  }
+
+  // The local file changes only with a transfer that went through whole.
+  void CheckFetched() {
+    std::ifstream in(fetched, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!ecu->IsFileTransferIdle() || !ecu->LastFileTransferSucceeded()) Check(text == "before");
+    // Whatever the decoding sent the unit is dropped.
+    unit.ReadFor(std::chrono::milliseconds(0));
   }
 
   void Restart() {
@@ -78,7 +117,9 @@ struct Harness {
   }
 
   FuzzScratch scratch{"ecudecoder"};
+  LoopbackPeer unit;
   std::unique_ptr<CQV_Ecu> ecu;
+  std::string fetched;
 };
 
 }  // namespace
@@ -86,7 +127,10 @@ struct Harness {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Harness harness;
   const FuzzScratch::Inside inside(harness.scratch);
+  if (size == 0) return 0;
   harness.Restart();
-  harness.ecu->DecodeBytes(std::span(data, size));
+  harness.PrepareTransfer((data[0] & 1) != 0);
+  harness.ecu->DecodeBytes(std::span(data + 1, size - 1));
+  harness.CheckFetched();
   return 0;
 }

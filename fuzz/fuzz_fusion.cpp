@@ -4,7 +4,8 @@
 // 2048 points, never leaves a value that is not a number in its map, and
 // fuses a generated head's coefficients into finite points.
 //
-// Input: a byte n, n bytes of settings file (section FUSION), a mode byte
+// Input: a byte n, n bytes of the settings file "VFUSION.INI" (section
+// FUSION), read from the file as the fusion reads it, a mode byte
 // (bit 0: 20 coefficients follow instead of the generated head's; bits 1-2:
 // compression 99 / 100 / 1 / 50; bit 3: source mode 1), then (row, column)
 // float pairs, the first half for camera 1 and the rest for camera 2.
@@ -24,7 +25,6 @@
 #include "CQV_ListLC.h"
 #include "CQV_ListPoint.h"
 #include "FuzzScratch.h"
-#include "IniProfile.h"
 #include "SyntheticTwoCamera.h"
 
 namespace {
@@ -58,16 +58,25 @@ void CheckMap(const CQV_Fusion& fusion) {
   for (int k = 0; map && k < U * V; ++k) Check(std::isfinite(map[k].gap) && std::isfinite(map[k].weight));
 }
 
+// The scratch folder, which also holds the settings store (empty: no
+// hardware folder, so that the settings file is read from the current folder).
+struct FusionScratch {
+  FusionScratch() {
+    ::setenv("XELTO_REGISTRY_DIR", folder.Path("").c_str(), 1);
+    Check(CQV_Fusion::SettingsFilePath() == CQV_Fusion::kSettingsFileName);
+  }
+  FuzzScratch folder{"fusion"};
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const FuzzScratch scratch("fusion");
+  static const FusionScratch scratch;
   static const std::vector<double> head = HeadCoefficients();
   if (size < 2) return 0;
-  const InScratch inScratch(scratch);
+  const InScratch inScratch(scratch.folder);
   const std::size_t iniSize = std::min<std::size_t>(data[0], size - 2);
-  const platform::IniReader settings =
-      platform::IniReader::FromBytes(std::string_view(reinterpret_cast<const char*>(data + 1), iniSize));
+  scratch.folder.Write(CQV_Fusion::kSettingsFileName, data + 1, iniSize);
   std::size_t at = 1 + iniSize;
   const std::uint8_t mode = data[at++];
   std::vector<double> coefficients = head;
@@ -79,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr double kCompression[] = {99.0, 100.0, 1.0, 50.0};
   CQV_File file;
   CQV_Fusion fusion(&file, kCompression[(mode >> 1) & 3], (mode >> 3) & 1);
-  fusion.ReadSettings(settings);
+  fusion.ReadIniFile();
 
   const std::size_t pairs = (size - at) / 8;
   CQV_ListLC cameras[2];

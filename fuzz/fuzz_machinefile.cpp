@@ -1,7 +1,8 @@
 // Machine files: whatever the bytes, the static reader and the axis-machine
 // load end with a result and allocate no more than the bytes can hold; a
 // file that fails to load leaves the description as it was, and one that
-// loads stores back into bytes that load to the same description.
+// loads stores back into bytes that load to the same description, and is
+// saved into a machine file that loads to the same description.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "CQVVM.h"
 #include "CQV_AxisMachine.h"
 #include "FuzzScratch.h"
+#include "MessageBox.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ namespace {
 struct MachineScratch {
   MachineScratch() { ::setenv("XELTO_REGISTRY_DIR", folder.Path("").c_str(), 1); }
   FuzzScratch folder{"machinefile"};
+  platform::ScriptedMessageBoxResponder quiet;
 };
 
 std::vector<std::uint8_t> Stored(CQV_AxisMachine& machine) {
@@ -46,5 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::Archive loading(stored);
   reloaded.Serialize(loading);
   if (loading.Remaining() != 0 || Stored(reloaded) != stored) __builtin_trap();
+
+  const std::wstring copy = std::filesystem::path(scratch.folder.Path("copy.par")).wstring();
+  CQV_AxisMachine saved;
+  if (!machine.Save(copy) || !saved.Load(copy) || Stored(saved) != stored) __builtin_trap();
   return 0;
 }

@@ -1,6 +1,7 @@
-// Settings-store hives: whatever the bytes, keys and values read; after a
-// write, the value written and the values read before read back the same,
-// and the rewritten file is stable.
+// Settings-store hives: whatever the bytes, keys and values read, each typed
+// read (string, number, bytes) agreeing with the value as stored; after a
+// write of each type, the values written and the values read before read
+// back the same, and the rewritten file is stable.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -46,11 +47,28 @@ void Collect(const platform::Registry& hive, const std::wstring& key, std::vecto
   }
 }
 
+// The typed read of a value's own type gives it, the others nothing.
+void CheckTypedReads(const platform::Registry& hive, const std::wstring& key, const platform::RegistryEntry& e) {
+  using platform::RegistryType;
+  const auto text = hive.ReadString(key, e.name);
+  const auto number = hive.ReadDword(key, e.name);
+  const auto bytes = hive.ReadBinary(key, e.name);
+  Check(text.has_value() == (e.value.type == RegistryType::String) && (!text || *text == e.value.text));
+  Check(number.has_value() == (e.value.type == RegistryType::Dword) && (!number || *number == e.value.number));
+  Check(bytes.has_value() == (e.value.type == RegistryType::Binary) && (!bytes || *bytes == e.value.bytes));
+}
+
+bool IsWritten(const Snapshot& s, const platform::RegistryEntry& e) {
+  return platform::EqualsNoCase(s.key, L"Software\\Fuzz") &&
+         (platform::EqualsNoCase(e.name, L"Written") || platform::EqualsNoCase(e.name, L"Text") ||
+          platform::EqualsNoCase(e.name, L"Bytes"));
+}
+
 // What every value read before reads after a write.
 void CheckUnchanged(const platform::Registry& hive, const std::vector<Snapshot>& before) {
   for (const Snapshot& s : before)
     for (const platform::RegistryEntry& e : s.values) {
-      if (platform::EqualsNoCase(s.key, L"Software\\Fuzz") && platform::EqualsNoCase(e.name, L"Written")) continue;
+      if (IsWritten(s, e)) continue;
       const auto value = hive.Read(s.key, e.name);
       Check(value && *value == e.value);
     }
@@ -71,9 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!stability) {
     std::vector<Snapshot> before;
     Collect(hive, L"", before, 0);
+    for (const Snapshot& s : before)
+      for (const platform::RegistryEntry& e : s.values) CheckTypedReads(hive, s.key, e);
     CheckUnchanged(hive, before);
-    Check(hive.WriteDword(L"Software\\Fuzz", L"Written", 7));
+    // A text and bytes with what the file form escapes: quotes, backslashes,
+    // line breaks and zeros.
+    using namespace std::string_literals;
+    const std::wstring text = L"a \"quoted\" \\ text\r\nwith\0zero"s;
+    const std::vector<std::uint8_t> bytes = {0, 1, 0x0A, 0x22, 0x5C, 0xFF};
+    Check(hive.WriteDword(L"Software\\Fuzz", L"Written", 7) && hive.WriteString(L"Software\\Fuzz", L"Text", text) &&
+          hive.WriteBinary(L"Software\\Fuzz", L"Bytes", bytes));
     Check(hive.ReadDword(L"software\\FUZZ", L"written") == 7u);
+    Check(hive.ReadString(L"software\\FUZZ", L"text") == text && hive.ReadBinary(L"Software\\Fuzz", L"BYTES") == bytes);
     CheckUnchanged(hive, before);
     return 0;
   }

@@ -2,7 +2,9 @@
 // count the stripes listed; every stripe gives its points (as many as its
 // block holds), the same number of floats, its pose and box; the points
 // written again by the writer read back the same; and the copy into a TAZ
-// file reads back with the same number of points.
+// file reads back with the same number of points. Under a reference frame
+// every stripe gives as many points again; and the file's archive form (as a
+// document keeps it) loads into a file that reopens the same stripes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "CQV_SNYFile.h"
 #include "CQV_SNYStripe.h"
 #include "CQV_ZEBFile.h"
+#include "Archive.h"
 #include "FuzzScratch.h"
 #include "TazCopyCheck.h"
 #include "MessageBox.h"
@@ -65,6 +68,38 @@ void WriteAgain(CQV_SNYFile& file, const std::string& path) {
     Check(back.GetListStripe()->GetAt(s)->GetPointCount() == list->GetAt(s)->GetPointCount());
 }
 
+// The points of every stripe through a reference frame, with and without it
+// applied: as many as without a frame.
+void ReadMoved(CQV_SNYFile& file) {
+  const CQV_Reference frame(CQV_Matrix(0.5, -1, 2, 3, -4, 5), L"Moved", L"");
+  file.SetReference(&frame);
+  const CQV_ListStripe* list = file.GetListStripe();
+  for (int s = 0; list && s < list->GetSize(); ++s) {
+    CQV_Stripe& stripe = *list->GetAt(s);
+    const auto moved = stripe.GetListPoint();
+    Check((moved ? moved->GetSize() : 0) == stripe.GetPointCount());
+    const float* floats = nullptr;
+    Check(stripe.GetPointsFloat(floats) == stripe.GetPointCount());
+    for (bool applied : {false, true}) {
+      const auto points = stripe.ReadListLC(applied);
+      Check((points ? points->GetSize() : 0) <= stripe.GetPointCount());
+    }
+  }
+  file.SetReference(nullptr);
+}
+
+// The archive form loads into a file that reopens the named file.
+void ReloadFromArchive(CQV_SNYFile& file) {
+  platform::Archive storing;
+  file.Serialize(storing);
+  CQV_SNYFile loaded;
+  platform::Archive loading(storing.Bytes());
+  loaded.Serialize(loading);
+  Check(loading.Remaining() == 0);
+  const int listed = file.GetListStripe() ? file.GetListStripe()->GetSize() : 0;
+  Check((loaded.GetListStripe() ? loaded.GetListStripe()->GetSize() : 0) == listed);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CQV_SNYFile file(platform::Utf8ToWide(path));
   file.OpenFile(0);
   const std::int64_t points = ReadAllStripes(file);
+  ReadMoved(file);
+  ReloadFromArchive(file);
   WriteAgain(file, scratch.Path("again.sny"));
 
   if (points > 0 && points < CQV_ZEBFile::kTotalLimit) {

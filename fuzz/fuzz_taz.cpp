@@ -1,6 +1,12 @@
 // TAZ reader: whatever the bytes, reading ends with an answer; every stripe
 // listed lies within the file and gives its points, pose, floats, box and
 // plane; and a copy of what was read writes a file that reads back whole.
+// Then the edits of a TAZ file: points moved and rewritten in place
+// (LoadPoints, AppendPoints) read back moved, and the stripes written again
+// through a reference frame (each stripe's points moved as they are written)
+// into the ".ta~" copy of the copy, which takes its place at the commit and
+// reads back whole.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +48,52 @@ std::int64_t ReadAllStripes(CQV_ZEBFile& file, std::uint64_t size) {
   return total;
 }
 
+// The first stripes' points moved by 1 in x and written back in place.
+void MoveInPlace(CQV_ZEBFile& file) {
+  const CQV_ListStripe* list = file.GetListStripe();
+  for (int s = 0; list && s < list->GetSize() && s < 4; ++s) {
+    CQV_Stripe* stripe = list->GetAt(s);
+    const auto points = stripe->GetListPoint();
+    if (!points || points->GetSize() != stripe->GetPointCount()) continue;
+    for (int i = 0; i < points->GetSize(); ++i) points->GetAt(i)->x += 1.0;
+    Check(stripe->LoadPoints(points.get()));
+    const auto moved = stripe->GetListPoint();
+    Check(moved && moved->GetSize() == points->GetSize());
+    for (int i = 0; i < points->GetSize(); ++i) {
+      const float x = static_cast<float>((*points)[i].x);
+      Check(std::isnan(x) ? std::isnan((*moved)[i].x) : (*moved)[i].x == x);
+    }
+  }
+}
+
+// The stripes of the file written through a reference frame into the ".ta~"
+// copy of the file at path, committed in its place: it reads back with as
+// many stripes as were written.
+void CommitMovedCopy(CQV_ZEBFile& file, const std::string& path) {
+  CQV_ZEBFile edit(platform::Utf8ToWide(path), nullptr);
+  edit.SetCommitFlag(true);
+  Check(edit.OpenFile(CQV_File::modeCreate) && edit.WriteHeaderChunk());
+  const CQV_Reference frame(CQV_Matrix(0.5, -1, 2, 3, -4, 5), L"Moved", L"");
+  edit.SetReference(&frame);
+  const CQV_ListStripe* list = file.GetListStripe();
+  int written = 0;
+  int total = 0;
+  for (int s = 0; list && s < list->GetSize(); ++s) {
+    CQV_Stripe* stripe = list->GetAt(s);
+    const auto points = stripe->GetListPoint();
+    if (!points || points->IsEmpty() || points->GetSize() > CQV_ZEBFile::kMaxStripePoints) continue;
+    CQV_Matrix pose;
+    stripe->GetMatrix(pose);
+    total += points->GetSize();
+    Check(edit.WriteStripeChunk(*points, pose));
+    ++written;
+  }
+  Check(edit.UpdateHeaderChunk(CQV_BoundingBox(), total, written) && edit.Commit());
+  CQV_ZEBFile back(platform::Utf8ToWide(path), nullptr);
+  back.OpenFile(0);
+  Check((back.GetListStripe() ? back.GetListStripe()->GetSize() : 0) == written);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -71,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(back.OpenFile(0));
     Check(back.GetTotalPoints() == points);
     Check(ReadAllStripes(back, back.GetLength()) == points);
+    MoveInPlace(file);
+    CommitMovedCopy(file, copyPath);
   }
   return 0;
 }

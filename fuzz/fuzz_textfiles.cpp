@@ -2,13 +2,17 @@
 // is a parameter, the rest is the file:
 //  0 "positionnements.txt": six points that calibrate two rotary axes leave
 //    each axis with a rigid frame, or uncalibrated with the frame it had;
-//  1 "QV_Ident.ini": a file that is not read leaves the tuning values alone;
+//  1 "QV_Ident.ini": a file that is not read leaves the tuning values alone,
+//    and the MAXLASERLINE read on its own is the one the whole read took;
 //  2 "QVSimu.ini": the settings read store back into a file that reads the same;
 //  3 the trace log kept to its last lines: exactly the file's last lines stay;
-//  4 a scene file of the control-unit simulator: an accepted scene stays
-//    within its limits (items, unit normals, sweeps that stay in range), a
-//    refused one is named in printable text.
+//  4 a scene file of the control-unit simulator, loaded from its file: an
+//    accepted scene stays within its limits (items, unit normals, sweeps
+//    that stay in range), a refused one is named in printable text;
+//  5 a program file searched for its version marker: the version found is
+//    printable text without ", ".
 #include "AxisImport.h"
+#include "FileUtils.h"
 #include "FuzzScratch.h"
 #include "IdentTuning.h"
 #include "Scene.h"
@@ -90,7 +94,12 @@ void AxisImport(std::string_view text) {
 void IdentFile(const Harness& h, std::string_view text) {
   h.Write("QV_Ident.ini", text);
   IdentTuningValues() = IdentTuning{};
-  if (!LoadIdentTuning({h.scratch.Path(""), L"Tavrel RQB"})) Check(IdentTuningValues().MAXTOL == IdentTuning{}.MAXTOL);
+  const IdentSettingsFile settings{h.scratch.Path(""), L"Tavrel RQB"};
+  const bool read = LoadIdentTuning(settings);
+  if (!read) Check(IdentTuningValues().MAXTOL == IdentTuning{}.MAXTOL);
+  // An absent or empty value reads as 0 in the whole read, 400 on its own.
+  const double maxLaserLine = ReadIdentMaxLaserLine(settings);
+  if (read && IdentTuningValues().MAXLASERLINE != 0.0) Check(maxLaserLine == IdentTuningValues().MAXLASERLINE);
 }
 
 void SimulatedArmFile(const Harness& h, std::string_view text) {
@@ -113,10 +122,10 @@ void TraceLogFile(const Harness& h, std::string_view text, int maxLines) {
   Check(IsTraceLogEnabled() && Contents(path) == kept);
 }
 
-void SceneFile(std::string_view text) {
+void SceneFile(const Harness& h, std::string_view text) {
   ecusim::SceneDescription scene;
   std::string error;
-  if (!ecusim::ParseScene(text, scene, error)) {
+  if (!ecusim::LoadScene(h.Write("scene.txt", text), scene, error)) {
     for (char c : error) Check(c >= 0x20 && c < 0x7F);
     return;
   }
@@ -133,18 +142,25 @@ void SceneFile(std::string_view text) {
   for (const CQV_Point& p : {CQV_Point(0, 0, 0), CQV_Point(1, -2, 130)}) Check(!std::isnan(s.SignedDistance(p)));
 }
 
+void VersionMarker(const Harness& h, std::string_view bytes) {
+  const std::wstring version = GetFileVersionString(platform::Utf8ToWide(h.Write("program", bytes)));
+  for (wchar_t c : version) Check(c >= 0x20 && c < 0x7F);
+  Check(version.find(L", ") == std::wstring::npos);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Harness harness;
   if (size < 2) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
-  switch (data[0] % 5) {
+  switch (data[0] % 6) {
     case 0: AxisImport(text); break;
     case 1: IdentFile(harness, text); break;
     case 2: SimulatedArmFile(harness, text); break;
     case 3: TraceLogFile(harness, text, data[1] % 16); break;
-    case 4: SceneFile(text); break;
+    case 4: SceneFile(harness, text); break;
+    case 5: VersionMarker(harness, text); break;
   }
   return 0;
 }

@@ -1,2 +1,2 @@
 # Scanner driver: calibration-target files (".mir").
-xelto_fuzz_target(mire DEPS xelto_driver)
+xelto_fuzz_target(mire MAX_LEN 65536 DEPS xelto_driver)

@@ -1,2 +1,2 @@
 # Settings store: the hive files in registry-export format.
-xelto_fuzz_target(registry DEPS xelto_platform)
+xelto_fuzz_target(registry MAX_LEN 65536 DEPS xelto_platform)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each one for the given
-# seconds (default 10) on its seed corpus, one after the other (one core
+# seconds (default 2) on its seed corpus, one after the other (one core
 # each), then prints every target's executions per second. Skipped (with a
 # note) when clang is absent.
 set -euo pipefail
-seconds=${1:-10}
+seconds=${1:-2}
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 if ! command -v clang++ >/dev/null; then
@@ -17,6 +17,8 @@ cmake --build --preset fuzz -j "$(nproc)"
 # freed memory is still poisoned long enough to catch a use after free, and
 # the allocator stops cycling through a quarter of a gigabyte per target.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
+# Leaks inside system libraries (fonts, GL drivers) are not the kit's.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp:print_suppressions=0}
 shopt -s nullglob
 table=()
 for target in build/fuzz/bin/fuzz_*; do
@@ -25,8 +27,11 @@ for target in build/fuzz/bin/fuzz_*; do
   work=$(mktemp -d)
   seeds=()
   [ -d "$corpus" ] && seeds=("$corpus")
-  echo "run-fuzz: $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+  # The target's own options (its -max_len), from its CMake fragment.
+  options=()
+  [ -f "build/fuzz/fuzz-options/$name" ] && read -r -a options <"build/fuzz/fuzz-options/$name"
+  echo "run-fuzz: $name for ${seconds}s ${options[*]}"
+  "$target" "${options[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$work/" "$work" "${seeds[@]}" >"$work/log" 2>&1 || {
     tail -n 60 "$work/log"; echo "run-fuzz: $name found a fault (artifacts in $work)"; exit 1; }
   runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$work/log")

@@ -66,6 +66,12 @@ bool CClntSock::Connect(std::uint16_t port, const platform::Deadline& deadline) 
   return false;
 }
 
+void CClntSock::Adopt(int fd) {
+  Close();
+  m_fd = fd;
+  ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+}
+
 void CClntSock::Close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;

@@ -21,6 +21,9 @@ class CClntSock {
   // error in ConnectError() (ETIMEDOUT when the deadline passed first).
   bool Connect(std::uint16_t port, const platform::Deadline& deadline);
   int ConnectError() const { return m_connectError; }
+  // Takes a connected stream socket of the caller in place of its own
+  // (made non-blocking); it is closed with this one.
+  void Adopt(int fd);
   bool IsOpen() const { return m_fd >= 0; }
   int Descriptor() const { return m_fd; }
   void Close();

@@ -116,6 +116,14 @@ void CXeltoApiApp::ShowConnectError(int error) {
   platform::ShowMessageBox(L"Please close the application", L"XeltoApi", platform::MB_OK | platform::MB_ICONERROR);
 }
 
+void CXeltoApiApp::AdoptConnection(int fd) {
+  m_socket.Adopt(fd);
+  m_frames.emplace();
+  m_replies.Reset();
+  m_lastReply.clear();
+  m_events.Watch(m_socket.Descriptor());
+}
+
 void CXeltoApiApp::Disconnect(std::uint32_t graceMs) {
   if (m_inWait && graceMs > 0) graceMs = 0;  // never block inside a callback
   m_socket.Close();

@@ -47,6 +47,10 @@ class CXeltoApiApp {
   // client goes, else it is ended after `graceMs`.
   void Disconnect(std::uint32_t graceMs);
   bool IsConnected() const { return m_socket.IsOpen(); }
+  // Takes a connected stream socket of the caller as the connection, with
+  // an empty ring and nothing awaited, to a server this library did not
+  // start (tests and fuzzing): no process is checked, waited for or ended.
+  void AdoptConnection(int fd);
 
   // Sends the request and waits for its reply (the payload starting
   // [id][result][error], in LastReply()). False when not connected (last

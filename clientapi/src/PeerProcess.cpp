@@ -35,11 +35,8 @@ std::string ProcAddress(const sockaddr_in& address) {
 
 }  // namespace
 
-std::optional<std::uint64_t> PeerSocketInode(int fd) {
-  sockaddr_in ours{}, theirs{};
-  if (!AddressOf(fd, false, ours) || !AddressOf(fd, true, theirs)) return std::nullopt;
-  const std::string local = ProcAddress(theirs), remote = ProcAddress(ours);
-  std::ifstream table("/proc/net/tcp");
+std::optional<std::uint64_t> FindSocketInode(std::istream& table, const std::string& local,
+                                             const std::string& remote) {
   std::string line;
   std::getline(table, line);  // the column titles
   while (std::getline(table, line)) {
@@ -53,6 +50,13 @@ std::optional<std::uint64_t> PeerSocketInode(int fd) {
     if (fields && localField == local && remoteField == remote) return inode;
   }
   return std::nullopt;
+}
+
+std::optional<std::uint64_t> PeerSocketInode(int fd) {
+  sockaddr_in ours{}, theirs{};
+  if (!AddressOf(fd, false, ours) || !AddressOf(fd, true, theirs)) return std::nullopt;
+  std::ifstream table("/proc/net/tcp");
+  return FindSocketInode(table, ProcAddress(theirs), ProcAddress(ours));
 }
 
 bool ProcessHoldsSocket(pid_t pid, std::uint64_t inode) {

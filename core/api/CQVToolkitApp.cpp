@@ -69,9 +69,12 @@ bool CQVToolkitApp::PreTranslateMessage(const QV_MSG* message) {
 }
 
 std::string CQVToolkitApp::GetVersionText() {
-  const std::wstring library =
-      platform::Utf8ToWide(platform::ModulePathOf(reinterpret_cast<const void*>(&TheApp)).string());
-  return platform::WideToUtf8(GetFileVersionString(library));
+  // The library's file is searched once: the version of the code loaded does
+  // not change (every initialisation asks for it, and the search reads the
+  // file up to its marker).
+  static const std::string version = platform::WideToUtf8(GetFileVersionString(
+      platform::Utf8ToWide(platform::ModulePathOf(reinterpret_cast<const void*>(&TheApp)).string())));
+  return version;
 }
 
 void CQVToolkitApp::ReleaseSensor(std::optional<std::uint8_t> sensorStateWhenClose, bool keepLibrary) {
