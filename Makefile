@@ -25,7 +25,7 @@ test: deps
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS)
-	scripts/run-fuzz.sh $(FUZZ_SECONDS)
+	scripts/run-fuzz.sh $(FUZZ_SECONDS) 3
 
 bench: deps
 	cmake --preset release

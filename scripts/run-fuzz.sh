@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each one for the given
-# seconds (default 2) on its seed corpus, one after the other (one core
-# each), then prints every target's executions per second. Skipped (with a
-# note) when clang is absent.
+# seconds (default 2) on its seed corpus, the given number of targets at a
+# time (default 1; one core each), then prints every target's executions per
+# second. Skipped (with a note) when clang is absent.
 set -euo pipefail
 seconds=${1:-2}
+jobs=${2:-1}
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 if ! command -v clang++ >/dev/null; then
@@ -20,25 +21,38 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 # Leaks inside system libraries (fonts, GL drivers) are not the kit's.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp:print_suppressions=0}
 shopt -s nullglob
-table=()
-for target in build/fuzz/bin/fuzz_*; do
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+
+# Runs one target; its row of the table goes to $results/<name>, its
+# artifacts and log stay in a folder named on failure.
+run_target() {
+  local target=$1 name corpus work
   name=$(basename "$target")
   corpus="fuzz/corpus/${name#fuzz_}"
   work=$(mktemp -d)
-  seeds=()
+  local seeds=()
   [ -d "$corpus" ] && seeds=("$corpus")
   # The target's own options (its -max_len), from its CMake fragment.
-  options=()
+  local options=()
   [ -f "build/fuzz/fuzz-options/$name" ] && read -r -a options <"build/fuzz/fuzz-options/$name"
   echo "run-fuzz: $name for ${seconds}s ${options[*]}"
   "$target" "${options[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$work/" "$work" "${seeds[@]}" >"$work/log" 2>&1 || {
-    tail -n 60 "$work/log"; echo "run-fuzz: $name found a fault (artifacts in $work)"; exit 1; }
+    tail -n 60 "$work/log"; echo "run-fuzz: $name found a fault (artifacts in $work)"; : >"$results/failed"; return 1; }
+  local runs rate
   runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$work/log")
   rate=$(awk '/stat::average_exec_per_sec/ {print $2}' "$work/log")
-  table+=("$(printf '%-22s %12s %10s' "$name" "$runs" "$rate")")
+  printf '%-22s %12s %10s\n' "$name" "$runs" "$rate" >"$results/$name"
   rm -rf "$work"
+}
+
+for target in build/fuzz/bin/fuzz_*; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_target "$target" &
 done
+wait
+[ ! -e "$results/failed" ] || exit 1
 echo
 printf '%-22s %12s %10s\n' "target (${seconds}s each)" "executions" "exec/s"
-printf '%s\n' "${table[@]}"
+cat "$results"/*
