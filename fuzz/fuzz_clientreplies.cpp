@@ -55,11 +55,19 @@ struct Server {
   void CloseWhenUsedUp() const {
     if (at == size) ::shutdown(fd, SHUT_WR);
   }
+  // The requests the library sent are read and dropped, so that its sends
+  // always find room.
+  void Drain() const {
+    std::uint8_t sink[4096];
+    while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+  }
 };
 
 Server* g_server = nullptr;
 
 void Pump(void*) {
+  g_server->Drain();
   if (!g_server->More()) return;
   g_server->Send(std::size_t{g_server->Next()} + 1);
 }
@@ -126,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default: Request(argument, QV_FRAME_MAX_PAYLOAD, 0); break;
     }
     if (!XeltoApi_IsConnected()) break;
+    server.Drain();
   }
   XeltoApi_Disconnect();
   ::close(server.fd);
