@@ -67,8 +67,8 @@ int CQV_CmdPositioning::Execute(std::span<const CQV_CmdArgument>) {
     m_pWindow = dialog;
     const Lifeline::Watch opening = dialog->Alive();
     if (!dialog->Create()) {
-      if (!alive) return 0;
-      // A window the host took while it started deleted its dialog.
+      // A window that went while it started (the host took it, or the core's
+      // end took this command with it) deleted its dialog.
       if (opening) delete dialog;
       return 0;
     }

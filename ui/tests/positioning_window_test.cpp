@@ -822,4 +822,36 @@ TEST_F(PositioningWindowTest, TheWindowMayGoWhileItsHandlersWait) {
   }
 }
 
+// The window may go while its sensor starts as it opens (a unit wait of
+// its initialisation): Escape, the host's delete or the core's end (which
+// deletes the command inside its own Execute). Nothing of the window or the
+// command that went is touched and no window opens.
+TEST_F(PositioningWindowTest, TheWindowMayGoWhileItsSensorStartsAsItOpens) {
+  for (uitest::WindowEnd way : {uitest::WindowEnd::Escape, uitest::WindowEnd::HostDestroys,
+                                uitest::WindowEnd::CoreEnded}) {
+    SCOPED_TRACE(uitest::WindowEndName(way));
+    if (m_command == nullptr) {
+      m_command = std::make_unique<CQV_CmdPositioning>(&m_host);
+      AcquisitionEngine().m_pPositioningWindow = m_command.get();
+    }
+    CQV_CmdPositioning* command = m_command.get();
+    int acted = 0;
+    s_script->whileWaiting = [&](const std::string& call) {
+      if (call.rfind("BeginDigitization", 0) != 0 || acted > 0) return;
+      ++acted;
+      Window* opening = command->GetPositioningWindow();
+      uitest::EndWindow(way, opening != nullptr ? opening->GetWindow() : nullptr, [this] {
+        AcquisitionEngine().m_pPositioningWindow = nullptr;
+        m_command.reset();
+      });
+    };
+    platform::ScriptedMessageBoxResponder boxes(std::vector<int>(4, platform::IDYES));
+    EXPECT_EQ(command->Execute({}), 0) << "no window opened";
+    s_script->whileWaiting = nullptr;
+    Pump();
+    EXPECT_EQ(acted, 1);
+    if (m_command != nullptr) EXPECT_EQ(m_command->GetPositioningWindow(), nullptr);
+  }
+}
+
 }  // namespace
