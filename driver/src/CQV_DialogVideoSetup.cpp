@@ -203,7 +203,6 @@ void CQV_DialogVideoSetup::OnShowWindow(bool show, int status) {
     if (!App().IsConnected()) App().BeginSensor(App().IsVaristaneStart());
     if (!alive || Ecu() == nullptr) return;
     SetupCameraForCalibration();
-    if (!alive) return;
     if (App().IsVaristaneStart()) PlaceAtParentsRight();
   }
   if (!show || !IsWindow()) return;
@@ -212,7 +211,6 @@ void CQV_DialogVideoSetup::OnShowWindow(bool show, int status) {
   if (!alive) return;
   if (App().HasSubscribers()) {
     App().EndAcquisition();
-    if (!alive) return;
     platform::MessagePump::Instance().Run(kAcquisitionEndMs, [&alive] { return !alive; });
   }
   if (!alive || !IsWindow()) return;
@@ -242,10 +240,7 @@ void CQV_DialogVideoSetup::SetupCameraForCalibration() {
   std::wstring model = L"Production";
   CameraFrame frame;
   QV_SENSOR_PARAMETERS parameters{};
-  const Lifeline::Watch alive = Alive();
-  const bool known = !m_bProduction && Ecu() != nullptr && App().GetSensorParameters(&parameters);
-  if (!alive) return;
-  if (known) {
+  if (!m_bProduction && Ecu() != nullptr && App().GetSensorParameters(&parameters)) {
     model = platform::Utf8ToWide(std::string(parameters.szModel, strnlen(parameters.szModel, sizeof parameters.szModel)));
     // The view draws a point's column across and its row down.
     frame = {parameters.firstColumn, parameters.lastColumn, parameters.firstRow, parameters.lastRow};

@@ -112,6 +112,8 @@ class VideoWindowReentry : public DriverTest, public ::testing::WithParamInterfa
     SetConfigByte(L"AutomaticVideoSetupEnable", before == Before::AutomaticOn ? 1 : 0);
     MakeApp();
     StartSensor();
+    // The sensor's start makes "<Custom>" the default setting.
+    if (before == Before::CustomSetting) SetLastVideoSetup(L"<Custom>");
     if (before == Before::Subscriber) m_app->SuscribeToAcquisitionQCNT(OnQcnt);
   }
 
