@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-dev lld
   ccache locales
   libasound2-dev  # the platform's beeps (ALSA)
+  fonts-ipafont-gothic  # Japanese glyphs for the windows' Japanese texts
 )
 
 missing=()

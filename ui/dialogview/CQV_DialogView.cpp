@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 namespace {
@@ -22,6 +23,12 @@ unsigned FlagsOf(const QInputEvent* event, Qt::MouseButtons buttons) {
 unsigned FlagsOf(const QMouseEvent* event) { return FlagsOf(event, event->buttons()); }
 
 QPoint PointOf(const QMouseEvent* event) { return event->position().toPoint(); }
+
+// Keys that a dialog answers (default command, cancel, help) when the view
+// has no use for them.
+bool IsWindowKey(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_F1;
+}
 
 }  // namespace
 
@@ -76,6 +83,18 @@ void CQV_DialogView::FitAll() {
 
 void CQV_DialogView::OnPaint() {}
 
+void CQV_DialogView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  OnSize(event->size().width(), event->size().height());
+}
+
+void CQV_DialogView::OnSize(int width, int height) {
+  if (m_pGL == nullptr) return;
+  if (m_pTrackBall != nullptr) m_pTrackBall->SetWindowSize(width, height);
+  m_pGL->SetupProjection(m_pGL->m_halfSize);
+  m_pGL->Repaint();
+}
+
 void CQV_DialogView::OnContextMenu(QPoint) {}
 
 void CQV_DialogView::paintEvent(QPaintEvent*) {
@@ -83,7 +102,41 @@ void CQV_DialogView::paintEvent(QPaintEvent*) {
   if (m_pGL != nullptr) m_pGL->PaintHost(painter, [this] { OnPaint(); });
 }
 
+bool CQV_DialogView::PressToTracker(QMouseEvent* event) {
+  if (!IsTracking()) return false;
+  // Every button held now belongs to the gesture, also the one that started
+  // a rubber band this press cancels.
+  m_trackerButtons |= event->buttons() | event->button();
+  const unsigned flags = FlagsOf(event);
+  const QPoint point = PointOf(event);
+  if (event->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonDblClick)
+      m_pGL->OnLButtonDblClk(flags, point);
+    else
+      m_pGL->OnLButtonDown(flags, point);
+  } else if (event->button() == Qt::RightButton) {
+    m_pGL->BeginRotate(flags, point);  // cancels a rubber band; a lasso ignores it
+  }
+  return true;
+}
+
+bool CQV_DialogView::ReleaseToTracker(QMouseEvent* event) {
+  const bool pressedWhileTracking = (m_trackerButtons & event->button()) != 0;
+  m_trackerButtons &= ~event->button();
+  if (!IsTracking() && !pressedWhileTracking) return false;
+  if (event->button() == Qt::RightButton) m_bRightDragStarted = 0;
+  if (!IsTracking()) return true;
+  const unsigned flags = FlagsOf(event);
+  const QPoint point = PointOf(event);
+  if (event->button() == Qt::LeftButton)
+    m_pGL->OnLButtonUp(flags, point);
+  else if (event->button() == Qt::RightButton)
+    m_pGL->EndMotion(flags, point, true);  // closes a lasso
+  return true;
+}
+
 void CQV_DialogView::mousePressEvent(QMouseEvent* event) {
+  if (PressToTracker(event)) return;
   const unsigned flags = FlagsOf(event);
   const QPoint point = PointOf(event);
   switch (event->button()) {
@@ -106,6 +159,7 @@ void CQV_DialogView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CQV_DialogView::mouseReleaseEvent(QMouseEvent* event) {
+  if (ReleaseToTracker(event)) return;
   const unsigned flags = FlagsOf(event);
   const QPoint point = PointOf(event);
   switch (event->button()) {
@@ -131,6 +185,7 @@ void CQV_DialogView::OnRightButtonUp(QMouseEvent* event) {
 }
 
 void CQV_DialogView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (PressToTracker(event)) return;
   if (event->button() != Qt::LeftButton) {
     mousePressEvent(event);
     return;
@@ -144,6 +199,11 @@ void CQV_DialogView::mouseDoubleClickEvent(QMouseEvent* event) {
 void CQV_DialogView::mouseMoveEvent(QMouseEvent* event) {
   const Qt::MouseButtons buttons = event->buttons();
   const QPoint point = PointOf(event);
+  if (IsTracking()) {
+    m_pGL->OnMouseMove(FlagsOf(event), point);
+    return;
+  }
+  if (buttons & m_trackerButtons) return;  // the drag of a press the gesture took
   if ((buttons & Qt::RightButton) && !(buttons & Qt::LeftButton) && !(event->modifiers() & Qt::ShiftModifier) &&
       m_pTrackBall != nullptr && m_pGL != nullptr && m_pGL->m_rotationMode == CQV_GL::rotateFree)
     m_pTrackBall->OnMouseMove(point.x(), point.y(), &m_pGL->GetRotationMatrix()[0]);
@@ -157,19 +217,25 @@ void CQV_DialogView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CQV_DialogView::wheelEvent(QWheelEvent* event) {
-  if (m_pGL != nullptr)
+  // A sideways wheel or swipe (no vertical turn) does not zoom.
+  if (m_pGL != nullptr && event->angleDelta().y() != 0)
     m_pGL->OnMouseWheel(FlagsOf(event, event->buttons()), event->angleDelta().y(), event->position().toPoint());
   event->accept();
 }
 
 void CQV_DialogView::keyPressEvent(QKeyEvent* event) {
+  const unsigned key = ui::VirtualKeyFromQt(event->key(), event->modifiers());
+  if (IsTracking()) {
+    if (key != 0) m_pGL->OnKeyDown(key, static_cast<unsigned>(event->count()), 0);
+    return;
+  }
   if (event->key() == Qt::Key_Menu ||
       (event->key() == Qt::Key_F10 && event->modifiers().testFlag(Qt::ShiftModifier))) {
     OnContextMenu(QPoint(-1, -1));
     return;
   }
-  const unsigned key = ui::VirtualKeyFromQt(event->key(), event->modifiers());
   if (m_pGL != nullptr && key != 0) m_pGL->OnKeyDown(key, static_cast<unsigned>(event->count()), 0);
+  if (IsWindowKey(event->key())) event->ignore();
 }
 
 void CQV_DialogView::keyReleaseEvent(QKeyEvent* event) {

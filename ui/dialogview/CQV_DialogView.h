@@ -7,7 +7,12 @@
 //
 // A right-button drag swallows the next context-menu request (as does the
 // first request after the view is made); the request itself goes to
-// OnContextMenu, which shows nothing here. GUI thread only.
+// OnContextMenu, which shows nothing here. While a selection gesture runs
+// (rectangle or lasso) the engine's tracker owns the mouse: its presses,
+// moves and releases, and the release of a press it took, go to the engine
+// alone (no trackball rotation, no menu, no fit). Enter, Escape and F1 that
+// no gesture takes are left to the window. A new size sets the engine's
+// viewport and projection and draws the scene again. GUI thread only.
 #pragma once
 
 #include "CQV_BoundingBox.h"
@@ -70,6 +75,14 @@ class CQV_DialogView : public QWidget, public CQV_ViewHost {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
+  // The view has a new client size: trackball, viewport and projection for
+  // it, and a new frame.
+  virtual void OnSize(int width, int height);
+  void resizeEvent(QResizeEvent* event) override;
+
+  // A selection gesture (rectangle or lasso) runs: the mouse and keys are its.
+  bool IsTracking() const { return m_pGL != nullptr && m_pGL->IsGestureRunning(); }
+
   // Gives the trackball the orientation of the standard 3D view.
   void ResetTrackBallOrientation();
 
@@ -82,4 +95,10 @@ class CQV_DialogView : public QWidget, public CQV_ViewHost {
 
  private:
   void OnRightButtonUp(QMouseEvent* event);
+  // Events while a selection gesture runs, and the release of a press the
+  // gesture took; true when the event was the tracker's.
+  bool PressToTracker(QMouseEvent* event);
+  bool ReleaseToTracker(QMouseEvent* event);
+
+  Qt::MouseButtons m_trackerButtons;  // pressed while a gesture ran: their release is its too
 };

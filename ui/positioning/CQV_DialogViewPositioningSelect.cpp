@@ -112,7 +112,7 @@ void CQV_DialogViewPositioning::DeleteSelection() {
 }
 
 void CQV_DialogViewPositioning::keyPressEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) {
+  if (!event->isAutoRepeat() && !IsTracking()) {
     if (event->key() == Qt::Key_Delete) {
       DeleteSelection();
       if (m_pScanningWnd != nullptr) {

@@ -122,7 +122,7 @@ using ui::IDC_STATIC;
 using Window = CQV_DialogPositioning;
 
 constexpr ui::ControlTemplate kWindowControls[] = {
-    {Window::IDC_VIEW, ControlKind::Placeholder, 0, 7, 7, 260, 250},
+    {Window::IDC_VIEW, ControlKind::Placeholder, 0, 7, 7, 260, 286},
     {Window::IDC_INDEX_LABEL, ControlKind::Static, IDS_PW_INDEX_NAME, 275, 9, 50, 9},
     {Window::IDC_INDEX, ControlKind::ComboBox, 0, 328, 7, 90, 60},
     {Window::IDC_ADD_INDEX, ControlKind::PushButton, IDS_PW_ADD, 328, 23, 44, 14},
@@ -144,8 +144,8 @@ constexpr ui::ControlTemplate kWindowControls[] = {
     {Window::IDC_COMPUTE, ControlKind::PushButton, IDS_PW_COMPUTE, 275, 200, 45, 14, ui::kDefault},
     {Window::IDC_SAVE, ControlKind::PushButton, IDS_PW_SAVE, 324, 200, 45, 14},
     {Window::IDC_CLOSE, ControlKind::PushButton, IDS_PW_CLOSE, 373, 200, 45, 14},
-    {Window::IDC_MESSAGES, ControlKind::Edit, 0, 275, 218, 143, 30, ui::kReadOnly | ui::kMultiline},
-    {Window::IDC_PROGRESS, ControlKind::ProgressBar, 0, 275, 250, 143, 7},
+    {Window::IDC_MESSAGES, ControlKind::Edit, 0, 275, 218, 143, 64, ui::kReadOnly | ui::kMultiline},
+    {Window::IDC_PROGRESS, ControlKind::ProgressBar, 0, 275, 286, 143, 7},
 };
 
 constexpr ui::ControlTemplate kArmHelpControls[] = {
@@ -161,7 +161,7 @@ constexpr ui::ControlTemplate kMachineHelpControls[] = {
     {platform::IDOK, ControlKind::PushButton, ui::IDS_BUTTON_OK, 244, 106, 50, 14, ui::kDefault},
 };
 
-constexpr ui::DialogTemplate kWindowTemplate = {Window::kTemplateId, IDS_PW_CAPTION, 425, 264, kWindowControls};
+constexpr ui::DialogTemplate kWindowTemplate = {Window::kTemplateId, IDS_PW_CAPTION, 425, 300, kWindowControls};
 constexpr ui::DialogTemplate kArmHelpTemplate = {kPositioningArmHelpTemplateId, IDS_PH_CAPTION, 301, 169,
                                                  kArmHelpControls};
 constexpr ui::DialogTemplate kMachineHelpTemplate = {kPositioningMachineHelpTemplateId, IDS_PH_CAPTION, 301, 127,

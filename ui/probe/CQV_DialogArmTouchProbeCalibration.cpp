@@ -209,6 +209,8 @@ void CQV_DialogArmTouchProbeCalibration::Save() {
   EnableItem(IDC_SAVE, false);
 }
 
+void CQV_DialogArmTouchProbeCalibration::OnHelp() { ShowHelp(); }
+
 void CQV_DialogArmTouchProbeCalibration::ShowHelp() {
   CQV_DialogTouchProbeHelp help(nullptr);
   help.DoModal();

@@ -51,7 +51,7 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
   void StopByHole();
   // Stores the shown result into the current probe.
   void Save();
-  // The modal help window.
+  // The modal help window (the Help button, F1).
   void ShowHelp();
   // Close: asks first when a result is not saved and the window is visible
   // (No keeps the window). Sends message 64 with the number of probes when a
@@ -71,6 +71,8 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
   // probe names with the current probe selected.
   bool OnInitDialog() override;
   bool OnCommand(int id, unsigned code) override;
+  // F1 and ID_HELP: ShowHelp.
+  void OnHelp() override;
 
  private:
   // The first step of both Stops: buttons back to idle, the stop message,

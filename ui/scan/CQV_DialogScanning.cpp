@@ -68,6 +68,8 @@ bool CQV_DialogScanning::OnInitDialog() {
   const ScanVideoLock lock = LockVideo();
   QDialog* window = GetWindow();
   window->installEventFilter(this);
+  // The window is sized freely above its minimum.
+  window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   window->setMinimumSize(kMinimumWidth, kMinimumHeight);
   window->resize(kInitialWidth - kAxesPanelWidth, kInitialHeight);
   m_bAxesShown = 0;
@@ -85,6 +87,9 @@ bool CQV_DialogScanning::OnInitDialog() {
   view->SetOwnerWindow(window);
   view->SetScanningWindow(window);
   view->ClearAll();
+  // The window shows the lines being worked on (list 0) only: the dark copy
+  // of each line in list 1 would show wherever points of list 0 are deleted.
+  view->SetListHidden(1, true);
   SetIcon(*this, IDC_STOP, ScanPicture::Stop);
   SetIcon(*this, IDC_RECORD, ScanPicture::Record);
   SetIcon(*this, IDC_PAUSE, ScanPicture::Pause);
@@ -92,6 +97,7 @@ bool CQV_DialogScanning::OnInitDialog() {
   SetIcon(*this, IDC_LASSO, ScanPicture::Lasso);
   SetIcon(*this, IDC_SELECT_INSIDE, ScanPicture::Inside);
   SetIcon(*this, IDC_SELECT_OUTSIDE, ScanPicture::Outside);
+  FitPanelToTexts();
 
   InitSelectionTools();
   InitDecimations();

@@ -54,8 +54,12 @@ class CQV_DialogScanning : public CQV_Dialog {
   // The axis fields and their labels, X Y Z A B C.
   static constexpr std::array<int, 6> kAxisFields = {15051, 15052, 15053, 15054, 15055, 15060};
   static constexpr std::array<int, 6> kAxisLabels = {15062, 15063, 15064, 15065, 15070, 15071};
-  // Width of the machine-axes panel, and the smallest window.
+  // Width of the machine-axes panel, the room right of the view without and
+  // with it, and the smallest window, in pixels for texts that fit (the
+  // panels widen for longer ones).
   static constexpr int kAxesPanelWidth = 132;
+  static constexpr int kRightWithoutAxes = 175;
+  static constexpr int kRightWithAxes = 303;
   static constexpr int kMinimumWidth = 312;
   static constexpr int kMinimumHeight = 380;
   // The window as it opens, before the axes panel is taken off its width.
@@ -89,10 +93,17 @@ class CQV_DialogScanning : public CQV_Dialog {
   int GetStripeCount() const { return m_nStripes; }
   int GetPointCount() const { return m_nPoints; }
   bool AreAxesShown() const { return m_bAxesShown != 0; }
+  // The room right of the view: its panels, widened for their texts.
+  int RightPanelWidth() const;
+  // A width or offset in the panels, widened for their texts.
+  int PanelX(int pixels) const;
 
  protected:
   bool OnInitDialog() override;
+  // OK (Enter) records; Cancel (Escape, the close box) stops.
   void OnOK() override;
+  // Enter that no control took: OnOK.
+  void OnEnterKey() override;
   void OnCancel() override;
   bool OnCommand(int id, unsigned code) override;
   void OnTimer(platform::WParam number) override;
@@ -113,6 +124,9 @@ class CQV_DialogScanning : public CQV_Dialog {
   void ToggleAxes();
   // Places the view and the controls for a client area of w x h.
   void Layout(int w, int h);
+  // Widens the panels right of the view (and the window, and its minimum)
+  // until every text shows whole.
+  void FitPanelToTexts();
   void StoreSettings();
   // Locks a shown video-settings window until the lock goes.
   [[nodiscard]] ScanVideoLock LockVideo() const;
@@ -132,5 +146,6 @@ class CQV_DialogScanning : public CQV_Dialog {
   std::uint8_t m_bAsynchronous = 0;
   std::uint8_t m_bAxesShown = 0;
   std::uint8_t m_bSkipNextResize = 0;
+  double m_dPanelScale = 1.0;  // how much the panels widen for their texts
   std::array<double, 6> m_dAxisValues{};
 };

@@ -56,6 +56,8 @@ bool CQV_DialogScanning::OnCommand(int id, unsigned code) {
 
 void CQV_DialogScanning::OnOK() { Record(); }
 
+void CQV_DialogScanning::OnEnterKey() { OnOK(); }
+
 void CQV_DialogScanning::OnCancel() { Stop(); }
 
 void CQV_DialogScanning::OnTimer(platform::WParam number) {

@@ -6,6 +6,10 @@
 #include <QEvent>
 #include <QResizeEvent>
 
+#include <cmath>
+
+#include "TextFit.h"
+
 #include "CQV_DialogViewPositioning.h"
 
 namespace {
@@ -53,13 +57,12 @@ constexpr Place kPlaces[] = {
     {W::IDC_POINTS, 208, 26, 96, 20, false, true},
     {W::IDC_AXES_GROUP, 177, 7, 120, 240},
 };
+// Widenings of the panels for their texts, at most.
+constexpr int kWideningPasses = 4;
 constexpr int kAxisLabelX = 195;
 constexpr int kAxisFieldX = 210;
 constexpr int kAxisLabelY[6] = {37, 72, 107, 142, 177, 212};
 constexpr int kAxisFieldY[6] = {32, 67, 102, 137, 172, 207};
-// Room right of the column: the controls alone, or with the axes panel.
-constexpr int kRightWithoutAxes = 175;
-constexpr int kRightWithAxes = 303;
 
 }  // namespace
 
@@ -75,17 +78,46 @@ bool CQV_DialogScanning::eventFilter(QObject* watched, QEvent* event) {
   return CQV_Dialog::eventFilter(watched, event);
 }
 
+int CQV_DialogScanning::PanelX(int pixels) const { return static_cast<int>(std::lround(pixels * m_dPanelScale)); }
+
+int CQV_DialogScanning::RightPanelWidth() const {
+  return PanelX(m_bAxesShown ? kRightWithAxes : kRightWithoutAxes);
+}
+
+void CQV_DialogScanning::FitPanelToTexts() {
+  QDialog* window = GetWindow();
+  m_dPanelScale = 1.0;
+  Layout(window->width(), window->height());
+  // Again while the rounding to pixels leaves a text one short.
+  for (int pass = 0; pass < kWideningPasses; ++pass) {
+    const double widening = ui::WindowTextWidthRatio(*window);
+    if (widening <= 1.0) break;
+    m_dPanelScale *= widening;
+    Layout(window->width(), window->height());
+  }
+  const int extra = RightPanelWidth() - kRightWithoutAxes;
+  window->setMinimumSize(kMinimumWidth + extra, kMinimumHeight);
+  window->resize(window->width() + extra, window->height());
+  Layout(window->width(), window->height());
+}
+
 void CQV_DialogScanning::Layout(int w, int h) {
-  const int c = w - (m_bAxesShown ? kRightWithAxes : kRightWithoutAxes);
+  const int c = w - RightPanelWidth();
   if (m_pView) m_pView->setGeometry(5, 8, std::max(c - 11, 1), std::max(h - 37, 1));
   for (const Place& place : kPlaces) {
-    if (QWidget* control = GetItem(place.id))
-      control->setGeometry(place.fromColumn ? c + place.dx : place.dx, place.fromBottom ? h - place.y : place.y,
-                           place.width, place.height);
+    QWidget* control = GetItem(place.id);
+    if (control == nullptr) continue;
+    if (place.fromColumn)
+      control->setGeometry(c + PanelX(place.dx), place.fromBottom ? h - place.y : place.y, PanelX(place.width),
+                           place.height);
+    else
+      control->setGeometry(place.dx, place.fromBottom ? h - place.y : place.y, place.width, place.height);
   }
   for (std::size_t i = 0; i < kAxisFields.size(); ++i) {
-    if (QWidget* label = GetItem(kAxisLabels[i])) label->setGeometry(c + kAxisLabelX, kAxisLabelY[i], 14, kLabelHeight);
-    if (QWidget* field = GetItem(kAxisFields[i])) field->setGeometry(c + kAxisFieldX, kAxisFieldY[i], 80, kRowHeight);
+    if (QWidget* label = GetItem(kAxisLabels[i]))
+      label->setGeometry(c + PanelX(kAxisLabelX), kAxisLabelY[i], PanelX(14), kLabelHeight);
+    if (QWidget* field = GetItem(kAxisFields[i]))
+      field->setGeometry(c + PanelX(kAxisFieldX), kAxisFieldY[i], PanelX(80), kRowHeight);
   }
   if (QDialog* window = GetWindow()) window->update();
 }
@@ -93,15 +125,16 @@ void CQV_DialogScanning::Layout(int w, int h) {
 void CQV_DialogScanning::ToggleAxes() {
   QDialog* window = GetWindow();
   if (window == nullptr) return;
+  const int panel = PanelX(kAxesPanelWidth);
   int width = window->width();
-  if (!m_bAxesShown && window->isMaximized()) width -= kAxesPanelWidth;
+  if (!m_bAxesShown && window->isMaximized()) width -= panel;
   m_bSkipNextResize = 1;
   if (!m_bAxesShown) {
-    width += kAxesPanelWidth;
+    width += panel;
     SetItemText(IDC_AXES, m_strAxesHide);
     m_bAxesShown = 1;
   } else {
-    width -= kAxesPanelWidth;
+    width -= panel;
     SetItemText(IDC_AXES, m_strAxesShow);
     m_bAxesShown = 0;
   }

@@ -9,10 +9,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../core/tests/plugin/ScriptedDriverScript.h"
@@ -31,6 +35,7 @@
 #include "DynamicLibrary.h"
 #include "NamedSettings.h"
 #include "Registry.h"
+#include "StringTable.h"
 #include "TestOutput.h"
 #include "ViewPicture.h"
 #include "ViewTestHost.h"
@@ -379,16 +384,22 @@ TEST_F(ScanWindowTest, TheWindowKeepsItsMinimumAndTheAxesPanelWidensIt) {
   W& window = Open(false);
   QDialog* dialog = window.GetWindow();
   EXPECT_TRUE(window.IsItemShown(W::IDC_AXES)) << "counter machines show their axes";
+  // The panels right of the view keep the pixel table's places, widened
+  // as a whole where a text needs it.
+  const int panel = window.RightPanelWidth();
+  EXPECT_GE(panel, W::kRightWithoutAxes);
+  EXPECT_EQ(window.PanelX(W::kRightWithoutAxes), panel);
   dialog->resize(200, 200);
-  EXPECT_EQ(dialog->size(), QSize(W::kMinimumWidth, W::kMinimumHeight));
+  EXPECT_EQ(dialog->size(), QSize(W::kMinimumWidth + panel - W::kRightWithoutAxes, W::kMinimumHeight));
   dialog->resize(500, 420);
   QApplication::processEvents();
   const int viewWidth = window.GetView()->width();
-  EXPECT_EQ(viewWidth, 500 - 175 - 11);
-  EXPECT_EQ(window.GetItem(W::IDC_RECORD)->pos(), QPoint(500 - 175 + 54, 239));
+  EXPECT_EQ(viewWidth, 500 - panel - 11);
+  EXPECT_EQ(window.GetItem(W::IDC_RECORD)->pos(), QPoint(500 - panel + window.PanelX(54), 239));
   uitest::Click(window, W::IDC_AXES);
   QApplication::processEvents();
-  EXPECT_EQ(dialog->width(), 500 + W::kAxesPanelWidth);
+  EXPECT_EQ(dialog->width(), 500 + window.PanelX(W::kAxesPanelWidth));
+  EXPECT_EQ(window.RightPanelWidth(), window.PanelX(W::kRightWithAxes));
   EXPECT_TRUE(window.AreAxesShown());
   EXPECT_EQ(window.GetItemText(W::IDC_AXES), L"Axes <<");
   const double counters[7] = {1.5, -2.25, 3, 0, 0, 0, 0};
@@ -443,6 +454,169 @@ TEST_F(ScanWindowTest, ScreenshotOfAScan) {
     }
   EXPECT_GT(red, 20);
   uitest::Screenshot(window, "scanning_window");
+}
+
+TEST_F(ScanWindowTest, EnterRecordsFromTheWindowAndFromTheControlsThatDoNotTakeIt) {
+  W& window = Open();
+  struct Case {
+    const char* name;
+    QWidget* target;
+    Qt::Key key;
+  };
+  const Case cases[] = {
+      {"the window", window.GetWindow(), Qt::Key_Return},
+      {"the pitch", window.GetItem(W::IDC_PITCH), Qt::Key_Return},
+      {"the decimation list", window.GetItem(W::IDC_DECIMATION), Qt::Key_Return},
+      {"the view", window.GetView(), Qt::Key_Return},
+      {"the keypad's Enter in the view", window.GetView(), Qt::Key_Enter},
+      {"the Record button", window.GetItem(W::IDC_RECORD), Qt::Key_Return},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(window.IsRecording()) << c.name;
+    uitest::PressKey(c.target, c.key);
+    EXPECT_TRUE(window.IsRecording()) << c.name;
+    EXPECT_TRUE(window.IsItemChecked(W::IDC_RECORD)) << c.name;
+    uitest::Click(window, W::IDC_PAUSE);
+  }
+  EXPECT_EQ(m_driver->CallsOf("BeginAcquisition(").size(), std::size(cases));
+}
+
+TEST_F(ScanWindowTest, EnterThatClosesALassoInTheViewDoesNotRecord) {
+  W& window = Open();
+  CQV_DialogViewPositioning& view = *window.GetView();
+  uitest::Click(window, W::IDC_LASSO);
+  QTest::mousePress(&view, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 20));
+  uitest::MouseMove(&view, QPoint(60, 25), Qt::LeftButton, Qt::ShiftModifier);
+  uitest::MouseMove(&view, QPoint(70, 70), Qt::LeftButton, Qt::ShiftModifier);
+  QTest::mouseRelease(&view, Qt::LeftButton, Qt::ShiftModifier, QPoint(70, 70));
+  ASSERT_TRUE(view.GetGL()->IsGestureRunning());
+  uitest::PressKey(&view, Qt::Key_Return);
+  EXPECT_FALSE(view.GetGL()->IsGestureRunning());
+  EXPECT_EQ(view.GetGL()->GetSelectionArea().GetKind(), CQV_SelectionArea::kindPolygon);
+  EXPECT_FALSE(window.IsRecording());
+  EXPECT_TRUE(m_driver->CallsOf("BeginAcquisition(").empty());
+  // Escape in the view without a lasso is the window's: Stop.
+  uitest::PressKey(&view, Qt::Key_Escape);
+  EXPECT_FALSE(window.GetWindow()->isVisible());
+}
+
+// The bounds of the pixels of a picture that differ from the background's.
+QRect Drawn(const QImage& picture, const QImage& background) {
+  QRect bounds;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) != background.pixel(x, y)) bounds |= QRect(x, y, 1, 1);
+  return bounds;
+}
+
+TEST_F(ScanWindowTest, AWiderWindowDrawsTheScanOverItsWholeView) {
+  W& window = Open();
+  QDialog* dialog = window.GetWindow();
+  CQV_DialogViewPositioning& view = *window.GetView();
+  dialog->resize(640, 420);
+  QApplication::processEvents();
+  const QImage emptyView = uitest::RenderView(view);
+  uitest::Click(window, W::IDC_RECORD);
+  for (int i = 0; i < 8; ++i) Deliver(Pose::RotZ(0.0, 0.0, 0.0, i * 2.0), 20);
+  view.GetGL()->Repaint();
+  const QRect before = Drawn(uitest::RenderView(view), emptyView);
+  ASSERT_FALSE(before.isEmpty());
+  const QPoint offsetBefore = before.center() - QPoint(view.width() / 2, view.height() / 2);
+  const int heightBefore = view.height();
+  dialog->resize(1000, 700);
+  QApplication::processEvents();
+  ASSERT_EQ(view.size(), QSize(1000 - window.RightPanelWidth() - 11, 700 - 37));
+  const QImage wide = uitest::SaveViewPicture(view, "scanning_window_view_widened");
+  view.ClearAll();
+  view.SetListHidden(1, true);
+  const QImage wideEmpty = uitest::RenderView(view);
+  ASSERT_EQ(wide.size(), view.size());
+  // The scan keeps its place about the view's centre and grows with the
+  // shorter side, which spans the same half-size (an old viewport would
+  // leave it in the lower left corner at its old size).
+  const QRect after = Drawn(wide, wideEmpty);
+  ASSERT_FALSE(after.isEmpty());
+  const double growth = static_cast<double>(view.height()) / heightBefore;
+  const QPoint offsetAfter = after.center() - QPoint(view.width() / 2, view.height() / 2);
+  EXPECT_NEAR(offsetAfter.x(), offsetBefore.x() * growth, 4 + std::abs(offsetBefore.x()) * growth * 0.05);
+  EXPECT_NEAR(offsetAfter.y(), offsetBefore.y() * growth, 4 + std::abs(offsetBefore.y()) * growth * 0.05);
+  EXPECT_NEAR(after.width(), before.width() * growth, 4 + before.width() * growth * 0.05);
+  EXPECT_NEAR(after.height(), before.height() * growth, 4 + before.height() * growth * 0.05);
+  EXPECT_EQ(view.GetGL()->GetViewTransform().viewport, (std::array<int, 4>{0, 0, view.width(), view.height()}));
+  uitest::Screenshot(window, "scanning_window_widened");
+}
+
+TEST_F(ScanWindowTest, DeletedPointsShowTheBackground) {
+  GetConfigSettings()->glFog = 0;
+  GetConfigSettings()->glPointSize = 3.0f;
+  W& window = Open();
+  CQV_DialogViewPositioning& view = *window.GetView();
+  const QImage background = uitest::RenderView(view);
+  uitest::Click(window, W::IDC_RECORD);
+  for (int i = 0; i < 4; ++i) Deliver(Pose::RotZ(0.0, 0.0, 0.0, i * 2.0), 20);
+  uitest::Click(window, W::IDC_PAUSE);
+  ASSERT_EQ(view.GetStripeCount(0), 4);
+  // The first line (away from the axes drawn at the scan's centre) selected
+  // and deleted with the Delete key.
+  std::vector<CQV_Point> deleted;
+  const CQV_ListPoint& points = view.GetStripe(0, 0)->m_points;
+  for (int i = 0; i < points.GetSize(); ++i) deleted.push_back(points[i]);
+  view.GetStripe(0, 0)->SetSelected(true);
+  uitest::PressKey(&view, Qt::Key_Delete);
+  ASSERT_EQ(view.GetStripeCount(0), 3);
+  EXPECT_EQ(window.GetStripeCount(), 3);
+  view.GetGL()->Repaint();
+  const QImage frame = uitest::SaveViewPicture(view, "scanning_window_deleted_line");
+  const ViewTransform transform = view.GetGL()->GetViewTransform();
+  // The 3 x 3 pixels about a point all show the background.
+  const auto isBackground = [&](QPoint p) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QPoint q = p + QPoint(dx, dy);
+        if (frame.valid(q) && frame.pixel(q) != background.pixel(q)) return false;
+      }
+    return true;
+  };
+  // The points inside the view: each shows the background, or shows, as
+  // it was deleted or kept.
+  const auto count = [&](const std::vector<CQV_Point>& points, bool background) {
+    int inside = 0, matching = 0;
+    for (const CQV_Point& point : points) {
+      const std::optional<QPoint> pixel = transform.Pixel(point);
+      if (!pixel || !frame.valid(*pixel)) continue;
+      ++inside;
+      matching += isBackground(*pixel) == background;
+    }
+    return std::pair(inside, matching);
+  };
+  const auto [deletedInside, deletedClear] = count(deleted, true);
+  EXPECT_GE(deletedInside, 5);
+  EXPECT_GE(deletedClear, deletedInside - 1) << "of " << deletedInside << " deleted points";
+  std::vector<CQV_Point> kept;
+  const CQV_ListPoint& last = view.GetStripe(0, 2)->m_points;
+  for (int i = 0; i < last.GetSize(); ++i) kept.push_back(last[i]);
+  const auto [keptInside, keptShown] = count(kept, false);
+  EXPECT_GE(keptInside, 5);
+  EXPECT_GE(keptShown, keptInside - 1) << "of " << keptInside << " kept points";
+}
+
+TEST_F(ScanWindowTest, EveryTextShowsWholeInTheFourLanguages) {
+  AcquisitionEngine().m_nMachineType = 1;  // the axes panel too
+  for (const uitest::Language& language : uitest::kLanguages) {
+    platform::SetLanguage(language.id);
+    W& window = Open(false);
+    QDialog* dialog = window.GetWindow();
+    dialog->resize(560, 440);
+    QApplication::processEvents();
+    uitest::Screenshot(window, std::string("scanning_window_") + language.name);
+    for (const std::string& misfit : uitest::TextsThatDoNotFit(*dialog)) ADD_FAILURE() << language.name << ": " << misfit;
+    uitest::Click(window, W::IDC_AXES);
+    QApplication::processEvents();
+    uitest::Screenshot(window, std::string("scanning_window_axes_") + language.name);
+    for (const std::string& misfit : uitest::TextsThatDoNotFit(*dialog)) ADD_FAILURE() << language.name << ": " << misfit;
+    m_command.reset();
+  }
+  platform::SetLanguage(platform::LANG_ENGLISH_US);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // its boxes or its help wait.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -401,6 +403,36 @@ TEST_F(TouchProbeCommandTest, TheWindowMayGoWhileItsBoxesAndItsHelpWait) {
   }
   Dialog& next = Open(false);
   EXPECT_TRUE(next.IsWindow()) << "the command opens the next window";
+}
+
+TEST_F(TouchProbeCommandTest, F1AndTheHelpCommandOpenTheHelpFromAnywhereInTheWindow) {
+  Dialog& window = Open(true);
+  const auto opensHelp = [&](const std::function<void()>& ask, const char* what) {
+    bool shown = false;
+    uitest::ModalScript script({[&](ui::TemplateDialog& help) {
+      shown = help.GetTemplateId() == kTouchProbeHelpTemplateId;
+      uitest::Click(help, platform::IDOK);
+    }});
+    ask();
+    EXPECT_TRUE(shown) << what;
+    EXPECT_EQ(script.Answered(), 1u) << what;
+  };
+  opensHelp([&] { uitest::PressKey(window.GetWindow(), Qt::Key_F1); }, "F1 on the window");
+  opensHelp([&] { uitest::PressKey(window.GetItem(Dialog::IDC_SPHERE_DIAMETER), Qt::Key_F1); }, "F1 in the diameter");
+  opensHelp([&] { uitest::PressKey(window.GetItem(Dialog::IDC_PROBE), Qt::Key_F1); }, "F1 on the probe list");
+  opensHelp(
+      [&] {
+        window.PostCommand(CQV_Dialog::ID_HELP);
+        QApplication::processEvents();
+      },
+      "the Help command");
+  // Other keys open nothing and leave the window as it was.
+  {
+    uitest::ModalScript none({});
+    uitest::PressKey(window.GetWindow(), Qt::Key_F2);
+  }
+  EXPECT_TRUE(window.IsWindow());
+  EXPECT_TRUE(g_messages.empty());
 }
 
 }  // namespace

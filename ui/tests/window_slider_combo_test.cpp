@@ -3,6 +3,7 @@
 // presses a dialog sees before its controls.
 #include "KeyCodes.h"
 #include "TemplateDialog.h"
+#include "TestOutput.h"
 #include "WindowTest.h"
 
 #include <gtest/gtest.h>
@@ -67,9 +68,7 @@ TEST_F(SliderAndCombo, AVerticalSliderHasItsMinimumAtTheTopAndReportsOnlyTheUser
   auto* slider = dialog.Item<QSlider>(kSlider);
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->orientation(), Qt::Vertical);
-  EXPECT_TRUE(slider->invertedAppearance());
   EXPECT_EQ(dialog.Item<QSlider>(kFlatSlider)->orientation(), Qt::Horizontal);
-  EXPECT_FALSE(dialog.Item<QSlider>(kFlatSlider)->invertedAppearance());
 
   dialog.SetSliderRange(kSlider, 0, 253, 10);
   dialog.SetSliderPosition(kSlider, 240);
@@ -85,6 +84,37 @@ TEST_F(SliderAndCombo, AVerticalSliderHasItsMinimumAtTheTopAndReportsOnlyTheUser
   // A position beyond the range stops at its end.
   uitest::MoveSlider(dialog, kSlider, 400);
   EXPECT_EQ(dialog.GetSliderPosition(kSlider), 253);
+}
+
+TEST_F(SliderAndCombo, AVerticalSliderShowsPositionZeroAtTheTopAndItsKeysMoveTheThumbAsDrawn) {
+  Recording dialog;
+  ASSERT_TRUE(dialog.Create());
+  auto* slider = dialog.Item<QSlider>(kSlider);
+  ASSERT_NE(slider, nullptr);
+  dialog.SetSliderRange(kSlider, 0, 253, 10);
+  dialog.SetSliderPosition(kSlider, 0);
+  EXPECT_LT(uitest::SliderThumbHeight(*slider), 0.25);
+  uitest::SavePicture(slider->grab().toImage(), "vertical_slider_position_0");
+  dialog.SetSliderPosition(kSlider, 253);
+  EXPECT_GT(uitest::SliderThumbHeight(*slider), 0.75);
+  uitest::SavePicture(slider->grab().toImage(), "vertical_slider_position_253");
+  // The keys move the thumb the way they point: Page Up (a page of 10)
+  // towards position 0, Home to the bottom end, End to the top end.
+  struct Case {
+    Qt::Key key;
+    int from;
+    int to;
+  };
+  const Case cases[] = {
+      {Qt::Key_PageUp, 100, 90}, {Qt::Key_PageDown, 100, 110}, {Qt::Key_Home, 100, 253}, {Qt::Key_End, 100, 0},
+  };
+  for (const Case& c : cases) {
+    dialog.SetSliderPosition(kSlider, c.from);
+    const double before = uitest::SliderThumbHeight(*slider);
+    uitest::PressKey(slider, c.key);
+    EXPECT_EQ(dialog.GetSliderPosition(kSlider), c.to) << c.key;
+    EXPECT_EQ(uitest::SliderThumbHeight(*slider) < before, c.to < c.from) << c.key;
+  }
 }
 
 TEST_F(SliderAndCombo, AnEditableComboShowsAnyTextAndReportsTypingAndChoices) {

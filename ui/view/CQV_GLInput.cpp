@@ -29,6 +29,11 @@ void CQV_GL::Pan(QPoint anchor, QPoint point) {
 }
 
 void CQV_GL::BeginRotate(unsigned, QPoint point) {
+  // The right button cancels a rubber band; a lasso ignores it.
+  if (m_gesture == Gesture::zoomBand || m_gesture == Gesture::selectBand) {
+    EndGesture(false);
+    return;
+  }
   if (m_gesture != Gesture::none) return;
   m_rotateAnchor = point;
   SetViewCursor(cursorZoomIn);

@@ -51,6 +51,8 @@ void CQV_TrackBall::SetQuaternion(double x, double y, double z, double w) { m_cu
 void CQV_TrackBall::SetFromDrag(double x1, double y1, double x2, double y2) { m_current = Rotate(x1, y1, x2, y2); }
 
 void CQV_TrackBall::OnMouseMove(int x, int y, double m[16]) {
+  // A window of no size has no ball: nothing turns and the matrix stays.
+  if (m_width <= 0 || m_height <= 0) return;
   if (x == m_lastX && y == m_lastY) {
     m_spinning = 0;
   } else {

@@ -33,7 +33,8 @@ class CQV_TrackBall : public platform::Serializable {
   // Current quaternion = the rotation of the drag (window spans -1..1).
   void SetFromDrag(double x1, double y1, double x2, double y2);
   // One drag step to the pixel (x, y); writes the rotation matrix of the
-  // current quaternion into m (also when nothing moved).
+  // current quaternion into m (also when nothing moved); nothing at all
+  // while the window has no size.
   void OnMouseMove(int x, int y, double m[16]);
 
   // The rotation of a drag from (x1, y1) to (x2, y2); none for a drag of no length.

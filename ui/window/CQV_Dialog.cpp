@@ -49,6 +49,18 @@ void CQV_Dialog::OnOK() { EndWith(platform::IDOK); }
 
 void CQV_Dialog::OnCancel() { EndWith(platform::IDCANCEL); }
 
+bool CQV_Dialog::OnCommand(int id, unsigned code) {
+  if (id == ID_HELP && code == ui::kClicked) {
+    OnHelp();
+    return true;
+  }
+  return ui::TemplateDialog::OnCommand(id, code);
+}
+
+void CQV_Dialog::OnHelpInfo() { OnHelp(); }
+
+void CQV_Dialog::OnHelp() {}
+
 void CQV_Dialog::EndWith(int result) {
   const Lifeline::Watch alive = Alive();
   if (m_pCmd != nullptr) m_pCmd->End();

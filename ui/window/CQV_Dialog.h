@@ -11,6 +11,8 @@
 // itself at the mouse cursor, inside its parent. The command's End reaches
 // the host, which may destroy the dialog: OK and Cancel stop there then
 // (Alive, from the window layer, tells every dialog whether it survived).
+// F1 and the Help command (ID_HELP) show the window's help (OnHelp), which
+// the base has none of.
 #pragma once
 
 #include "TemplateDialog.h"
@@ -22,6 +24,9 @@ class CQV_Cmd;
 
 class CQV_Dialog : public ui::TemplateDialog {
  public:
+  // The class library's Help command.
+  static constexpr int ID_HELP = 0xE146;
+
   CQV_Dialog(unsigned templateId, QWidget* parent, CQV_Cmd* command);
 
   // Sets the modal flag and runs the modal loop.
@@ -46,6 +51,12 @@ class CQV_Dialog : public ui::TemplateDialog {
   bool OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
+  // ID_HELP goes to OnHelp.
+  bool OnCommand(int id, unsigned code) override;
+  // F1: OnHelp.
+  void OnHelpInfo() override;
+  // The window's help; the base has none and shows nothing.
+  virtual void OnHelp();
   // Deletes a dialog run without a modal loop.
   void PostNcDestroy() override;
 

@@ -66,14 +66,18 @@ QWidget* ControlBuilder::Add(const ControlTemplate& control) {
   QWidget* widget = Make(control);
   if (control.kind != ControlKind::RadioButton) m_radioGroup = nullptr;
   widget->setObjectName(QString::number(control.id));
+  Place(widget, control);
+  if (control.style & kDisabled) widget->setEnabled(false);
+  if (control.style & kHidden) widget->setVisible(false);
+  return widget;
+}
+
+void ControlBuilder::Place(QWidget* widget, const ControlTemplate& control) const {
   QRect geometry = m_units.Rect(control.x, control.y, control.cx, control.cy);
   // A combo box's template height includes its dropped-down list.
   if (control.kind == ControlKind::ComboBox)
     geometry.setHeight(std::min(geometry.height(), widget->sizeHint().height()));
   widget->setGeometry(geometry);
-  if (control.style & kDisabled) widget->setEnabled(false);
-  if (control.style & kHidden) widget->setVisible(false);
-  return widget;
 }
 
 std::function<void()> ControlBuilder::Notifier(int id, unsigned code) const {
@@ -158,9 +162,6 @@ QWidget* ControlBuilder::MakeSlider(const ControlTemplate& control) {
   if (control.kind == ControlKind::Slider) {
     auto* track = new QSlider(OrientationOf(control), m_window);
     track->setTickPosition(QSlider::TicksBothSides);
-    // A vertical track bar has its minimum at the top.
-    track->setInvertedAppearance(control.style & kVertical);
-    track->setInvertedControls(control.style & kVertical);
     slider = track;
   } else {
     slider = new QScrollBar(OrientationOf(control), m_window);
@@ -314,16 +315,22 @@ void SetSliderRange(QWidget* control, int minimum, int maximum, int tickInterval
     track->setTickInterval(tickInterval);
 }
 
+int SliderValue(const QAbstractSlider& slider, int position) {
+  const auto* track = qobject_cast<const QSlider*>(&slider);
+  const bool topDown = track != nullptr && track->orientation() == Qt::Vertical;
+  return topDown ? slider.minimum() + slider.maximum() - position : position;
+}
+
 void SetSliderPosition(QWidget* control, int position) {
   auto* slider = qobject_cast<QAbstractSlider*>(control);
   if (slider == nullptr) return;
   const QSignalBlocker quiet(slider);
-  slider->setValue(position);
+  slider->setValue(SliderValue(*slider, position));
 }
 
 int SliderPosition(const QWidget* control) {
   auto* slider = qobject_cast<const QAbstractSlider*>(control);
-  return slider != nullptr ? slider->value() : 0;
+  return slider != nullptr ? SliderValue(*slider, slider->value()) : 0;
 }
 
 QString ListEntryText(const QWidget* list, int index) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QAbstractSlider;
 class QWidget;
 
 namespace ui {
@@ -23,6 +24,12 @@ class ControlBuilder {
  public:
   ControlBuilder(QWidget* window, ControlNotify notify);
   QWidget* Add(const ControlTemplate& control);
+  // Places a control made by Add at its template geometry in the builder's
+  // dialog units.
+  void Place(QWidget* widget, const ControlTemplate& control) const;
+  // Widens the dialog units (for controls placed from now on).
+  void Widen(double factor) { m_units.Widen(factor); }
+  const DialogUnits& Units() const { return m_units; }
 
  private:
   QWidget* Make(const ControlTemplate& control);
@@ -61,7 +68,11 @@ bool ListSelectIndex(QWidget* list, int index);
 QString ListEntryText(const QWidget* list, int index);
 
 // Sliders and scroll bars (QAbstractSlider). Programmatic changes send no
-// notification; a tick interval of 0 keeps the ticks.
+// notification; a tick interval of 0 keeps the ticks. A vertical track bar
+// has its position 0 at the top: its Qt value is the position turned over
+// (minimum + maximum - position), so that it fills from the bottom up to its
+// thumb; SliderValue gives the Qt value of a position, and back.
+int SliderValue(const QAbstractSlider& slider, int position);
 void SetSliderRange(QWidget* control, int minimum, int maximum, int tickInterval = 0);
 void SetSliderPosition(QWidget* control, int position);
 int SliderPosition(const QWidget* control);

@@ -32,7 +32,11 @@ DialogUnits::DialogUnits(const QFont& font) {
   m_baseY = std::max(1, metrics.height());
 }
 
-int DialogUnits::X(int units) const { return units * m_baseX / 4; }
+int DialogUnits::X(int units) const {
+  return static_cast<int>(units * m_baseX * m_widthFactor / 4.0);
+}
+
+void DialogUnits::Widen(double factor) { m_widthFactor *= std::max(1.0, factor); }
 
 int DialogUnits::Y(int units) const { return units * m_baseY / 8; }
 

@@ -32,7 +32,7 @@ enum class ControlKind {
   ComboBox,     // a drop-down list (QComboBox)
   ProgressBar,
   ScrollBar,
-  Slider,       // a track bar (QSlider); a vertical one has its minimum at the top
+  Slider,       // a track bar (QSlider); a vertical one has its position 0 at the top
   Placeholder,  // an empty area that a view takes over (QFrame)
 };
 
@@ -96,17 +96,21 @@ void RegisterDialogTemplate(const DialogTemplate& dialogTemplate);
 const DialogTemplate* FindDialogTemplate(unsigned id);
 
 // Dialog units of a font: a horizontal unit is a quarter of the font's
-// average character width, a vertical unit an eighth of its height.
+// average character width, a vertical unit an eighth of its height. A
+// window whose texts need more room widens its horizontal units.
 class DialogUnits {
  public:
   explicit DialogUnits(const QFont& font);
   int X(int units) const;
   int Y(int units) const;
   QRect Rect(int x, int y, int cx, int cy) const;
+  // Horizontal units `factor` times as wide (at least 1).
+  void Widen(double factor);
 
  private:
   int m_baseX;
   int m_baseY;
+  double m_widthFactor = 1.0;
 };
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 
 namespace ui {
 
@@ -29,6 +30,27 @@ void DialogWindow::accept() {
     m_pOwner->Dispatch(platform::IDOK, kClicked);
   else
     QDialog::accept();
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+  if (m_pOwner == nullptr) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      for (const QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->isVisible()) {
+          QDialog::keyPressEvent(event);  // the default button takes it
+          return;
+        }
+      }
+      m_pOwner->OnEnterKey();
+      return;
+    case Qt::Key_F1: m_pOwner->OnHelpInfo(); return;
+    default: QDialog::keyPressEvent(event);
+  }
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -1,9 +1,11 @@
 // The window of a TemplateDialog: a QDialog that reports its end, its close
-// box, Escape, its key presses and its destruction to the dialog object. Internal to the
-// window layer.
+// box, Escape, its key presses, Enter and F1 that no control took, and its
+// destruction to the dialog object. Internal to the window layer.
 #pragma once
 
 #include <QDialog>
+
+class QKeyEvent;
 
 namespace ui {
 
@@ -28,6 +30,9 @@ class DialogWindow : public QDialog {
   // Key presses meant for this window or one of its controls go to the
   // owner's PreTranslateKeyDown first, once each.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Enter without a default button and F1 go to the owner; the rest to the
+  // dialog's own handling (default button, Escape).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   TemplateDialog* m_pOwner;

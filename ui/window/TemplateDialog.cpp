@@ -4,9 +4,19 @@
 #include "DialogControls.h"
 #include "DialogWindow.h"
 #include "MessageBox.h"
+#include "TextFit.h"
 #include "WindowStrings.h"
 
+#include <vector>
+
 namespace ui {
+
+namespace {
+
+// Widenings of a window for its texts, at most.
+constexpr int kWideningPasses = 4;
+
+}  // namespace
 
 TemplateDialog::TemplateDialog(unsigned templateId, QWidget* parent)
     : m_nTemplateId(templateId), m_pParentWnd(parent) {}
@@ -90,17 +100,27 @@ bool TemplateDialog::BuildWindow() {
   window->setObjectName(QString::number(m_nTemplateId));
   window->setWindowTitle(WindowText(dialogTemplate->captionId));
   if (dialogTemplate->style & kDialogTopmost) window->setWindowFlag(Qt::WindowStaysOnTopHint);
-  const DialogUnits units(window->font());
-  window->setFixedSize(units.X(dialogTemplate->cx), units.Y(dialogTemplate->cy));
   m_pWindow = window;
   m_pTarget = new platform::MessageTarget(window, [this](const platform::Message& message) {
     return OnTargetMessage(message);
   });
   ControlBuilder builder(window, [this](int id, unsigned code) { Dispatch(id, code); });
+  std::vector<QWidget*> widgets;
   for (const ControlTemplate& control : dialogTemplate->controls) {
     QWidget* widget = builder.Add(control);
+    widgets.push_back(widget);
     if (control.id != IDC_STATIC) m_controls.emplace(control.id, widget);
   }
+  // A text longer than its control's room (a translation, a wider font)
+  // widens the whole window, so that every text shows whole (again while
+  // the rounding to pixels leaves one short).
+  for (int pass = 0; pass < kWideningPasses; ++pass) {
+    const double widening = WindowTextWidthRatio(*window);
+    if (widening <= 1.0) break;
+    builder.Widen(widening);
+    for (std::size_t i = 0; i < widgets.size(); ++i) builder.Place(widgets[i], dialogTemplate->controls[i]);
+  }
+  window->setFixedSize(builder.Units().X(dialogTemplate->cx), builder.Units().Y(dialogTemplate->cy));
   return true;
 }
 
@@ -119,6 +139,10 @@ void TemplateDialog::Detach() {
 void TemplateDialog::Dispatch(int id, unsigned code) { OnCommand(id, code); }
 
 bool TemplateDialog::PreTranslateKeyDown(std::uint32_t) { return false; }
+
+void TemplateDialog::OnEnterKey() {}
+
+void TemplateDialog::OnHelpInfo() {}
 
 platform::LParam TemplateDialog::OnTargetMessage(const platform::Message& message) {
   if (message.id == platform::kTimerMessage) {

@@ -157,6 +157,12 @@ class TemplateDialog : public QObject {
   // A key pressed in the window or one of its controls (virtual-key code),
   // before the control sees it; true consumes it. The base: false.
   virtual bool PreTranslateKeyDown(std::uint32_t virtualKey);
+  // Enter that no control took, in a window without a default button. The
+  // base does nothing.
+  virtual void OnEnterKey();
+  // F1 that no control took (the help request of the focused window). The
+  // base does nothing.
+  virtual void OnHelpInfo();
   // Messages posted to the window other than commands and timers.
   virtual platform::LParam OnMessage(const platform::Message& message);
   // The window is going: OnDestroy while its controls still exist, then

@@ -1,8 +1,10 @@
 #include "WindowTest.h"
 
 #include "AppHost.h"
+#include "DialogControls.h"
 #include "Menu.h"
 #include "MessageBox.h"
+#include "StringTable.h"
 #include "TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +12,23 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 namespace uitest {
 
@@ -53,9 +64,23 @@ void MoveSlider(const ui::TemplateDialog& dialog, int id, int position) {
   const QPointer<QAbstractSlider> slider = qobject_cast<QAbstractSlider*>(Control(dialog, id));
   if (slider == nullptr) return;
   slider->setSliderDown(true);
-  slider->setSliderPosition(position);
+  slider->setSliderPosition(ui::SliderValue(*slider, position));
   // The move's handler may have destroyed the window.
   if (slider) slider->setSliderDown(false);
+}
+
+double SliderThumbHeight(const QSlider& slider) {
+  QStyleOptionSlider option;
+  option.initFrom(&slider);
+  option.orientation = slider.orientation();
+  option.minimum = slider.minimum();
+  option.maximum = slider.maximum();
+  option.sliderPosition = slider.sliderPosition();
+  option.sliderValue = slider.value();
+  // As QSlider draws itself: a vertical slider not inverted has its minimum at the bottom.
+  option.upsideDown = slider.invertedAppearance() != (slider.orientation() == Qt::Vertical);
+  const QRect handle = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+  return static_cast<double>(handle.center().y()) / slider.height();
 }
 
 void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
@@ -121,6 +146,98 @@ std::filesystem::path Screenshot(const ui::TemplateDialog& dialog, const std::st
   EXPECT_NE(window, nullptr) << name << ": the dialog has no window";
   if (window == nullptr) return {};
   return SavePicture(window->grab().toImage(), name);
+}
+
+const Language kLanguages[4] = {{platform::LANG_ENGLISH_US, "en"},
+                                 {platform::LANG_FRENCH, "fr"},
+                                 {platform::LANG_GERMAN, "de"},
+                                 {platform::LANG_JAPANESE, "ja"}};
+
+namespace {
+
+// The text as drawn: mnemonic marks taken out ("&&" shows one "&").
+QString ShownText(QString text) {
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+  return text;
+}
+
+// The room a text needs and the room it has, in pixels; width first, then
+// height for a label that wraps.
+struct Fit {
+  QSize needed;
+  QSize room;
+};
+
+std::optional<Fit> MeasureText(const QWidget& control) {
+  const QFontMetrics metrics(control.font());
+  const QStyle* style = control.style();
+  if (const auto* label = qobject_cast<const QLabel*>(&control)) {
+    if (label->text().isEmpty() || label->textFormat() == Qt::RichText) return std::nullopt;
+    const QRect room = label->contentsRect();
+    const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect needed = metrics.boundingRect(room, flags, ShownText(label->text()));
+    return Fit{needed.size(), room.size()};
+  }
+  if (const auto* group = qobject_cast<const QGroupBox*>(&control)) {
+    if (group->title().isEmpty()) return std::nullopt;
+    const int needed = metrics.horizontalAdvance(ShownText(group->title())) + 2 * metrics.averageCharWidth();
+    return Fit{{needed, 0}, {group->width(), 0}};
+  }
+  const auto* button = qobject_cast<const QAbstractButton*>(&control);
+  if (button == nullptr || button->text().isEmpty()) return std::nullopt;
+  const int text = metrics.horizontalAdvance(ShownText(button->text()));
+  if (qobject_cast<const QCheckBox*>(button) != nullptr || qobject_cast<const QRadioButton*>(button) != nullptr) {
+    const bool check = qobject_cast<const QCheckBox*>(button) != nullptr;
+    const int indicator = style->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth,
+                                             nullptr, button);
+    const int spacing = style->pixelMetric(
+        check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
+    return Fit{{indicator + spacing + text, 0}, {button->width(), 0}};
+  }
+  const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+  const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+  return Fit{{text + icon + margin, 0}, {button->width(), 0}};
+}
+
+}  // namespace
+
+std::vector<std::string> TextsThatDoNotFit(const QWidget& window) {
+  std::vector<std::string> misfits;
+  for (const QWidget* control : window.findChildren<QWidget*>()) {
+    if (!control->isVisibleTo(&window)) continue;
+    const std::optional<Fit> fit = MeasureText(*control);
+    if (!fit || (fit->needed.width() <= fit->room.width() && fit->needed.height() <= fit->room.height())) continue;
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(control)) text = label->text();
+    else if (const auto* group = qobject_cast<const QGroupBox*>(control)) text = group->title();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(control)) text = button->text();
+    misfits.push_back("control " + control->objectName().toStdString() + " \"" + text.toStdString() + "\" needs " +
+                      std::to_string(fit->needed.width()) + " x " + std::to_string(fit->needed.height()) + ", has " +
+                      std::to_string(fit->room.width()) + " x " + std::to_string(fit->room.height()));
+  }
+  return misfits;
+}
+
+void CheckTextsInEveryLanguage(unsigned templateId, const std::string& name) {
+  for (const Language& language : kLanguages) {
+    platform::SetLanguage(language.id);
+    const std::string picture = "window_" + name + "_" + language.name;
+    ui::TemplateDialog dialog(templateId, nullptr);
+    if (!dialog.Create()) {
+      ADD_FAILURE() << picture << ": no window";
+      continue;
+    }
+    QDialog* window = dialog.GetWindow();
+    window->show();
+    window->resize(window->size() + QSize(40, 30));
+    QApplication::processEvents();
+    Screenshot(dialog, picture);
+    for (const std::string& misfit : TextsThatDoNotFit(*window)) ADD_FAILURE() << picture << ": " << misfit;
+    dialog.DestroyWindow();
+  }
+  platform::SetLanguage(platform::LANG_ENGLISH_US);
 }
 
 void PopupScript::Poll() {

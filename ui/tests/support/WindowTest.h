@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QSlider>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -35,6 +36,9 @@ void Click(const ui::TemplateDialog& dialog, int id);
 void Type(const ui::TemplateDialog& dialog, int id, const QString& text);
 // Drags a slider or scroll bar's thumb to `position`, as the user does.
 void MoveSlider(const ui::TemplateDialog& dialog, int id, int position);
+// Where a slider draws its thumb: the thumb centre's height from the
+// slider's top over the slider's height (0 top, 1 bottom).
+double SliderThumbHeight(const QSlider& slider);
 // A key press and release on a widget (the dialog's window when null).
 void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A double click on entry `index` of a list box.
@@ -52,6 +56,27 @@ void ChooseMenuCommand(QMenu& menu, unsigned command);
 
 // Saves a picture of the dialog's window as <output folder>/<name>.png.
 std::filesystem::path Screenshot(const ui::TemplateDialog& dialog, const std::string& name);
+
+// The shown texts of a window that do not fit their controls, measured with
+// the controls' font metrics: a label's text (wrapped where the label wraps)
+// against its contents, a check box's or radio button's against the room
+// right of its indicator, a push button's against the room inside its
+// margins, a group box's title against its width. One line per text that
+// does not fit: control id, text, the room it needs and the room it has.
+std::vector<std::string> TextsThatDoNotFit(const QWidget& window);
+
+// The four languages of the string tables, with a short name for files.
+struct Language {
+  unsigned id;
+  const char* name;
+};
+extern const Language kLanguages[4];
+
+// Builds the window of a registered template in each of the four languages,
+// resizes it a little, saves it as window_<name>_<language>.png and fails
+// the running test for every text of it that does not fit; the language is
+// English again afterwards.
+void CheckTextsInEveryLanguage(unsigned templateId, const std::string& name);
 
 // Answers the windows of one kind that open while it is alive: every new one
 // is handed to the next step, in order, from a timer that runs inside their
