@@ -12,12 +12,15 @@
 #include "NamedSettings.h"
 #include "RegistrySettings.h"
 #include "StringTable.h"
+#include "TestOutput.h"
 #include "WindowTest.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QSlider>
 
+#include <string>
 #include <vector>
 
 using namespace drivertest;
@@ -369,6 +372,50 @@ TEST_F(VideoWindowTest, TheLayoutWidensAndNarrowsOnceForTheModels) {
   dialog->AdaptLayoutToModel(L"Tavrel RQC");
   EXPECT_EQ(dialog->GetWindow()->width(), width - Dlg::kWideningPixels);
   EXPECT_FALSE(dialog->IsWidened());
+}
+
+TEST_F(VideoWindowTest, TheLutSliderReadsAsTheUnitPositionZeroAtTheTop) {
+  Dlg* dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  auto* slider = qobject_cast<QSlider*>(dialog->GetItem(Dlg::kSlider));
+  ASSERT_NE(slider, nullptr);
+  // The highest threshold at the top, the lowest at the bottom; the keys
+  // move the thumb and the threshold the way they point.
+  struct Case {
+    Qt::Key key;
+    int lut;
+    bool top;
+  };
+  for (const Case c : {Case{Qt::Key_End, 255, true}, Case{Qt::Key_Down, 254, true}, Case{Qt::Key_Home, 2, false},
+                       Case{Qt::Key_Up, 3, false}}) {
+    uitest::PressKey(slider, c.key);
+    EXPECT_EQ(dialog->GetLut(), c.lut) << c.key;
+    EXPECT_EQ(dialog->GetItemText(Dlg::kLutText), platform::FormatIntW(c.lut)) << c.key;
+    EXPECT_EQ(uitest::SliderThumbHeight(*slider) < 0.5, c.top) << c.key;
+    uitest::SavePicture(dialog->GetWindow()->grab().toImage(), "video_window_lut_" + std::to_string(c.lut));
+  }
+}
+
+TEST_F(VideoWindowTest, EveryTextShowsWholeInTheFourLanguages) {
+  InstallCalibration(FullFieldCalibration());
+  MakeApp();
+  StartUnit();
+  StartSensor();
+  for (const uitest::Language& language : uitest::kLanguages) {
+    platform::SetLanguage(language.id);
+    QV_HWND handle = nullptr;
+    ASSERT_TRUE(m_app->VideoSetup(true, &handle, OnKey, OnClosed));
+    Dlg* dialog = m_app->GetVideoCommand()->GetVideoDialog();
+    ASSERT_NE(dialog, nullptr);
+    QDialog* window = dialog->GetWindow();
+    window->resize(window->size() + QSize(40, 30));
+    QCoreApplication::processEvents();
+    uitest::Screenshot(*dialog, std::string("video_window_") + language.name);
+    for (const std::string& misfit : uitest::TextsThatDoNotFit(*window)) ADD_FAILURE() << language.name << ": " << misfit;
+    m_app->CloseVideoSetup();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  platform::SetLanguage(platform::LANG_ENGLISH_US);
 }
 
 }  // namespace
