@@ -11,7 +11,7 @@
 #include "CQV_GenericSensor.h"
 #include "ClientCallback.h"
 #include "LastError.h"
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "ClientCallback.h"
 #include "LastError.h"
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 namespace {
 

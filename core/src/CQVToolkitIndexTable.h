@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CQV_Matrix.h"
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 class CQVToolkitIndexTable {
  public:

@@ -11,7 +11,7 @@
 #include "PluginLibrary.h"
 #include "PluginStrings.h"
 #include "Text.h"
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 XELTO_IMPLEMENT_DYNAMIC(CQV_GenericSensor, platform::Serializable)
 

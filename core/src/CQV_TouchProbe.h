@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 class CQV_TouchProbe {
  public:

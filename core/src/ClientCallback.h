@@ -3,7 +3,7 @@
 // SendClientMessage, which does nothing while no callback is set.
 #pragma once
 
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 #include <cstdint>
 

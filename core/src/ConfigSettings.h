@@ -4,7 +4,7 @@
 // pointer and reads the same memory.
 #pragma once
 
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 // The record in use.
 CQV_ConfigSettings* GetConfigSettings();

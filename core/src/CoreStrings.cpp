@@ -1,7 +1,7 @@
 #include "CoreStrings.h"
 
 #include "StringTable.h"
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 namespace {
 

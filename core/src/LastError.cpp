@@ -1,6 +1,6 @@
 #include "LastError.h"
 
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 #include <atomic>
 #include <cstdio>

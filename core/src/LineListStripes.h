@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CQV_IdentStripeSource.h"
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 class LineListStripes : public CQV_IdentStripeSource {
  public:

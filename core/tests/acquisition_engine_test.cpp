@@ -23,7 +23,7 @@
 #include "LastError.h"
 #include "NamedSync.h"
 #include "Text.h"
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 #include "support/TestCalibration.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "MessageBox.h"
 #include "Registry.h"
 #include "Text.h"
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 #include "support/TempRegistry.h"
 #include "support/TestPlugin.h"
 

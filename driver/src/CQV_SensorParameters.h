@@ -3,7 +3,7 @@
 // that asking again for the same calibration reads no file.
 #pragma once
 
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // reads: its own copy until the core hands over its record through Setup.
 #pragma once
 
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 #include "DynamicLibrary.h"
 #include "TempRegistry.h"
 #include "Text.h"
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 #include <string>
 #include <vector>

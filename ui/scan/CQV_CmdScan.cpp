@@ -19,7 +19,7 @@
 #include "StringTable.h"
 #include "Clock.h"
 #include "Text.h"
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 namespace {
 

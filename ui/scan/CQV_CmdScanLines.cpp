@@ -13,7 +13,7 @@
 #include "ClientCallback.h"
 #include "Clock.h"
 #include "LastError.h"
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 namespace {
 

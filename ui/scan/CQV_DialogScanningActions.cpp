@@ -13,7 +13,7 @@
 #include "MessageBox.h"
 #include "NamedSettings.h"
 #include "Text.h"
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 namespace {
 

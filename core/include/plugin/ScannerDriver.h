@@ -35,7 +35,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "XeltoCore.h"
+#include "XeltoCoreTypes.h"
 
 struct CounterMachineRecord;  // the core's counter-machine record, read in place
 class CQV_HOVFile;            // the host's raw scan file

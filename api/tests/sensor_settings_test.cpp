@@ -4,8 +4,8 @@
 // the order of the checks with their errors, what reaches the driver (and
 // what never does), and the calls that have no driver to ask before the
 // initialisation.
-#include "../support/ScriptedCoreTest.h"
-#include "../support/LibraryDialogUser.h"
+#include "ScriptedCoreTest.h"
+#include "LibraryDialogUser.h"
 
 #include <cstring>
 #include <functional>

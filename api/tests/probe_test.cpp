@@ -2,7 +2,7 @@
 // scanner driver: the host's probe table, a hidden window driven by Begin,
 // arm poses and End, with synthetic touches of a known tip; the error codes
 // of each refused call; no beeper thread left once the core has ended.
-#include "../support/ScriptedCoreTest.h"
+#include "ScriptedCoreTest.h"
 
 #include <QCoreApplication>
 #include <QPointer>

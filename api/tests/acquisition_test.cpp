@@ -1,7 +1,7 @@
 // The acquisition through the C API against the scripted scanner driver: the
 // set-up checks, the driver's mode, frequency code and decimation, the host's
 // round of messages 31 and 30, and points against synthetic truth.
-#include "../support/ScriptedCoreTest.h"
+#include "ScriptedCoreTest.h"
 
 #include <cstring>
 #include <string>

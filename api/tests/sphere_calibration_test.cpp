@@ -2,8 +2,8 @@
 // synthetic sphere scans of a known mounting: the result, the tuning by the
 // current calibration's model, the scratch files, the error of each failure;
 // and the positioning toolpaths, against the scripted scanner driver.
-#include "../support/ScriptedCoreTest.h"
-#include "../support/HostLines.h"
+#include "ScriptedCoreTest.h"
+#include "HostLines.h"
 
 #include <algorithm>
 #include <bit>

@@ -34,7 +34,7 @@ std::set<std::string> DeclaredFunctions(const std::filesystem::path& header) {
 TEST(CoreExports, TheLibraryExportsItsCApiAndTheTolerancesOnly) {
   const char* sourceDir = std::getenv("XELTO_TEST_SOURCE_DIR");
   ASSERT_NE(sourceDir, nullptr);
-  const std::set<std::string> api = DeclaredFunctions(std::filesystem::path(sourceDir) / "core/include/XeltoCore.h");
+  const std::set<std::string> api = DeclaredFunctions(std::filesystem::path(sourceDir) / "api/include/XeltoCore.h");
   ASSERT_TRUE(api.count("QV_InitXELTO") && api.count("QV_GetLastErrorCode")) << "the header's declarations were not read";
   elfsymbols::ExpectExactExports(platform::ExecutableFolder() / "libXeltoCore.so", WithToleranceExports(api));
 }

@@ -5,9 +5,9 @@
 // The library starts when this program starts, so every check runs in a
 // child started with a settings store of its own (support/ChildProcess.h).
 #include "XeltoCore.h"
-#include "../support/ChildProcess.h"
-#include "../support/FakeTerminal.h"
-#include "../support/TempRegistry.h"
+#include "ChildProcess.h"
+#include "FakeTerminal.h"
+#include "TempRegistry.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>

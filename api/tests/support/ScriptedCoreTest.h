@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../plugin/ScriptedDriverScript.h"
+#include "ScriptedDriverScript.h"
 #include "AcquisitionTestSupport.h"
 #include "DynamicLibrary.h"
 #include "TempRegistry.h"

@@ -3,9 +3,9 @@
 // a whole automatic positioning of a synthetic sphere scan (lines through a
 // linear test calibration, poses given by the host when asked) that closes
 // the window by itself with the mounting found.
-#include "../support/ScriptedCoreTest.h"
+#include "ScriptedCoreTest.h"
 
-#include "../support/LibraryDialogUser.h"
+#include "LibraryDialogUser.h"
 #include "WindowEnds.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Initialisation, sensor start on first use, encoder counters and shutdown
 // through the C API, against the scripted scanner driver.
-#include "../support/ScriptedCoreTest.h"
+#include "ScriptedCoreTest.h"
 
 #include <cstring>
 #include <string>

@@ -5,8 +5,8 @@
 // synthetic truth; a host that ends the core or destroys the window from
 // inside any message of a scan; and the host's record and pause reaching the
 // window as posted clicks.
-#include "../support/LibraryDialogUser.h"
-#include "../support/ScriptedCoreTest.h"
+#include "LibraryDialogUser.h"
+#include "ScriptedCoreTest.h"
 #include "WindowEnds.h"
 
 #include <QAbstractButton>

@@ -4,10 +4,10 @@
 // (bin/Simu/QVSimu.so): machine files of an arm and of a counter machine, the
 // failures shown in boxes, the arm's poses and buttons on each line, and the
 // arm released when the core ends.
-#include "../support/LibraryDialogUser.h"
-#include "../support/MachineTestSupport.h"
-#include "../support/ScriptedCoreTest.h"
-#include "../support/TestPlugin.h"
+#include "LibraryDialogUser.h"
+#include "MachineTestSupport.h"
+#include "ScriptedCoreTest.h"
+#include "TestPlugin.h"
 
 #include <QAbstractButton>
 #include <QApplication>
