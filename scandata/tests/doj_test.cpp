@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Archive.h"
+#include "ArchiveRoundTrip.h"
 #include "CQV_CameraPoint.h"
 #include "CQV_DOJFile.h"
 #include "CQV_DOJStripe.h"
@@ -316,15 +316,10 @@ TEST_F(DojTest, ArchiveForm) {
   CQV_DOJFile original;
   original.SetComment(L"Recorded");
   original.SetAttribute1(7);
-  platform::Archive store;
-  original.Serialize(store);
-  platform::Archive load(store.Bytes());
-  CQV_DOJFile loaded;
-  loaded.Serialize(load);
-  EXPECT_EQ(load.Remaining(), 0u);
-  EXPECT_EQ(loaded.GetComment(), L"Recorded");
-  EXPECT_EQ(loaded.GetAttribute1Ref(), 7);
-  EXPECT_FALSE(loaded.IsOpen());
+  const std::unique_ptr<CQV_DOJFile> loaded = scantest::FromArchive<CQV_DOJFile>(scantest::ArchiveBytes(original));
+  EXPECT_EQ(loaded->GetComment(), L"Recorded");
+  EXPECT_EQ(loaded->GetAttribute1Ref(), 7);
+  EXPECT_FALSE(loaded->IsOpen());
 }
 
 // The generated head's lines as DOJ records: one preamble record, then

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Archive.h"
+#include "ArchiveRoundTrip.h"
 #include "CQV_CameraPoint.h"
 #include "CQV_Reference.h"
 #include "HovFixture.h"
@@ -250,31 +250,22 @@ TEST_F(HovGridTest, SaveAsWritesTheSamePointsToATazFile) {
 TEST_F(HovGridTest, ArchiveFormReopensTheFile) {
   Write({kGridWords});
   CQV_HOVFile original(platform::Utf8ToWide(path));
-  platform::Archive store;
-  original.Serialize(store);
+  const std::vector<std::uint8_t> form = scantest::ArchiveBytes(original);
   {
-    platform::Archive load(store.Bytes());
-    CQV_HOVFile loaded;
-    loaded.Serialize(load);
-    EXPECT_EQ(load.Remaining(), 0u);
-    EXPECT_TRUE(loaded.IsOpen());
-    ASSERT_NE(loaded.GetListStripe(), nullptr);
+    const std::unique_ptr<CQV_HOVFile> loaded = scantest::FromArchive<CQV_HOVFile>(form);
+    EXPECT_TRUE(loaded->IsOpen());
+    ASSERT_NE(loaded->GetListStripe(), nullptr);
   }
   // Moved away: the bare name is looked for in the current folder.
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::create_directories(folder.Path() / "moved");
   std::filesystem::rename(path, folder.Path() / "moved" / "grid.hov");
   std::filesystem::current_path(folder.Path() / "moved");
-  platform::Archive load(store.Bytes());
-  CQV_HOVFile moved;
-  moved.Serialize(load);
-  EXPECT_TRUE(moved.IsOpen());
+  EXPECT_TRUE(scantest::FromArchive<CQV_HOVFile>(form)->IsOpen());
   std::filesystem::current_path(previous);
-  platform::Archive again(store.Bytes());
-  CQV_HOVFile missing;
-  missing.Serialize(again);
-  EXPECT_FALSE(missing.IsOpen());
-  EXPECT_EQ(platform::WideToUtf8(missing.GetFileName()), path);
+  const std::unique_ptr<CQV_HOVFile> missing = scantest::FromArchive<CQV_HOVFile>(form);
+  EXPECT_FALSE(missing->IsOpen());
+  EXPECT_EQ(platform::WideToUtf8(missing->GetFileName()), path);
 }
 
 // Blocks whose lengths or values do not fit their layout are refused.

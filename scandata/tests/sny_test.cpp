@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "Archive.h"
+#include "ArchiveRoundTrip.h"
 #include "CQV_CameraPoint.h"
 #include "CQV_Reference.h"
 #include "CQV_SNYFile.h"
@@ -317,15 +317,10 @@ TEST_F(SnyWriteTest, OpenScanFileAndTheArchiveForm) {
   std::unique_ptr<CQV_File> found = CQV_File::OpenScanFile(platform::Utf8ToWide(path), nullptr, CQV_File::kindTAZ);
   ASSERT_NE(dynamic_cast<CQV_SNYFile*>(found.get()), nullptr);
   CQV_SNYFile original(platform::Utf8ToWide(path));
-  platform::Archive store;
-  original.Serialize(store);
-  platform::Archive load(store.Bytes());
-  CQV_SNYFile loaded;
-  loaded.Serialize(load);
-  EXPECT_EQ(load.Remaining(), 0u);
-  EXPECT_TRUE(loaded.IsOpen());
-  ASSERT_NE(loaded.GetListStripe(), nullptr);
-  EXPECT_EQ(loaded.GetListStripe()->GetSize(), 3);
+  const std::unique_ptr<CQV_SNYFile> loaded = scantest::FromArchive<CQV_SNYFile>(scantest::ArchiveBytes(original));
+  EXPECT_TRUE(loaded->IsOpen());
+  ASSERT_NE(loaded->GetListStripe(), nullptr);
+  EXPECT_EQ(loaded->GetListStripe()->GetSize(), 3);
 }
 
 }  // namespace
