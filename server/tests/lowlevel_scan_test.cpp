@@ -18,8 +18,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <thread>
 
 using namespace servertest;
@@ -169,7 +171,25 @@ TEST_F(LowLevelScanTest, PointsAreTheCameraImagesOfTheSpotsMovedByTheHostsPoses)
 
 // Nobody is left to close the core's video-settings window when the client
 // goes: the server closes it, which stops the unit's stream, and ends.
-TEST_F(LowLevelScanTest, AClientLeavingWhileTheVideoSettingsWindowStreamsClosesItAndEndsTheServer) {
+// A client that leaves the core initialised: only a client's request ends the
+// core, so the server ends with the core's objects still held. Its exit-time
+// leak report, slow to write on a loaded machine, is not asked for.
+class ClientLeavesTest : public LowLevelScanTest {
+ protected:
+  void SetUp() override {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string kept = options != nullptr ? options : "";
+    ::setenv("ASAN_OPTIONS", (kept + ":detect_leaks=0").c_str(), 1);
+    LowLevelScanTest::SetUp();
+    if (options != nullptr) {
+      ::setenv("ASAN_OPTIONS", kept.c_str(), 1);
+    } else {
+      ::unsetenv("ASAN_OPTIONS");
+    }
+  }
+};
+
+TEST_F(ClientLeavesTest, AClientLeavingWhileTheVideoSettingsWindowStreamsClosesItAndEndsTheServer) {
   ASSERT_NO_FATAL_FAILURE(InitCore());
   std::optional<Bytes> reply;
   FrameWriter open(QV_SOCKET_OPENVIDEOSETTINGWINDOW);
@@ -183,8 +203,6 @@ TEST_F(LowLevelScanTest, AClientLeavingWhileTheVideoSettingsWindowStreamsClosesI
   ASSERT_EQ(*reply, (Bytes{QV_SOCKET_ISVIDEOSETTINGWINDOWOPENED, 1, 0}));
 
   m_client.Close();
-  // The core the client left initialised is never ended (only a client's
-  // request ends it): the sanitizer's leak report may set the exit code.
   EXPECT_TRUE(m_server.WaitForExit(kWaitMs).has_value()) << "the server ended\n" << m_server.Output();
   EXPECT_EQ(m_world.Unit().State().acquisition.mode, ecusim::Acquisition::Idle);
   // The stream was stopped by a request of the closing window.
