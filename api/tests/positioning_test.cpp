@@ -70,11 +70,11 @@ class PositioningTest : public ScriptedCoreTest {
   }
 
   bool OpenExt(const std::vector<CQVToolkitIndex>& indexes, std::uint8_t count, bool automatic,
-               bool editing = false, std::uint8_t method = 0, std::uint8_t frequency = 30) {
+               bool editing = false, std::uint8_t method = 0, std::uint8_t frequency = 30, double diameter = 25.0) {
     QV_HWND window = nullptr;
     const bool opened =
         QV_OpenPositioningWindowExt(nullptr, method, indexes.empty() ? nullptr : indexes.data(), count, m_visible, &window,
-                                    frequency, 25.0, editing ? 1 : 0, 0, automatic ? 1 : 0, 0) != 0;
+                                    frequency, diameter, editing ? 1 : 0, 0, automatic ? 1 : 0, 0) != 0;
     EXPECT_EQ(opened, window != nullptr);
     m_window = static_cast<QWidget*>(window);
     return opened;
@@ -236,6 +236,67 @@ TEST_F(PositioningTest, AnAutomaticPositioningRunsWithoutAClick) {
   EXPECT_EQ(std::memcmp(matrix, index.index.matrix, sizeof matrix), 0);
   EXPECT_GE(sigma, 0.0);
   EXPECT_LT(sigma, 0.01);
+}
+
+// Automatic mode stores a mounting only when the compute found one: with
+// the stored diameter "25,4" (no number) and none from the host, the compute
+// stops at the diameter (status 2); the window closes with the index as it
+// was and message 10 carries status 2.
+TEST_F(PositioningTest, AnAutomaticStopWithAnUnreadableDiameterLeavesTheIndexAsItWas) {
+  m_registry.User().WriteString(kUserConfig, L"SphereDiameter", L"25,4");
+  ASSERT_TRUE(Init(10, "linear.cal"));
+  ASSERT_TRUE(OpenExt({Index("Arm", kEstimate)}, 1, true, false, 0, 30, 0.0));
+  ASSERT_TRUE(QV_BeginAcquisition());
+  Pump();
+  ASSERT_NE(m_script->lineCallback, nullptr);
+  for (const synthetic::WordLine& line : synthetic::SphereLineWords(
+           kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, synthetic::SweepPlan{}), kCalibration)) {
+    m_pose = &line.pose;
+    m_script->lineCallback(static_cast<std::int32_t>(line.words.size()), line.words.data(), nullptr);
+  }
+  m_pose = nullptr;
+  QV_StopScan();
+  Pump();
+  EXPECT_FALSE(QV_IsPositioningWindowOpened()) << "closed by itself";
+  const std::vector<std::uint8_t> result = Result();
+  ASSERT_EQ(result.size(), 208u + 13);
+  EXPECT_EQ(result[4 + 208], 2) << "status: the diameter does not read";
+  CQVToolkitIndex index{};
+  std::memcpy(&index, result.data() + 4, sizeof index);
+  EXPECT_EQ(index.bPositioned, 0);
+  EXPECT_EQ(std::memcmp(index.index.matrix, kEstimate.GetElements(), sizeof index.index.matrix), 0);
+  double matrix[16] = {};
+  QV_GetCalibrationMatrix(0, matrix, nullptr, nullptr, nullptr);
+  EXPECT_EQ(std::memcmp(matrix, kEstimate.GetElements(), sizeof matrix), 0) << "the core's index as it was";
+}
+
+// The host's play, pause and stop: Reload scan and Delete scan, which would
+// replace what the scan records into, are disabled from its start to its
+// Stop.
+TEST_F(PositioningTest, ReloadAndDeleteScanWaitForTheHostsStop) {
+  ASSERT_TRUE(Init(10, "linear.cal"));
+  ASSERT_TRUE(OpenExt({Index("Arm", kEstimate)}, 1, false));
+  const auto enabled = [&](int id) {
+    auto* control = m_window ? m_window->findChild<QWidget*>(QString::number(id)) : nullptr;
+    EXPECT_NE(control, nullptr) << id;
+    return control != nullptr && control->isEnabled();
+  };
+  constexpr int kReload = 1007, kDeleteScan = 1302, kStop = 1035;
+  ASSERT_TRUE(enabled(kReload));
+  ASSERT_TRUE(QV_BeginAcquisition());
+  Pump();
+  ASSERT_TRUE(m_started);
+  EXPECT_FALSE(enabled(kReload));
+  EXPECT_FALSE(enabled(kDeleteScan));
+  EXPECT_TRUE(enabled(kStop));
+  QV_EndAcquisition();
+  Pump();
+  EXPECT_FALSE(enabled(kReload)) << "paused";
+  EXPECT_FALSE(enabled(kDeleteScan)) << "paused";
+  QV_StopScan();
+  Pump();
+  EXPECT_TRUE(enabled(kReload));
+  EXPECT_TRUE(enabled(kDeleteScan));
 }
 
 TEST_F(PositioningTest, ACounterMachineIsAskedForItsPresetsFirst) {

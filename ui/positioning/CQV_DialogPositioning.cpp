@@ -105,7 +105,7 @@ bool CQV_DialogPositioning::OnInitDialog() {
   EnableItem(IDC_COMPUTE, false);
   EnableItem(IDC_SAVE, false);
 
-  if (m_pCommand->m_dSphereDiameter > 0.0) {
+  if (IsDiameterFixed()) {
     SetItemText(IDC_SPHERE_DIAMETER, platform::FormatMessage(L"%.3f", m_pCommand->m_dSphereDiameter));
     EnableItem(IDC_SPHERE_DIAMETER, false);
   } else {
@@ -188,7 +188,19 @@ void CQV_DialogPositioning::LockIndexControls(bool locked) {
   EnableItem(IDC_INDEX, !locked && n > 0);
   EnableItem(IDC_ADD_INDEX, !locked && n < kMaxIndexes);
   EnableItem(IDC_DELETE_INDEX, !locked && n > 0);
+  if (locked) {
+    EnableItem(IDC_RELOAD_SCAN, false);
+    EnableItem(IDC_DELETE_SCAN, false);
+  }
 }
+
+void CQV_DialogPositioning::ClearResult() {
+  m_bResultComputed = 0;
+  EnableItem(IDC_SAVE, false);
+  SetItemText(IDC_MESSAGES, L"");
+}
+
+bool CQV_DialogPositioning::IsDiameterFixed() const { return m_pCommand->m_dSphereDiameter > 0.0; }
 
 void CQV_DialogPositioning::SelectIndex() {
   const int selected = ListSelection(IDC_INDEX);
@@ -264,6 +276,8 @@ int CQV_DialogPositioning::AddSphereFileStripes(CQV_File& file, int list, const 
 void CQV_DialogPositioning::LoadSphereScan(int slot) {
   const ui::WaitCursor wait;
   const PositioningVideoLock lock(*m_pCommand->GetHost());
+  // The result shown belonged to the scan that goes.
+  ClearResult();
   SetProgress(0);
   m_pView->ClearAll();
   m_pView->SetListHidden(1, IsItemChecked(IDC_HIDE_ORIGINAL));

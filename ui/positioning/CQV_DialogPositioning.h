@@ -115,8 +115,14 @@ class CQV_DialogPositioning : public CQV_Dialog {
   // Shows, fills and enables the index list, Add and Delete.
   void RefreshIndexControls();
   // Index list, Add and Delete follow the table, or stay disabled while a
-  // scan records or pauses (its lines belong to the index it started on).
+  // scan records or pauses (its lines belong to the index it started on);
+  // so do Reload and Delete scan, which would replace the lines that scan
+  // records into and leave it without its Stop.
   void LockIndexControls(bool locked);
+  // Forgets the computed result: empty message box, Save disabled.
+  void ClearResult();
+  // The sphere diameter was given by the host: its edit stays disabled.
+  bool IsDiameterFixed() const;
   // The state "ready to scan": Scan enabled, Stop checked, the index's
   // matrix as positioning matrix, the sensor started, the arm polled.
   void EnterReadyToScan();
@@ -153,6 +159,7 @@ class CQV_DialogPositioning : public CQV_Dialog {
   std::uint8_t m_bSaved = 0;
   std::uint8_t m_bNewScanPending = 0;
   std::uint8_t m_bArmTimerActive = 0;
-  std::uint8_t m_bIndexLocked = 0;
+  std::uint8_t m_bIndexLocked = 0;  // a scan records or pauses
+  std::uint8_t m_bResultComputed = 0;  // the mounting shown was computed from the scan shown
   std::uint8_t m_bDigitizing = 0;  // the sensor was started for a new scan here
 };

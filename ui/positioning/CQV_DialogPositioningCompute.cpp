@@ -120,10 +120,15 @@ std::wstring CQV_DialogPositioning::DiameterMessage(double measured, double devi
 }
 
 void CQV_DialogPositioning::EnableComputeControls(bool enable) {
-  if (enable)
-    EnableControls(kComputeControlsBack, true);
-  else
+  if (!enable) {
     EnableControls(kComputeControls, false);
+    return;
+  }
+  EnableControls(kComputeControlsBack, true);
+  // A diameter the host gave stays fixed; a scan that records keeps its
+  // index and its sphere files.
+  EnableItem(IDC_SPHERE_DIAMETER, !IsDiameterFixed());
+  LockIndexControls(m_bIndexLocked != 0);
 }
 
 void CQV_DialogPositioning::OnOK() {
@@ -173,6 +178,7 @@ void CQV_DialogPositioning::OnOK() {
   if (!alive) return;
   m_PositioningMatrix = mounting;
   if (!identified) {
+    m_bResultComputed = 0;
     EnableItem(IDC_SAVE, false);
     m_pCommand->SetStatus(CQV_CmdPositioning::kStatusIdentificationFailed);
   } else {
@@ -185,6 +191,7 @@ void CQV_DialogPositioning::OnOK() {
     // Its box may let the window go.
     MeasureSphere(diameter);
     if (!alive) return;
+    m_bResultComputed = 1;
     EnableItem(IDC_SAVE, true);
     StepProgress();
   }
@@ -266,6 +273,8 @@ void CQV_DialogPositioning::SaveAsTAZ(const std::string& path, const CMatrix& po
 }
 
 void CQV_DialogPositioning::SavePositioning() {
+  // Only a mounting computed from the scan shown goes into the index table.
+  if (!m_bResultComputed) return;
   EnableItem(IDC_SAVE, false);
   CQVToolkitIndexTable& table = m_pCommand->GetHost()->GetIndexTable();
   const double result[3] = {m_dStandardDeviation, m_dFormDefect, m_dFormDefectNoNoise};

@@ -118,23 +118,29 @@ void CQV_DialogPositioning::Stop() {
 
   SaveSphereScans(kSavedSlot);
   SaveSphereScans(kLastUsedSlot);
-  EnableItem(IDC_DELETE_SCAN, true);
   LockIndexControls(false);
+  EnableItem(IDC_DELETE_SCAN, true);
+  EnableItem(IDC_RELOAD_SCAN, true);
   EnableItem(IDC_COMPUTE, m_pView->GetStripeCount(0) >= kMinComputeStripes);
   FitView();
 
   if (m_pCommand->m_bAuto) {
-    // The compute lets events through, its box waits: the window may go.
+    // Only a computed mounting is stored; otherwise the index stays as it
+    // was and message 10 carries the compute's status. The compute lets
+    // events through, its box waits: the window may go.
     OnOK();
     if (!alive) return;
-    if (m_pCommand->GetStatus() != CQV_CmdPositioning::kStatusIdentificationFailed) SavePositioning();
+    if (m_bResultComputed) SavePositioning();
     OnCancel();
   }
 }
 
-void CQV_DialogPositioning::ReloadScan() { LoadSphereScan(kSavedSlot); }
+void CQV_DialogPositioning::ReloadScan() {
+  if (!m_bIndexLocked) LoadSphereScan(kSavedSlot);
+}
 
 void CQV_DialogPositioning::DeleteScan() {
+  if (m_bIndexLocked) return;
   if (Ask(IDS_POS_DELETE_SCAN, platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
       platform::IDYES)
     return;
@@ -146,7 +152,7 @@ void CQV_DialogPositioning::DeleteScan() {
   m_pView->ClearAll();
   for (int id : {IDC_STOP, IDC_PAUSE, IDC_DELETE_SCAN, IDC_RELOAD_SCAN, IDC_HIDE_ORIGINAL, IDC_SUPPORT_DIRECTION})
     EnableItem(id, false);
-  SetItemText(IDC_MESSAGES, L"");
+  ClearResult();
   m_pView->SetListHidden(1, IsItemChecked(IDC_HIDE_ORIGINAL));
   SetProgress(0);
   const Lifeline::Watch alive = Alive();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -109,6 +110,15 @@ void RecordMessage(std::uint32_t code, void* data, std::uint32_t size) {
 
 void Pump() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// A person's click on a control, through the event loop (a disabled control
+// takes none).
+void MouseClick(Window& window, int id) {
+  QWidget* control = uitest::Control(window, id);
+  ASSERT_NE(control, nullptr) << id;
+  QTest::mouseClick(control, Qt::LeftButton);
+  Pump();
 }
 
 class PositioningWindowTest : public ::testing::Test {
@@ -407,23 +417,43 @@ TEST_F(PositioningWindowTest, TheDiameterDecidesTheStatus) {
   EXPECT_EQ(window.GetItemText(Window::IDC_MESSAGES), L"Warning: incorrect diameter\n2,5 is not a valid number\n");
 }
 
+// Automatic mode runs scan, compute, save and close without a click, and
+// stores a mounting only when the compute found one: a stored diameter that
+// does not read (status 2) leaves every index as it was, and message 10
+// tells the host the status.
 TEST_F(PositioningWindowTest, AutomaticModeRunsTheWholePositioningWithoutAClick) {
-  m_command->m_bAuto = 1;
-  Window& window = Open();
-  uitest::Click(window, Window::IDC_SCAN);
-  Pump();
-  Deliver(SphereScan(kTruth));
-  m_command->Stop();
-  Pump();
-  EXPECT_EQ(m_command->GetPositioningWindow(), nullptr) << "closed by itself";
-  const std::vector<std::uint8_t> result = PositioningResult();
-  ASSERT_EQ(result.size(), 365u);
-  EXPECT_EQ(result[4 + 2 * 176], CQV_CmdPositioning::kStatusPositioned);
-  CQVToolkitIndex record{};
-  ASSERT_TRUE(m_host.table.GetIndex(0, record));
-  EXPECT_EQ(record.bPositioned, 1);
-  EXPECT_LE(RotationGap(CQV_Matrix(record.index.matrix), kTruth), 0.01);
-  EXPECT_EQ(m_command->m_bAuto, 0) << "the automatic flag is cleared on closing";
+  struct Case {
+    const wchar_t* storedDiameter;
+    std::uint8_t status;
+  };
+  for (const Case& c : {Case{L"25", CQV_CmdPositioning::kStatusPositioned},
+                        Case{L"25,4", CQV_CmdPositioning::kStatusBadDiameterText}}) {
+    const std::string what = platform::WideToUtf8(c.storedDiameter);
+    SetIndexes({"Front", "Side"}, kEstimate);
+    g_messages.clear();
+    SetSphereDiameter(c.storedDiameter);
+    m_command->m_bAuto = 1;
+    Window& window = Open();
+    MouseClick(window, Window::IDC_SCAN);
+    Deliver(SphereScan(kTruth));
+    m_command->Stop();
+    Pump();
+    EXPECT_EQ(m_command->GetPositioningWindow(), nullptr) << what << ": closed by itself";
+    const std::vector<std::uint8_t> result = PositioningResult();
+    ASSERT_EQ(result.size(), 365u) << what;
+    EXPECT_EQ(result[4 + 2 * 176], c.status) << what;
+    const bool positioned = c.status == CQV_CmdPositioning::kStatusPositioned;
+    for (int i = 0; i < 2; ++i) {
+      CQVToolkitIndex record{};
+      ASSERT_TRUE(m_host.table.GetIndex(i, record));
+      EXPECT_EQ(record.bPositioned, positioned && i == 0 ? 1 : 0) << what << " " << i;
+      if (positioned && i == 0)
+        EXPECT_LE(RotationGap(CQV_Matrix(record.index.matrix), kTruth), 0.01) << what;
+      else
+        EXPECT_EQ(std::memcmp(record.index.matrix, kEstimate.GetElements(), 128), 0) << what << " " << i;
+    }
+    EXPECT_EQ(m_command->m_bAuto, 0) << what << ": the automatic flag is cleared on closing";
+  }
 }
 
 // Lines of poses 1 mm apart along the sphere: each is drawn.
@@ -820,6 +850,83 @@ TEST_F(PositioningWindowTest, TheWindowMayGoWhileItsHandlersWait) {
       }
     }
   }
+
+// Reload and Delete scan would replace the lines a running scan records
+// into and leave it without its Stop: they stay disabled from Scan to Stop,
+// also when a sphere file of too few stripes was opened (Delete scan
+// enabled) and while the scan pauses.
+TEST_F(PositioningWindowTest, ReloadAndDeleteScanStayDisabledWhileAScanRecords) {
+  Window& window = Open();
+  ScanAndStop(window, StepLines(3));  // a file of 3 stripes: not a scan
+  MouseClick(window, Window::IDC_RELOAD_SCAN);
+  ASSERT_TRUE(window.IsItemEnabled(Window::IDC_SCAN)) << "ready to scan again";
+  ASSERT_TRUE(window.IsItemEnabled(Window::IDC_DELETE_SCAN)) << "the file was opened";
+  ASSERT_TRUE(window.IsItemEnabled(Window::IDC_RELOAD_SCAN));
+  platform::ScriptedMessageBoxResponder boxes({platform::IDYES, platform::IDYES});
+  for (int pause : {0, 1}) {
+    const int ended = DriverCalls("EndDigitization");
+    const std::size_t asked = boxes.Shown().size();
+    MouseClick(window, Window::IDC_SCAN);
+    ASSERT_TRUE(m_command->IsRunning());
+    if (pause) MouseClick(window, Window::IDC_PAUSE);
+    for (int id : {Window::IDC_RELOAD_SCAN, Window::IDC_DELETE_SCAN}) {
+      EXPECT_FALSE(window.IsItemEnabled(id)) << id << (pause ? " paused" : " recording");
+      MouseClick(window, id);
+      EXPECT_EQ(window.GetView().GetAcquisitionState(), 0) << id << ": the view still records";
+      EXPECT_TRUE(window.IsItemEnabled(Window::IDC_STOP)) << id << ": the scan keeps its Stop";
+    }
+    EXPECT_EQ(boxes.Shown().size(), asked) << "Delete scan asked nothing";
+    EXPECT_EQ(DriverCalls("EndDigitization"), ended) << "the sensor still runs for the scan";
+    if (pause) MouseClick(window, Window::IDC_SCAN);
+    Deliver(StepLines(2));
+    MouseClick(window, Window::IDC_STOP);
+    EXPECT_FALSE(m_command->IsRunning());
+    EXPECT_TRUE(window.IsItemEnabled(Window::IDC_RELOAD_SCAN));
+    EXPECT_TRUE(window.IsItemEnabled(Window::IDC_DELETE_SCAN));
+    // Start again from ready to scan.
+    MouseClick(window, Window::IDC_DELETE_SCAN);
+    ASSERT_TRUE(window.IsItemEnabled(Window::IDC_SCAN));
+  }
+  EXPECT_EQ(boxes.Shown().size(), 2u);
+}
+
+// A computed result belongs to the scan it came from: a new index (and
+// any other scan loaded in its place) starts with an empty message box and
+// Save disabled, so that Save cannot store it into another index.
+TEST_F(PositioningWindowTest, ANewIndexStartsWithoutTheResultOfThePreviousOne) {
+  m_command->m_bAllowAddDelIndex = 1;
+  Window& window = Open();
+  ScanAndStop(window, SphereScan(kTruth));
+  MouseClick(window, Window::IDC_COMPUTE);
+  ASSERT_TRUE(window.IsItemEnabled(Window::IDC_SAVE));
+  ASSERT_FALSE(window.GetItemText(Window::IDC_MESSAGES).empty());
+  uitest::ModalScript script({[](ui::TemplateDialog& d) {
+    uitest::Type(d, CQV_DialogAddIndex::kNameEdit, QStringLiteral("Top"));
+    uitest::Type(d, CQV_DialogAddIndex::kAngleAEdit, QStringLiteral("90"));
+    uitest::Type(d, CQV_DialogAddIndex::kAngleBEdit, QStringLiteral("0"));
+    uitest::Click(d, platform::IDOK);
+  }});
+  MouseClick(window, Window::IDC_ADD_INDEX);
+  ASSERT_EQ(m_host.table.GetCurrent(), 2);
+  EXPECT_FALSE(window.IsItemEnabled(Window::IDC_SAVE));
+  EXPECT_EQ(window.GetItemText(Window::IDC_MESSAGES), L"");
+  window.SavePositioning();  // what a Save that got through would do: nothing
+  CQVToolkitIndex record{};
+  ASSERT_TRUE(m_host.table.GetIndex(2, record));
+  EXPECT_EQ(record.bPositioned, 0);
+  EXPECT_EQ(std::memcmp(record.index.matrix, CQV_Matrix().GetElements(), 128), 0);
+}
+
+TEST_F(PositioningWindowTest, ADiameterGivenByTheHostStaysFixedAfterCompute) {
+  m_command->m_dSphereDiameter = 25.0;
+  Window& window = Open();
+  EXPECT_FALSE(window.IsItemEnabled(Window::IDC_SPHERE_DIAMETER));
+  ScanAndStop(window, SphereScan(kTruth));
+  MouseClick(window, Window::IDC_COMPUTE);
+  ASSERT_EQ(m_command->GetStatus(), CQV_CmdPositioning::kStatusPositioned);
+  EXPECT_FALSE(window.IsItemEnabled(Window::IDC_SPHERE_DIAMETER));
+  EXPECT_EQ(window.GetItemText(Window::IDC_SPHERE_DIAMETER), L"25.000");
+  EXPECT_TRUE(window.IsItemEnabled(Window::IDC_SUPPORT_DIRECTION)) << "the other controls come back";
 }
 
 // The window may go while its sensor starts as it opens (a unit wait of
