@@ -2,6 +2,8 @@
 
 #include "DynamicLibrary.h"
 
+#include <cstdio>
+
 namespace {
 
 template <typename Function>
@@ -31,4 +33,31 @@ bool CoreApi::Load(std::string& error) {
          Bind(library, "QV_SetPresetAxis", SetPresetAxis, error) &&
          Bind(library, "QV_GetLastErrorCode", GetLastErrorCode, error) &&
          Bind(library, "QV_GetLastErrorString", GetLastErrorString, error);
+}
+
+bool CoreApi::InitCounterMachine() const {
+  QV_COUNTER_DESCRIPTION counters{};
+  for (int i = 0; i < 3; ++i) {
+    counters.plug[i] = static_cast<std::uint8_t>(i + 1);
+    counters.value[i] = 1.0;
+  }
+  return InitMachine(&counters) != 0;
+}
+
+bool CoreApi::PresetCountersAsRead() const {
+  double current[6] = {};
+  return GetPresetAxis(current) != 0 && SetPresetAxis(current) != 0;
+}
+
+bool CoreApi::StartOnCounterMachine(QV_HWND host, const char* calibrationName, QV_CLIENT_CALLBACK callback) const {
+  char version[20] = {};
+  return InitXELTO(host, 1, calibrationName, version, callback, 0, "US") != 0 && InitCounterMachine() &&
+         PresetCountersAsRead();
+}
+
+CQVToolkitIndex IdentityIndex(const char* name) {
+  CQVToolkitIndex index{};
+  std::snprintf(index.index.szName, sizeof index.index.szName, "%s", name);
+  for (int i = 0; i < 4; ++i) index.index.matrix[5 * i] = 1.0;
+  return index;
 }

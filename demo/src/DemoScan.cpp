@@ -44,19 +44,11 @@ bool ScanSession::Start(const ScanRequest& request, ScanResult& result) {
     return false;
   }
   result.version = version;
-  QV_COUNTER_DESCRIPTION counters{};
-  for (int i = 0; i < 3; ++i) {
-    counters.plug[i] = static_cast<std::uint8_t>(i + 1);
-    counters.value[i] = 1.0;
-  }
-  if (!m_core.InitMachine(&counters)) {
+  if (!m_core.InitCounterMachine()) {
     result.error = Failure("QV_InitMachine");
     return false;
   }
-  // The counters are preset to what they read: the acquisition then asks
-  // for no presets, and the counters go on telling the machine's positions.
-  double current[6] = {};
-  if (!m_core.GetPresetAxis(current) || !m_core.SetPresetAxis(current)) {
+  if (!m_core.PresetCountersAsRead()) {
     result.error = Failure("QV_GetPresetAxis/QV_SetPresetAxis");
     return false;
   }

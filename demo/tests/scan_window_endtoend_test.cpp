@@ -50,21 +50,9 @@ TEST(ScanWindowEndToEndTest, TheLinesReadFromTheWindowAreTheSceneSphere) {
   ASSERT_NE(getLaserLine, nullptr);
 
   QWidget host;
-  char version[20] = {};
-  ASSERT_TRUE(core.InitXELTO(&host, 1, DemoWorld::kCalibrationName, version, &OnClientMessage, 0, "US"));
-  QV_COUNTER_DESCRIPTION counters{};
-  for (int i = 0; i < 3; ++i) {
-    counters.plug[i] = static_cast<std::uint8_t>(i + 1);
-    counters.value[i] = 1.0;
-  }
-  ASSERT_TRUE(core.InitMachine(&counters));
   // Counters preset to what they read: no preset dialog opens.
-  double current[6] = {};
-  ASSERT_TRUE(core.GetPresetAxis(current) && core.SetPresetAxis(current));
-  CQVToolkitIndex index{};
-  std::snprintf(index.index.szName, sizeof index.index.szName, "Index");
-  const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  std::copy(identity, identity + 16, index.index.matrix);
+  ASSERT_TRUE(core.StartOnCounterMachine(&host, DemoWorld::kCalibrationName, &OnClientMessage));
+  const CQVToolkitIndex index = IdentityIndex("Index");
   QV_HWND handle = nullptr;
   ASSERT_TRUE(openScanWindow(&index, 1, 1, &handle)) << core.GetLastErrorCode();
   auto* window = static_cast<QWidget*>(handle);

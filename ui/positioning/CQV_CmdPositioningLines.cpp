@@ -74,6 +74,9 @@ void CQV_CmdPositioning::OnLaserLine(std::span<const std::uint16_t> words, const
     const QueuedPose pose{machine.GetPose(), counters != nullptr ? CounterStatus(counters) : std::uint8_t{0}};
     // A counter machine's pose joins the queue with its line: the window takes the pair.
     if (queues.SetLaserLine(CQVListLC(words), &pose, false)) OnMachinePosition();
+    // The pose came with the line: in the synchronous methods the unit sends
+    // the next line only when asked (a host's pose asks through its answer).
+    engine.RequestNextLine();
   }
   CQVListLC line;
   QueuedPose pose;
