@@ -107,10 +107,15 @@ void CQV_DialogArmTouchProbeCalibration::EnterCollection(int stopButton) {
   EnableItem(IDC_HOLE_STOP, stopButton == IDC_HOLE_STOP);
 }
 
-bool CQV_DialogArmTouchProbeCalibration::StartBySphere() {
+void CQV_DialogArmTouchProbeCalibration::BeginNewCollection() {
   ClearLog();
+  TouchProbePositions().RemoveAll();
   m_nPoints = 0;
   m_nError = 0;
+}
+
+bool CQV_DialogArmTouchProbeCalibration::StartBySphere() {
+  BeginNewCollection();
   const std::wstring diameter = GetItemText(IDC_SPHERE_DIAMETER);
   if (!IsUnsignedNumberEdit(diameter)) {
     AppendText(platform::LoadString(IDS_TP_INCORRECT_DIAMETER) + L"\r\n");
@@ -128,9 +133,7 @@ bool CQV_DialogArmTouchProbeCalibration::StartBySphere() {
 }
 
 bool CQV_DialogArmTouchProbeCalibration::StartByHole() {
-  ClearLog();
-  m_nPoints = 0;
-  m_nError = 0;
+  BeginNewCollection();
   EnterCollection(IDC_HOLE_STOP);
   if (m_pCurrentProbe == nullptr || m_pCommand == nullptr ||
       !m_pCommand->BeginMode(CQV_CmdArmTouchProbe::kModeByHole))
@@ -222,16 +225,18 @@ void CQV_DialogArmTouchProbeCalibration::OnOK() {
     if (!answer || *answer == platform::IDNO) return;
   }
   SetSphereDiameter(GetItemText(IDC_SPHERE_DIAMETER));
-  const bool saved = m_bResultSaved != 0 && m_pProbes != nullptr;
-  const std::uint32_t probes = saved ? static_cast<std::uint32_t>(m_pProbes->GetCount()) : 0;
-  if (ReportClosing(probes)) CQV_GenericTouchProbeDialog::OnOK();  // ends the command and destroys this window
+  if (ReportClosing()) CQV_GenericTouchProbeDialog::OnOK();  // ends the command and destroys this window
 }
 
 void CQV_DialogArmTouchProbeCalibration::OnCancel() {
-  if (ReportClosing(0)) CQV_GenericTouchProbeDialog::OnCancel();  // ends the command and destroys this window
+  if (ReportClosing()) CQV_GenericTouchProbeDialog::OnCancel();  // ends the command and destroys this window
 }
 
-bool CQV_DialogArmTouchProbeCalibration::ReportClosing(std::uint32_t probes) {
+bool CQV_DialogArmTouchProbeCalibration::ReportClosing() {
+  // However the window closes, the host learns whether the probe list
+  // changed: its size once a result was saved, else 0.
+  const bool saved = m_bResultSaved != 0 && m_pProbes != nullptr;
+  const std::uint32_t probes = saved ? static_cast<std::uint32_t>(m_pProbes->GetCount()) : 0;
   std::printf("Fermeture de la fenetre de calibration des probes, NbProbes = %u\n", probes);
   // The host, told of the closing, may end the core or destroy this window.
   const Lifeline::Watch alive = Alive();

@@ -42,7 +42,8 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
   // shown.
   void SelectProbe();
   // Start a collection; true when it runs (a current probe, and for the
-  // sphere a valid diameter). Each start clears the error code.
+  // sphere a valid diameter). Each start begins a new collection: the
+  // points of the previous one and the error code are cleared.
   bool StartBySphere();
   bool StartByHole();
   // Stop the collection and compute; the result is shown and Save enabled,
@@ -58,7 +59,9 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
   // result was saved, else 0, and ends the command, which destroys this
   // window: nothing may touch it afterwards.
   void OnOK() override;
-  // Escape or the window's close box: message 64 with 0, then as OnOK.
+  // Escape or the window's close box: message 64 as for Close (the number
+  // of probes when a result was saved, else 0), then as OnOK, asking
+  // nothing.
   void OnCancel() override;
 
   std::int32_t GetErrorCode() const { return m_nError; }
@@ -75,6 +78,8 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
   void OnHelp() override;
 
  private:
+  // The first step of both Starts: empty log, no point, no error.
+  void BeginNewCollection();
   // The first step of both Stops: buttons back to idle, the stop message,
   // the end of the collection mode; false when the host destroyed the
   // window meanwhile.
@@ -84,9 +89,10 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
   // Message box 63 when the window is visible; error 60.
   void FailCalibration();
   void ShowResult(double x, double y, double z, double sigma);
-  // The closing trace and message 64 with the number of probes; false when
-  // the host destroyed the window meanwhile.
-  bool ReportClosing(std::uint32_t probes);
+  // The closing trace and message 64 with the number of probes when a
+  // result was saved, else 0; false when the host destroyed the window
+  // meanwhile.
+  bool ReportClosing();
 
   CQV_CmdArmTouchProbe* m_pCommand;
   CQV_TouchProbes* m_pProbes;

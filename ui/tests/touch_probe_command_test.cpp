@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTest>
 #include <stdlib.h>
 
 #include <chrono>
@@ -403,6 +406,89 @@ TEST_F(TouchProbeCommandTest, TheWindowMayGoWhileItsBoxesAndItsHelpWait) {
   }
   Dialog& next = Open(false);
   EXPECT_TRUE(next.IsWindow()) << "the command opens the next window";
+
+// A person's click on a control, through the event loop.
+void MouseClick(Dialog& window, int id) {
+  QWidget* control = uitest::Control(window, id);
+  ASSERT_NE(control, nullptr) << id;
+  QTest::mouseClick(control, Qt::LeftButton);
+  QCoreApplication::processEvents();
+}
+
+// Start begins a new collection: the points of a By Sphere that failed do
+// not join the next one, which numbers its points from 1 and computes the
+// tip from its own touches as a freshly opened window does.
+TEST_F(TouchProbeCommandTest, ASecondBySphereInTheSameWindowStartsANewCollection) {
+  platform::ScriptedMessageBoxResponder boxes;
+  Dialog& window = Open(true);
+  MouseClick(window, Dialog::IDC_SPHERE_START);
+  // Three touches of another sphere, elsewhere: too few, the computation fails.
+  Add(synthetic::ProbeTouchPoses(CQV_Point(-300.0, 120.0, -60.0), (40.0 + kBallDiameter) / 2.0, kTip, 3));
+  MouseClick(window, Dialog::IDC_SPHERE_STOP);
+  ASSERT_EQ(window.GetErrorCode(), Dialog::kCalibrationFailed);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+
+  MouseClick(window, Dialog::IDC_SPHERE_START);
+  EXPECT_EQ(TouchProbePositions().GetSize(), 0) << "a new collection";
+  Add(SphereTouches(18));
+  EXPECT_NE(window.GetLogText().find(L"Point 1 : "), std::wstring::npos);
+  EXPECT_EQ(window.GetLogText().find(L"Point 19 : "), std::wstring::npos);
+  MouseClick(window, Dialog::IDC_SPHERE_STOP);
+  ASSERT_EQ(window.GetErrorCode(), 0) << platform::WideToUtf8(window.GetLogText());
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NEAR(std::stod(window.GetItemText(Dialog::IDC_TIP_X)), kTip.x, 1e-3);
+  EXPECT_NEAR(std::stod(window.GetItemText(Dialog::IDC_TIP_Y)), kTip.y, 1e-3);
+  EXPECT_NEAR(std::stod(window.GetItemText(Dialog::IDC_TIP_Z)), kTip.z, 1e-3);
+  EXPECT_TRUE(window.IsItemEnabled(Dialog::IDC_SAVE));
+
+  // By Hole begins its own collection too.
+  Add(Touches(0.0, 2));  // the sphere's mode stays after its Stop
+  MouseClick(window, Dialog::IDC_HOLE_START);
+  EXPECT_EQ(TouchProbePositions().GetSize(), 0);
+}
+
+// Message 64 carries the number of probes when a result was saved, else
+// 0, whichever way the window closes: Close, Escape or the title bar.
+TEST_F(TouchProbeCommandTest, Message64FollowsOneRuleOnEveryWayOfClosing) {
+  enum class Way { Close, Escape, TitleBar };
+  struct Case {
+    const char* what;
+    Way way;
+    bool saved;
+    std::int32_t probes;
+  };
+  const Case cases[] = {
+      {"Close, saved", Way::Close, true, 2},       {"Close, nothing saved", Way::Close, false, 0},
+      {"Escape, saved", Way::Escape, true, 2},     {"Escape, nothing saved", Way::Escape, false, 0},
+      {"title bar, saved", Way::TitleBar, true, 2}, {"title bar, nothing saved", Way::TitleBar, false, 0},
+  };
+  for (const Case& c : cases) {
+    platform::ScriptedMessageBoxResponder boxes;
+    g_messages.clear();
+    Dialog& window = Open(true);
+    window.GetWindow()->activateWindow();
+    if (c.saved) {
+      MouseClick(window, Dialog::IDC_SPHERE_START);
+      Add(SphereTouches(12));
+      MouseClick(window, Dialog::IDC_SPHERE_STOP);
+      ASSERT_EQ(window.GetErrorCode(), 0) << c.what;
+      MouseClick(window, Dialog::IDC_SAVE);
+      ASSERT_TRUE(window.IsResultSaved()) << c.what;
+    }
+    switch (c.way) {
+      case Way::Close: MouseClick(window, Dialog::IDC_CLOSE); break;
+      case Way::Escape: QTest::keyClick(window.GetWindow(), Qt::Key_Escape); break;
+      case Way::TitleBar: {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window.GetWindow(), &close);
+        break;
+      }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_command.GetCalibrationWindow(), nullptr) << c.what;
+    EXPECT_TRUE(boxes.Shown().empty()) << c.what;
+    EXPECT_EQ(ClosedWith(), c.probes) << c.what;
+  }
 }
 
 TEST_F(TouchProbeCommandTest, F1AndTheHelpCommandOpenTheHelpFromAnywhereInTheWindow) {
