@@ -411,7 +411,9 @@ QV_API QV_BOOL QV_GetPositioningToolpath(double diameter, int32_t* rowCount, dou
  * the counters in use take theirs. The axis-correction plug-in's correction
  * is taken off first. Starts the scanner. QV_ERR_MACHINE_UNINITIALIZED
  * without QV_InitMachine, QV_ERR_NOT_IMPLEMENTED when the scanner has no
- * counters; false when the scanner refuses. */
+ * counters, QV_ERR_PRESET_VALUE (nothing sent) when a value is not finite or
+ * not finite once rounded to single precision, as the unit keeps it; false
+ * when the scanner refuses. */
 QV_API QV_BOOL QV_SetPresetAxis(const double values[6]);
 
 /* The six counter values (X, Y, Z, A, B, C) with the axis-correction

@@ -2,6 +2,7 @@
 // driver with the axis-correction plug-in's correction.
 #include <algorithm>
 
+#include "CDialogPreset.h"
 #include "CQVToolkitApp.h"
 #include "CQV_AxisMachine.h"
 #include "CQV_GenericAxisCorrection.h"
@@ -22,6 +23,9 @@ bool CQVToolkitApp::CheckCounters() {
 bool CQVToolkitApp::SetPresetAxis(const double values[6]) {
   if (!CheckCounters()) return false;
   if (values == nullptr) return FailWith(QV_ERR_INTERNAL_ERROR);
+  // A value the unit cannot hold never reaches it.
+  if (!std::all_of(values, values + kCounterCount, CDialogPreset::IsPresetValue))
+    return FailWith(QV_ERR_PRESET_VALUE, "QV_SetPresetAxis : valeur de preset refusée\n");
   double preset[kCounterCount];
   std::copy(values, values + kCounterCount, preset);
   if (CQV_GenericAxisCorrection* correction = CQV_GenericAxisCorrection::GetKept()) correction->UnDoCorrection(preset);

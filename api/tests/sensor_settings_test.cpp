@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -327,6 +328,28 @@ TEST_F(SensorSettingsTest, PresetsGoToTheCountersAndTheCountersComeBack) {
   EXPECT_FALSE(QV_GetPresetAxis(read));
   m_script->counterPresetResult = false;
   EXPECT_FALSE(QV_SetPresetAxis(values));
+}
+
+// A preset the unit cannot hold (not finite, or not finite in single
+// precision) is refused with its own error code before anything is sent.
+TEST_F(SensorSettingsTest, PresetsTheUnitCannotHoldAreRefusedAndNothingIsSent) {
+  ASSERT_TRUE(Init(1));
+  ASSERT_TRUE(InitCounterMachine());
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const double bad : {1e308, -1e39, inf, -inf, nan}) {
+    for (int axis : {0, 5}) {
+      double values[6] = {1, 2, 3, 4, 5, 6};
+      values[axis] = bad;
+      const std::size_t calls = m_script->CallsOf("COUNTER_PRESET").size();
+      EXPECT_FALSE(QV_SetPresetAxis(values)) << bad << " on axis " << axis;
+      EXPECT_EQ(QV_GetLastErrorCode(), QV_ERR_PRESET_VALUE) << bad;
+      EXPECT_EQ(m_script->CallsOf("COUNTER_PRESET").size(), calls) << bad << ": nothing sent";
+    }
+  }
+  double largest[6] = {std::numeric_limits<float>::max(), -1e-50, 0, 0, 0, 0};
+  EXPECT_TRUE(QV_SetPresetAxis(largest)) << "finite in single precision";
+  EXPECT_EQ(m_script->presetValues[0], largest[0]);
 }
 
 // The drawing parameters open over the settings record; OK stores the

@@ -126,7 +126,8 @@ enum {
   QV_ERR_PROBE_CALIBRATION_RUNNING = 57,    /* a touch-probe calibration runs already */
   QV_ERR_PROBE_CALIBRATION_NOT_RUNNING = 58,/* no touch-probe calibration runs */
   QV_ERR_PROBE_CALIBRATION_TYPE = 59,       /* calibration type other than 1 or 2 */
-  QV_ERR_PROBE_CALIBRATION_FAILED = 60      /* too few or unusable touch-probe positions */
+  QV_ERR_PROBE_CALIBRATION_FAILED = 60,     /* too few or unusable touch-probe positions */
+  QV_ERR_PRESET_VALUE = 61                  /* a counter preset that is no finite single-precision number */
   /* 27, 32, 33, 44 are not used. */
 };
 

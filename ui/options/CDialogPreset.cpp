@@ -1,12 +1,17 @@
 #include "CDialogPreset.h"
 
+#include "FileUtils.h"
 #include "OptionDialogs.h"
 #include "MessageBox.h"
+#include "Prompt.h"
 #include "StringTable.h"
 #include "Text.h"
 #include "WindowStrings.h"
 
 #include <QDialog>
+#include <QLineEdit>
+
+#include <cmath>
 
 
 namespace {
@@ -76,12 +81,26 @@ bool CDialogPreset::OnInitDialog() {
   return true;
 }
 
+bool CDialogPreset::IsPresetValue(double value) {
+  return std::isfinite(value) && std::isfinite(static_cast<float>(value));
+}
+
 void CDialogPreset::OnOK() {
+  std::array<double, kAxisCount> values = m_dValue;
   for (int i = 0; i < kAxisCount; ++i) {
     if (!m_bAxis[i]) continue;
+    const std::wstring text = GetItemText(kValueEdits[i]);
     double value = 0;
-    if (!platform::ScanDouble(GetItemText(kValueEdits[i]), value).matched) value = 0;
-    m_dValue[i] = static_cast<float>(value);
+    if (!platform::ParseDouble(platform::WideToUtf8(text), value) || !IsPresetValue(value)) {
+      ui::Prompt(GetWindow(), IDS_NOT_A_VALID_NUMBER, platform::MB_OK | platform::MB_ICONWARNING, text);
+      if (auto* edit = Item<QLineEdit>(kValueEdits[i])) {
+        edit->setFocus();
+        edit->selectAll();
+      }
+      return;
+    }
+    values[i] = static_cast<float>(value);
   }
+  m_dValue = values;
   ui::TemplateDialog::OnOK();
 }

@@ -22,9 +22,12 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTest>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,47 @@ TEST_F(OptionDialogs, TheBackgroundColourComesFromTheChooserAndACancelKeepsIt) {
   EXPECT_EQ(dialog.m_crBackground, 0x00A0B0C0u);
 }
 
+// A text the counters cannot take (no number, not finite, or not finite in
+// single precision) is refused: a box names it, the dialog stays and keeps
+// its values; a good value then ends it.
+TEST_F(OptionDialogs, PresetRefusesValuesTheCountersCannotTake) {
+  struct Value {
+    double value;
+    bool accepted;
+  };
+  const double largest = std::numeric_limits<float>::max();
+  for (const Value& v : {Value{0.0, true}, Value{-largest, true}, Value{1e-50, true}, Value{1e39, false},
+                         Value{-1e308, false}, Value{std::numeric_limits<double>::infinity(), false},
+                         Value{std::numeric_limits<double>::quiet_NaN(), false}})
+    EXPECT_EQ(CDialogPreset::IsPresetValue(v.value), v.accepted) << v.value;
+
+  for (const char* text : {"1e308", "nan", "-inf", "4e38", "abc", "12,5", ""}) {
+    CDialogPreset dialog;
+    dialog.m_bAxis = {1, 1, 0, 0, 0, 0};
+    dialog.m_dValue = {1.5, -2.0, 0.0, 0.0, 0.0, 0.0};
+    platform::ScriptedMessageBoxResponder boxes;
+    bool stayed = false;
+    std::array<double, CDialogPreset::kAxisCount> kept{};
+    uitest::ModalScript script({[&](ui::TemplateDialog& d) {
+      uitest::Type(d, CDialogPreset::kValueEdits[1], QStringLiteral("7"));
+      uitest::Type(d, CDialogPreset::kValueEdits[0], QString::fromUtf8(text));
+      QTest::mouseClick(uitest::Control(d, IDOK), Qt::LeftButton);
+      stayed = d.GetWindow()->isVisible();
+      kept = dialog.m_dValue;
+      uitest::Type(d, CDialogPreset::kValueEdits[0], QStringLiteral("2.25"));
+      QTest::mouseClick(uitest::Control(d, IDOK), Qt::LeftButton);
+    }});
+    ASSERT_EQ(dialog.DoModal(), IDOK) << text;
+    EXPECT_TRUE(stayed) << text;
+    EXPECT_EQ(kept[0], 1.5) << text << ": nothing stored by the refused OK";
+    EXPECT_EQ(kept[1], -2.0) << text;
+    ASSERT_EQ(boxes.Shown().size(), 1u) << text;
+    EXPECT_EQ(boxes.Shown()[0].text, platform::Utf8ToWide(text) + L" is not a valid number");
+    EXPECT_EQ(dialog.m_dValue[0], 2.25) << text;
+    EXPECT_EQ(dialog.m_dValue[1], 7.0) << text;
+  }
+}
+
 TEST_F(OptionDialogs, PresetShowsTheMachinesAxesAndStoresSinglePrecisionValues) {
   CDialogPreset dialog;
   dialog.m_bAxis = {1, 1, 0, 1, 0, 0};
@@ -136,7 +180,7 @@ TEST_F(OptionDialogs, PresetShowsTheMachinesAxesAndStoresSinglePrecisionValues) 
       shown.push_back(d.IsItemShown(CDialogPreset::kValueEdits[i]) && d.IsItemShown(CDialogPreset::kLabels[i]));
     }
     uitest::Type(d, CDialogPreset::kValueEdits[0], QStringLiteral("1.23456789"));
-    uitest::Type(d, CDialogPreset::kValueEdits[1], QStringLiteral("no number"));
+    uitest::Type(d, CDialogPreset::kValueEdits[1], QStringLiteral("-2.5"));
     SaveShot(d, "preset");
     uitest::Click(d, IDOK);
   }});
@@ -148,7 +192,7 @@ TEST_F(OptionDialogs, PresetShowsTheMachinesAxesAndStoresSinglePrecisionValues) 
   EXPECT_EQ(texts[2], L"") << "an absent axis is not filled";
   EXPECT_EQ(dialog.m_dValue[0], static_cast<double>(1.23456789f));
   EXPECT_NE(dialog.m_dValue[0], 1.23456789);
-  EXPECT_EQ(dialog.m_dValue[1], 0.0) << "no number reads as 0";
+  EXPECT_EQ(dialog.m_dValue[1], -2.5);
   EXPECT_EQ(dialog.m_dValue[3], 45.0);
   EXPECT_EQ(dialog.m_dValue[2], 9.0) << "absent axes keep their values";
 }
