@@ -17,10 +17,14 @@
 #include "TempRegistry.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +67,10 @@ class SensorSettingsTest : public ::testing::Test {
     ASSERT_TRUE(m_library.Open(platform::ExecutableFolder() / "libXeltoCore.so"));
     m_setVideoSettings = m_library.SymbolAs<decltype(&QV_SetVideoSettings)>("QV_SetVideoSettings");
     ASSERT_NE(m_setVideoSettings, nullptr);
+    m_setByName = m_library.SymbolAs<decltype(&QV_SetVideoSettingByName)>("QV_SetVideoSettingByName");
+    m_recorded = m_library.SymbolAs<decltype(&QV_GetVideoSettingRecorded)>("QV_GetVideoSettingRecorded");
+    ASSERT_NE(m_setByName, nullptr);
+    ASSERT_NE(m_recorded, nullptr);
   }
   void TearDown() override {
     if (m_core.EndXELTO != nullptr) m_core.EndXELTO(0);
@@ -86,7 +94,17 @@ class SensorSettingsTest : public ::testing::Test {
   CoreApi m_core;
   platform::DynamicLibrary m_library;
   decltype(&QV_SetVideoSettings) m_setVideoSettings = nullptr;
+  decltype(&QV_SetVideoSettingByName) m_setByName = nullptr;
+  decltype(&QV_GetVideoSettingRecorded) m_recorded = nullptr;
 };
+
+// The presets the unit received (axis 1 to 6, value) since the start.
+std::vector<std::pair<int, double>> PresetsSent(const std::vector<Bytes>& frames) {
+  std::vector<std::pair<int, double>> sent;
+  for (const Bytes& frame : frames)
+    if (frame.size() == 12 && frame[2] == ecusim::kCounterPreset) sent.emplace_back(frame[3], ReadDouble(frame, 4));
+  return sent;
+}
 
 TEST_F(SensorSettingsTest, RefusedVideoSettingsSendNothingAndAValidOneReachesTheUnit) {
   ASSERT_TRUE(Init(10));
@@ -121,12 +139,7 @@ TEST_F(SensorSettingsTest, RefusedVideoSettingsSendNothingAndAValidOneReachesThe
 
 TEST_F(SensorSettingsTest, ACounterMachineAcquisitionAsksForThePresetsAndTheUnitReceivesThem) {
   ASSERT_TRUE(Init(1));
-  QV_COUNTER_DESCRIPTION counters{};
-  for (int i = 0; i < 3; ++i) {
-    counters.plug[i] = static_cast<std::uint8_t>(i + 1);
-    counters.value[i] = 1.0;
-  }
-  ASSERT_TRUE(m_core.InitMachine(&counters));
+  ASSERT_TRUE(m_core.InitCounterMachine());
   ASSERT_TRUE(m_core.InitAcquisition(0, 60, 0.0f, kIdentity, 1));
 
   // The user types the presets of X, Y and Z into the preset dialog.
@@ -159,6 +172,75 @@ TEST_F(SensorSettingsTest, ACounterMachineAcquisitionAsksForThePresetsAndTheUnit
   const std::vector<double> counted(read, read + 3);
   EXPECT_EQ(counted, std::vector<double>(unit.counters.begin(), unit.counters.begin() + 3));
   EXPECT_EQ(counted, typedValues) << "the machine stood still since the presets";
+}
+
+// A preset the unit cannot hold never reaches it: the preset dialog
+// refuses "1e308" (infinite in single precision) and "nan" typed by the user
+// and stays open, and QV_SetPresetAxis refuses them with its error code.
+TEST_F(SensorSettingsTest, PresetsTheUnitCannotHoldNeverReachIt) {
+  ASSERT_TRUE(Init(1));
+  ASSERT_TRUE(m_core.InitCounterMachine());
+  ASSERT_TRUE(m_core.InitAcquisition(0, 60, 0.0f, kIdentity, 1));
+  std::vector<bool> stayed;
+  LibraryDialogUser user(15030, {[&](QWidget& dialog) {
+                           auto* x = qobject_cast<QLineEdit*>(LibraryDialogUser::Control(dialog, 1009));
+                           ASSERT_NE(x, nullptr);
+                           for (const char* text : {"1e308", "nan"}) {
+                             x->selectAll();
+                             QTest::keyClicks(x, QString::fromUtf8(text));
+                             QTest::mouseClick(LibraryDialogUser::Control(dialog, 1), Qt::LeftButton);
+                             stayed.push_back(dialog.isVisible());
+                           }
+                           QTest::mouseClick(LibraryDialogUser::Control(dialog, 2), Qt::LeftButton);
+                         }});
+  m_core.BeginAcquisition();
+  EXPECT_EQ(user.Answered(), 1);
+  EXPECT_EQ(stayed, (std::vector<bool>{true, true}));
+  m_core.EndAcquisition();
+
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double bad : {1e308, std::numeric_limits<double>::quiet_NaN(), -inf}) {
+    double values[6] = {bad, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(m_core.SetPresetAxis(values)) << bad;
+    EXPECT_EQ(m_core.GetLastErrorCode(), QV_ERR_PRESET_VALUE) << bad;
+  }
+  // A good preset after them: the unit's link answers, and it is the only one.
+  double good[6] = {12.5, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(m_core.SetPresetAxis(good));
+  ASSERT_TRUE(PumpUntil([&] { return PresetsSent(RequestsWithCode(ecusim::C_QCNT2MM)).size() >= 3; }));
+  const std::vector<std::pair<int, double>> sent = PresetsSent(RequestsWithCode(ecusim::C_QCNT2MM));
+  EXPECT_EQ(sent, (std::vector<std::pair<int, double>>{{1, 12.5}, {2, 0.0}, {3, 0.0}}));
+}
+
+// A setting named with more than 63 bytes (written by hand into the file) is
+// listed cut: selecting the listed name through QV_SetVideoSettingByName
+// fails instead of applying "<Default>", and nothing reaches the unit.
+TEST_F(SensorSettingsTest, AListedVideoSettingNameSelectsItsOwnSettingOrFails) {
+  const std::string file = (std::filesystem::path(m_world->HardwareFolder()) / "REGLAGE.INI").string();
+  const std::string longName = std::string(63, 'n') + "X";
+  const std::string text = "[" + longName + "]\nPOWER=2\n[Steel]\nPOWER=3\nTIME=5\nFILTRER=40\n";
+  ASSERT_TRUE(platform::WriteFileAtomically(file, text));
+  ASSERT_TRUE(Init(10));
+  ASSERT_TRUE(m_setVideoSettings(40, 3, 5)) << "the scanner started";
+  ASSERT_TRUE(PumpUntil([&] { return !RequestsWithCode(kVideoSettingsCode).empty(); }));
+  std::uint8_t count = 0;
+  char first[QV_VIDEO_SETTING_NAME_BYTES] = {};
+  char second[QV_VIDEO_SETTING_NAME_BYTES] = {};
+  char* names[2] = {first, second};
+  m_recorded(&count, names);
+  ASSERT_EQ(count, 2);
+  ASSERT_EQ(std::string(first), std::string(63, 'n')) << "listed cut";
+
+  const std::size_t before = RequestsWithCode(kVideoSettingsCode).size();
+  EXPECT_FALSE(m_setByName(first));
+  EXPECT_EQ(m_core.GetLastErrorCode(), QV_ERR_VIDEO_SETTINGS_NOT_FOUND);
+  ASSERT_TRUE(m_setByName(second));
+  ASSERT_TRUE(PumpUntil([&] { return RequestsWithCode(kVideoSettingsCode).size() > before; }));
+  const std::vector<Bytes> frames = RequestsWithCode(kVideoSettingsCode);
+  ASSERT_EQ(frames.size(), before + 1) << "only Steel was sent";
+  EXPECT_EQ(frames.back()[kLutOffset + kLutBytes], 5) << "Steel's integration time";
+  EXPECT_EQ(frames.back()[kLutOffset + kLutBytes + 1], 3) << "Steel's laser power";
+  EXPECT_EQ(GetLastVideoSetup(), L"Steel");
 }
 
 }  // namespace

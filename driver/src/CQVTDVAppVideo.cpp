@@ -49,6 +49,12 @@ bool CQVTDVApp::VideoSetup(bool show, QV_HWND* window, QV_VIDEO_KEY_CALLBACK onK
 std::uint8_t CQVTDVApp::SetVideoSetting(const char* name) {
   std::wstring wide = platform::Utf8ToWide(name != nullptr ? std::string_view(name) : std::string_view());
   if (wide.size() > kMaxNameLength) wide.resize(kMaxNameLength);
+  // A name is its own setting or none: one the file does not hold (a name
+  // listed cut, a setting deleted meanwhile) is refused, not taken for
+  // "<Default>".
+  if (wide != CQV_VideoSettingFile::kCustomName && wide != CQV_VideoSettingFile::kDefaultName &&
+      !CQV_VideoSettingFile().HasSection(wide))
+    return 0;
   SetLastVideoSetup(wide);
   // The visible window selects and applies the name itself.
   if (IsVideoSetupVisible()) {

@@ -67,6 +67,15 @@ bool CQV_VideoSettingFile::Contains(std::wstring_view name) const {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+bool CQV_VideoSettingFile::HasSection(std::wstring_view name) const {
+  const std::vector<std::wstring> names = Names();
+  return std::any_of(names.begin(), names.end(), [&](const std::wstring& n) { return platform::EqualsNoCase(n, name); });
+}
+
+bool CQV_VideoSettingFile::IsListableName(std::wstring_view name) {
+  return platform::WideToUtf8(name).size() < static_cast<std::size_t>(kQvVideoSettingNameBytes);
+}
+
 int CQV_VideoSettingFile::FillTitles(char (*names)[kQvVideoSettingNameBytes], int capacity) const {
   if (names == nullptr || capacity <= 0) return 0;
   int written = 0;
@@ -90,6 +99,8 @@ VideoSetting CQV_VideoSettingFile::Read(std::wstring_view name, VideoSettingRead
 }
 
 bool CQV_VideoSettingFile::Write(std::wstring_view name, const VideoSetting& setting) const {
+  // A name listed cut would select another setting, or none.
+  if (!IsListableName(name)) return false;
   const auto write = [&](const wchar_t* key, std::uint8_t value) {
     return platform::WriteProfileString(m_path, name, key, platform::FormatIntW(value));
   };

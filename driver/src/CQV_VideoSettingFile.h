@@ -49,6 +49,11 @@ class CQV_VideoSettingFile {
   int Count() const { return static_cast<int>(Names().size()); }
   // Whether a section has exactly that name.
   bool Contains(std::wstring_view name) const;
+  // Whether the readers find a section of that name (without regard to case).
+  bool HasSection(std::wstring_view name) const;
+  // Whether the name fits a listed entry whole (FillTitles): at most
+  // kQvVideoSettingNameBytes - 1 bytes of UTF-8.
+  static bool IsListableName(std::wstring_view name);
   // Writes the names, UTF-8 cut to whole characters, into consecutive
   // 64-byte entries, at most `capacity` of them; answers how many.
   int FillTitles(char (*names)[kQvVideoSettingNameBytes], int capacity) const;
@@ -56,7 +61,8 @@ class CQV_VideoSettingFile {
   // The setting's values as that reader takes them.
   VideoSetting Read(std::wstring_view name, VideoSettingReader reader) const;
   // Writes the three keys of the section (created when missing); false when
-  // the name cannot be a section name or the file cannot be written.
+  // the name cannot be a section name, is not listable whole, or the file
+  // cannot be written.
   bool Write(std::wstring_view name, const VideoSetting& setting) const;
   // Removes the section; true when nothing of that name is left.
   bool Delete(std::wstring_view name) const;

@@ -16,6 +16,9 @@ constexpr unsigned IDS_DELETE_SETTING = 505;
 constexpr unsigned IDS_DELETE_SETTING_CAPTION = 506;
 constexpr unsigned IDS_NO_LASER_TRACE = 507;
 constexpr unsigned IDS_LASER_WIDTH_FORMAT = 1001;
+// A setting name too long to be listed whole: "%s\nThe name of a video
+// setting may hold at most %d bytes."
+constexpr unsigned IDS_SETTING_NAME_TOO_LONG = 508;
 // The properties window: "Available", "Not available", "%s is not a valid
 // number" and the recalibration warning.
 constexpr unsigned IDS_AVAILABLE = 11;

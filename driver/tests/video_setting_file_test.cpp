@@ -110,7 +110,8 @@ TEST_F(VideoSettingFileTest, CustomSendsNothingAndAnswersTheUnitsIntegrationTime
   MakeApp();
   EXPECT_EQ(m_app->SetVideoSetting("<Custom>"), 4) << "4 without a unit connection";
   EXPECT_EQ(GetLastVideoSetup(), L"<Custom>");
-  EXPECT_EQ(m_app->SetVideoSetting("Only in memory"), 4) << "no section: the defaults, nothing sent";
+  EXPECT_EQ(m_app->SetVideoSetting("Only in memory"), 0) << "no section: refused";
+  EXPECT_EQ(GetLastVideoSetup(), L"<Custom>") << "the refused name is not kept";
 
   StartUnit();
   StartSensor();
@@ -147,6 +148,41 @@ TEST_F(VideoSettingFileTest, NamesFillConsecutiveEntriesWithinTheCapacity) {
     for (char byte : buffer[static_cast<std::size_t>(guard)]) ASSERT_EQ(byte, 'x') << "entry " << guard;
   ASSERT_TRUE(m_app->FillTitleOfVideoSetting(buffer.data(), 0));
   ASSERT_TRUE(m_app->FillTitleOfVideoSetting(buffer.data(), -1));
+}
+
+// A name is its own setting or none: a name listed cut (from a file that
+// holds a longer one), or one the file does not hold, is refused with
+// nothing sent and the last setting kept; the file's names match without
+// regard to case, as its readers find them.
+TEST_F(VideoSettingFileTest, AListedNameSelectsItsOwnSettingOrFails) {
+  const std::wstring longName = std::wstring(63, L'n') + L"X";
+  WriteKey(longName, L"POWER", L"2");
+  WriteKey(L"Steel", L"POWER", L"3");
+  StartUnit();
+  MakeApp();
+  StartSensor();
+  char listed[2][kQvVideoSettingNameBytes];
+  ASSERT_EQ(CQV_VideoSettingFile().FillTitles(listed, 2), 2);
+  ASSERT_EQ(std::string(listed[0]), std::string(63, 'n'));
+  m_app->SetVideoSetting("<Default>");
+  const std::wstring last = GetLastVideoSetup();
+  ASSERT_EQ(last, L"<Default>");
+  for (const char* name : {static_cast<const char*>(listed[0]), "Missing"}) {
+    const std::size_t before = Requests().size();
+    EXPECT_EQ(m_app->SetVideoSetting(name), 0) << name;
+    EXPECT_EQ(Requests().size(), before) << name << ": nothing sent";
+    EXPECT_EQ(GetLastVideoSetup(), last) << name;
+  }
+  // The file takes no name it could not list whole: 63 bytes of UTF-8 at most.
+  EXPECT_FALSE(CQV_VideoSettingFile().Write(std::wstring(32, L'\u00e9'), VideoSetting{}));
+  EXPECT_FALSE(CQV_VideoSettingFile().Write(std::wstring(64, L'n'), VideoSetting{}));
+  EXPECT_TRUE(CQV_VideoSettingFile().Write(std::wstring(31, L'\u00e9'), VideoSetting{}));
+  EXPECT_EQ(CQV_VideoSettingFile().Count(), 3);
+
+  const std::size_t before = Requests().size();
+  EXPECT_EQ(m_app->SetVideoSetting("STEEL"), 4);
+  ASSERT_EQ(Requests().size(), before + 1);
+  EXPECT_EQ(Requests().back(), VideoSettingsFrame(3, 4, 15));
 }
 
 TEST_F(VideoSettingFileTest, LongNamesAreCutToWholeCharactersOf63Bytes) {

@@ -13,12 +13,14 @@
 #include "RegistrySettings.h"
 #include "StringTable.h"
 #include "TestOutput.h"
+#include "Text.h"
 #include "WindowTest.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QSlider>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -225,6 +227,30 @@ TEST_F(VideoWindowTest, NamesAreTypedWithoutQuotesSavedAndDeleted) {
   m_boxes.QueueAnswer(platform::IDYES);
   uitest::Click(*dialog, Dlg::kDeleteButton);
   EXPECT_EQ(dialog->GetItemText(Dlg::kNameCombo), L"<Custom>");
+}
+
+// The names are listed in entries of 63 bytes: a longer one would be listed
+// cut and select nothing of its own, so Save refuses it with a message and
+// writes nothing; 63 bytes are saved.
+TEST_F(VideoWindowTest, ANameTooLongToBeListedWholeIsRefusedWhenSaved) {
+  Dlg* dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  const std::string tooLong(64, 'n');
+  uitest::Type(*dialog, Dlg::kNameCombo, QString::fromStdString(tooLong));
+  ASSERT_TRUE(dialog->IsItemEnabled(Dlg::kSaveButton));
+  QTest::mouseClick(uitest::Control(*dialog, Dlg::kSaveButton), Qt::LeftButton);
+  ASSERT_EQ(m_boxes.Shown().size(), 1u);
+  EXPECT_EQ(m_boxes.Shown()[0].text,
+            platform::Utf8ToWide(tooLong) + L"\nThe name of a video setting may hold at most 63 bytes.");
+  EXPECT_TRUE(CQV_VideoSettingFile().Names().empty());
+  EXPECT_EQ(Entries(*dialog), (std::vector<std::wstring>{L"<Custom>", L"<Default>"}));
+  EXPECT_NE(GetLastVideoSetup(), platform::Utf8ToWide(tooLong));
+  const std::string longest(63, 'n');
+  uitest::Type(*dialog, Dlg::kNameCombo, QString::fromStdString(longest));
+  QTest::mouseClick(uitest::Control(*dialog, Dlg::kSaveButton), Qt::LeftButton);
+  EXPECT_EQ(m_boxes.Shown().size(), 1u);
+  EXPECT_EQ(CQV_VideoSettingFile().Names(), std::vector<std::wstring>{platform::Utf8ToWide(longest)});
+  EXPECT_EQ(GetLastVideoSetup(), platform::Utf8ToWide(longest));
 }
 
 TEST_F(VideoWindowTest, FunctionKeysGoToTheHostAndCancelTellsItTheWindowClosed) {
