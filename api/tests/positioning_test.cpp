@@ -275,7 +275,11 @@ TEST_F(PositioningTest, AnAutomaticStopWithAnUnreadableDiameterLeavesTheIndexAsI
 // Stop.
 TEST_F(PositioningTest, ReloadAndDeleteScanWaitForTheHostsStop) {
   ASSERT_TRUE(Init(10, "linear.cal"));
-  ASSERT_TRUE(OpenExt({Index("Arm", kEstimate)}, 1, false));
+  const CQVToolkitIndex index = Index("Arm", kEstimate);
+  QV_HWND window = nullptr;
+  ASSERT_TRUE(QV_OpenPositioningWindowExt(nullptr, 0, &index, 1, 1, &window, 30, 25.0, 0, 0, 0, 0));
+  m_window = static_cast<QWidget*>(window);
+  Pump();
   const auto enabled = [&](int id) {
     auto* control = m_window ? m_window->findChild<QWidget*>(QString::number(id)) : nullptr;
     EXPECT_NE(control, nullptr) << id;

@@ -3,7 +3,6 @@
 #include "FileUtils.h"
 #include "OptionDialogs.h"
 #include "MessageBox.h"
-#include "Prompt.h"
 #include "StringTable.h"
 #include "Text.h"
 #include "WindowStrings.h"
@@ -92,7 +91,8 @@ void CDialogPreset::OnOK() {
     const std::wstring text = GetItemText(kValueEdits[i]);
     double value = 0;
     if (!platform::ParseDouble(platform::WideToUtf8(text), value) || !IsPresetValue(value)) {
-      ui::Prompt(GetWindow(), IDS_NOT_A_VALID_NUMBER, platform::MB_OK | platform::MB_ICONWARNING, text);
+      // The box lets other code run: the dialog may go meanwhile.
+      if (!Ask(IDS_NOT_A_VALID_NUMBER, platform::MB_OK | platform::MB_ICONWARNING, text)) return;
       if (auto* edit = Item<QLineEdit>(kValueEdits[i])) {
         edit->setFocus();
         edit->selectAll();

@@ -850,6 +850,7 @@ TEST_F(PositioningWindowTest, TheWindowMayGoWhileItsHandlersWait) {
       }
     }
   }
+}
 
 // Reload and Delete scan would replace the lines a running scan records
 // into and leave it without its Stop: they stay disabled from Scan to Stop,

@@ -406,6 +406,7 @@ TEST_F(TouchProbeCommandTest, TheWindowMayGoWhileItsBoxesAndItsHelpWait) {
   }
   Dialog& next = Open(false);
   EXPECT_TRUE(next.IsWindow()) << "the command opens the next window";
+}
 
 // A person's click on a control, through the event loop.
 void MouseClick(Dialog& window, int id) {
