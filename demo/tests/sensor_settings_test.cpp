@@ -155,14 +155,16 @@ TEST_F(SensorSettingsTest, ACounterMachineAcquisitionAsksForThePresetsAndTheUnit
   EXPECT_EQ(user.Answered(), 1);
   EXPECT_EQ(shown, (std::vector<bool>{true, true, true, false, false, false})) << "the counters in use";
 
-  ASSERT_TRUE(PumpUntil([&] { return RequestsWithCode(ecusim::C_QCNT2MM).size() >= 3; }));
-  std::vector<double> preset(3, 0.0);
-  for (const Bytes& frame : RequestsWithCode(ecusim::C_QCNT2MM)) {
-    if (frame.size() != 12 || frame[2] != ecusim::kCounterPreset || frame[3] < 1 || frame[3] > 3) continue;
-    preset[frame[3] - 1] = ReadDouble(frame, 4);
-  }
+  // The last preset each axis received (the unit's link sends them in turn).
+  const auto lastPresets = [&] {
+    std::vector<double> preset(3, 0.0);
+    for (const auto& [axis, value] : PresetsSent(RequestsWithCode(ecusim::C_QCNT2MM)))
+      if (axis >= 1 && axis <= 3) preset[axis - 1] = value;
+    return preset;
+  };
   const std::vector<double> typedValues{100.5, -50.25, 20.0};
-  EXPECT_EQ(preset, typedValues);
+  PumpUntil([&] { return lastPresets() == typedValues; });
+  EXPECT_EQ(lastPresets(), typedValues);
 
   ASSERT_TRUE(m_core.EndAcquisition());
   double read[6] = {};
