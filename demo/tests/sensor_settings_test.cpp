@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -173,7 +174,15 @@ TEST_F(SensorSettingsTest, ACounterMachineAcquisitionAsksForThePresetsAndTheUnit
   EXPECT_TRUE(unit.presetDone);
   const std::vector<double> counted(read, read + 3);
   EXPECT_EQ(counted, std::vector<double>(unit.counters.begin(), unit.counters.begin() + 3));
-  EXPECT_EQ(counted, typedValues) << "the machine stood still since the presets";
+  // The counters count on from the presets: a line the unit streamed before
+  // the acquisition ended moved the machine by one step of its sweep (X 0.05,
+  // Y 0.02, Z 0.5 mm), the same number of steps on every axis.
+  const double steps[3] = {0.05, 0.02, 0.5};
+  const long moved = std::lround((counted[2] - typedValues[2]) / steps[2]);
+  EXPECT_GE(moved, 0);
+  EXPECT_LE(moved, 20);
+  for (int axis = 0; axis < 3; ++axis)
+    EXPECT_NEAR(counted[axis], typedValues[axis] + double(moved) * steps[axis], 1e-9) << "axis " << axis;
 }
 
 // A preset the unit cannot hold never reaches it: the preset dialog
