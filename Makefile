@@ -1,6 +1,8 @@
 # Two commands for a newcomer: `make demo` and `make test`.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 2
+# `make fuzz`: each target this long, one target per core.
+FUZZ_LONG_SECONDS ?= 1200
 
 # Let ccache reuse objects between checkouts in different folders.
 export CCACHE_BASEDIR := $(CURDIR)
@@ -33,7 +35,7 @@ bench: deps
 	scripts/run-bench.sh build/release/bin
 
 fuzz: deps
-	scripts/run-fuzz.sh 60
+	scripts/run-fuzz.sh $(FUZZ_LONG_SECONDS) $(JOBS)
 
 clean:
 	rm -rf build
