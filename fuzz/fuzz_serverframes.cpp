@@ -7,10 +7,13 @@
 //
 // The core runs as the server runs it, with a scanner driver bound: the
 // scripted test driver (bin/QVAcqDrv.so), a settings store naming it and a
-// hardware folder holding a scanner calibration ("test.cal", a small window). Each input
-// starts with the core ended, the settings store as it was set up and the
-// driver's answers reset, so that frames initialise, acquire and calibrate
-// from the same start every time.
+// counter machine (X, Y, Z on counters 1, 2, 3), and a hardware folder holding
+// a scanner calibration ("test.cal", a small window) and the machine file.
+// Each input starts with the core ended, the settings store as it was set up
+// and the driver's answers reset, so that frames initialise, acquire and
+// calibrate from the same start every time. As in the server's loop, the
+// events a frame posts (the scanning window's Record and Pause) run before the
+// next frame.
 //
 // The first byte: bits 0-5 choose the size of the receives; bit 6 has the
 // driver deliver a laser line after each frame the core bound it for, bit 7
@@ -19,6 +22,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -33,6 +37,7 @@
 
 #include "AcquisitionTestSupport.h"
 #include "AppHost.h"
+#include "CQV_AxisMachine.h"
 #include "CCommandDispatcher.h"
 #include "CFrameAssembler.h"
 #include "CommandRules.h"
@@ -49,8 +54,9 @@ void Check(bool condition) {
 }
 
 // The test calibration's mapping over a window of rows 100 to 299 and
-// columns 80 to 119 (the delivered line's points lie in it): a grid small
-// enough to read at every initialisation.
+// columns 80 to 119: a grid of 200 rows and 40 columns, small enough to read
+// at every initialisation. The grid is addressed from row 0 and column 0, so
+// the delivered line's points lie in rows 120 to 140 and columns 20 to 30.
 std::vector<std::uint8_t> CalibrationBytes() {
   std::vector<std::uint8_t> out = {'C', 'A', 'L', '1'};
   for (std::int32_t v : {3, 4711, 100, 299, 80, 119, 1}) acqtest::PutInt(out, v);
@@ -76,6 +82,7 @@ struct Server {
     const platform::Registry user(platform::RegistryHive::CurrentUser);
     Check(user.WriteString(kUserConfig, L"Sensor", L"AcqDrv"));
     Check(user.WriteString(kUserConfig, L"HardWarePath", platform::Utf8ToWide(hardware.string())));
+    SaveCounterMachine(user);
     settingsFile = user.FilePath().string();
     std::ifstream in(settingsFile, std::ios::binary);
     settings.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -90,6 +97,18 @@ struct Server {
     video = std::make_unique<QWidget>();
   }
 
+  // The machine of the high-level start: axes X, Y, Z on counters 1, 2, 3.
+  static void SaveCounterMachine(const platform::Registry& user) {
+    CQV_AxisMachine machine;
+    for (int i = 0; i < 3; ++i) {
+      machine.GetAxis(i)->SetLetter("XYZ"[i]);
+      machine.GetAxis(i)->m_plugNumber = i + 1;
+    }
+    machine.MapAxisLetters();
+    Check(machine.Save(L"machine.par"));
+    Check(user.WriteString(kUserConfig, L"CurrentMachine", L"machine.par"));
+  }
+
   // The driver's answers as a scanner with counters gives them, and the core
   // ended (a driver binding a failed initialisation left goes with it).
   void Restart() {
@@ -100,14 +119,18 @@ struct Server {
     script->videoWindow = video.get();  // the driver's video window is a real one
     QV_EndXELTO(0);
     QV_SetApplicationHwnd(nullptr);
+    lines = 0;
     FuzzScratch::WriteFile(settingsFile, settings.data(), settings.size());
   }
 
-  // A line of three points, as the unit sends it while acquiring.
-  void DeliverLine(bool withCounters) const {
+  // A line of three points, as the unit sends it while acquiring; with the
+  // counters, each line 1.5 mm further along X than the one before (the
+  // scanning window draws a line only once the machine has moved).
+  void DeliverLine(bool withCounters) {
     if (!script->lineCallback) return;
-    static const std::vector<std::uint16_t> words = acqtest::LineWords({{120, 3200}, {121, 3210}, {240, 2900}});
-    static const double counters[6] = {10.0, -20.0, 30.0, 0.5, 0.0, 0.0};
+    static const std::vector<std::uint16_t> words = acqtest::LineWords({{120, 640}, {121, 672}, {140, 960}});
+    // The driver's line record: six counter values, then the status byte (0).
+    const double counters[7] = {10.0 + 1.5 * lines++, -20.0, 30.0, 0.5, 0.0, 0.0, 0.0};
     script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), withCounters ? counters : nullptr);
   }
 
@@ -116,6 +139,7 @@ struct Server {
   ScriptedDriverScript* script = nullptr;
   std::unique_ptr<QWidget> window;
   std::unique_ptr<QWidget> video;
+  int lines = 0;  // delivered since the input began
 };
 
 std::uint8_t g_request = 0;
@@ -157,7 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Nobody is at the screen to close a modal window.
       if (WaitsForAPerson(payload[0])) continue;
       dispatcher.ExecuteCommand(payload.data(), payload.size());
-      if (lines) server->DeliverLine(counters);
+      QCoreApplication::processEvents();
+      if (!lines) continue;
+      server->DeliverLine(counters);
+      QCoreApplication::processEvents();
     }
     Check(taken + frames.Held() == stored);
     if (next == CFrameAssembler::Next::BadLength) {
