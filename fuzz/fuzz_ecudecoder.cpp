@@ -7,6 +7,9 @@
 // (the link connected to a unit played here on 127.0.0.1, which takes the
 // request and says nothing), so that a reply 201 in the bytes writes that
 // file; the file keeps what it held unless the transfer went through whole.
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "CQV_Ecu.h"
 #include "EcuMessages.h"
 #include "FuzzScratch.h"
@@ -132,5 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   harness.PrepareTransfer((data[0] & 1) != 0);
   harness.ecu->DecodeBytes(std::span(data + 1, size - 1));
   harness.CheckFetched();
+  // A stop reply may have opened the error window; it goes with the input
+  // (what an input allocates and keeps has libFuzzer look for a leak), its
+  // widgets deleted as the event loop would delete them.
+  harness.ecu->CloseErrorWindow();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return 0;
 }

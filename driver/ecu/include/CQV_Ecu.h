@@ -92,6 +92,8 @@ class CQV_Ecu {
   CQV_EcuMachine& Machine() { return m_machine; }
   CQV_EcuLink& Link() { return m_link; }
   CQV_DialogError* ErrorWindow() const { return m_errorWindow.get(); }
+  // Closes and frees the error window (as its timer does once its time is up).
+  void CloseErrorWindow();
 
   // Acquisition blocks posted and not yet handled; the driver calls
   // AcquisitionHandled after relaying each line or counter block.
@@ -233,7 +235,6 @@ class CQV_Ecu {
   bool PostBlock(std::uint32_t type, std::unique_ptr<EcuAcquisitionBlock> block);
   void PostEvent(std::uint32_t code, std::intptr_t value);
   void ShowErrorWindow(const std::wstring& text, int milliseconds);
-  void CloseErrorWindow();
 
   // Socket events.
   void OnConnectionClosed(int error);
