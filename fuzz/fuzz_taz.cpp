@@ -6,13 +6,22 @@
 // through a reference frame (each stripe's points moved as they are written)
 // into the ".ta~" copy of the copy, which takes its place at the commit and
 // reads back whole.
+//
+// Bytes after the marker "TA~PENDING" are a ".ta~" copy left pending beside
+// the file (an edit that never committed): the file reads from the bytes
+// before the marker, then a commit puts the pending copy in its place, which
+// reads as any file does.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "CQV_ZEBFile.h"
+#include "Files.h"
 #include "FuzzScratch.h"
 #include "MessageBox.h"
 #include "Text.h"
@@ -94,11 +103,38 @@ void CommitMovedCopy(CQV_ZEBFile& file, const std::string& path) {
   Check((back.GetListStripe() ? back.GetListStripe()->GetSize() : 0) == written);
 }
 
+// The ".ta~" copy left beside the file at path takes its place at a commit;
+// the file then holds its bytes and reads like any other.
+void CommitPendingCopy(const FuzzScratch& scratch, const std::string& path, std::span<const std::uint8_t> pending) {
+  const std::string copy = scratch.Write("input.ta~", pending.data(), pending.size());
+  CQV_ZEBFile committing(platform::Utf8ToWide(path), nullptr);
+  Check(committing.GetTemporaryCopyPath() == copy);
+  committing.SetCommitFlag(true);
+  Check(committing.Commit() && !platform::FileExists(copy));
+  CQV_ZEBFile file(platform::Utf8ToWide(path), nullptr);
+  file.OpenFile(0);
+  Check(file.GetLength() == pending.size());
+  ReadAllStripes(file, pending.size());
+}
+
+// The file's bytes, and those of a pending copy after the marker (if any).
+std::pair<std::span<const std::uint8_t>, std::span<const std::uint8_t>> SplitPending(const std::uint8_t* data,
+                                                                                   std::size_t size) {
+  static constexpr std::string_view kMarker = "TA~PENDING";
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::size_t at = bytes.find(kMarker);
+  if (at == std::string_view::npos) return {{data, size}, {}};
+  return {{data, at}, {data + at + kMarker.size(), size - at - kMarker.size()}};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::ScriptedMessageBoxResponder quiet;
   static const FuzzScratch scratch("taz");
+  const auto [taz, pending] = SplitPending(data, size);
+  const bool hasPending = pending.data() != nullptr;
+  size = taz.size();
   const std::string path = scratch.Write("input.taz", data, size);
 
   CQV_ZEBFile file(platform::Utf8ToWide(path), nullptr);
@@ -126,5 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MoveInPlace(file);
     CommitMovedCopy(file, copyPath);
   }
+  if (hasPending) CommitPendingCopy(scratch, path, pending);
   return 0;
 }
