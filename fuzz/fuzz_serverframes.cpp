@@ -37,7 +37,7 @@
 
 #include "AcquisitionTestSupport.h"
 #include "AppHost.h"
-#include "CQV_AxisMachine.h"
+#include "CounterMachine.h"
 #include "CCommandDispatcher.h"
 #include "CFrameAssembler.h"
 #include "CommandRules.h"
@@ -99,13 +99,7 @@ struct Server {
 
   // The machine of the high-level start: axes X, Y, Z on counters 1, 2, 3.
   static void SaveCounterMachine(const platform::Registry& user) {
-    CQV_AxisMachine machine;
-    for (int i = 0; i < 3; ++i) {
-      machine.GetAxis(i)->SetLetter("XYZ"[i]);
-      machine.GetAxis(i)->m_plugNumber = i + 1;
-    }
-    machine.MapAxisLetters();
-    Check(machine.Save(L"machine.par"));
+    Check(SaveXyzCounterMachine(L"machine.par"));
     Check(user.WriteString(kUserConfig, L"CurrentMachine", L"machine.par"));
   }
 

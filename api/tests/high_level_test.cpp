@@ -4,6 +4,7 @@
 // (bin/Simu/QVSimu.so): machine files of an arm and of a counter machine, the
 // failures shown in boxes, the arm's poses and buttons on each line, and the
 // arm released when the core ends.
+#include "CounterMachine.h"
 #include "LibraryDialogUser.h"
 #include "MachineTestSupport.h"
 #include "ScriptedCoreTest.h"
@@ -26,7 +27,6 @@
 #include "AppHost.h"
 #include "ArmInterface.h"
 #include "CQVVM.h"
-#include "CQV_AxisMachine.h"
 #include "CQV_IndexMachineHead.h"
 #include "CoreStrings.h"
 #include "MessagePump.h"
@@ -77,13 +77,7 @@ class HighLevelTest : public ScriptedCoreTest {
   // A counter machine file with axes X, Y, Z on counters 1, 2, 3, made the
   // current machine.
   void UseCounterMachine() {
-    CQV_AxisMachine machine;
-    for (int i = 0; i < 3; ++i) {
-      machine.GetAxis(i)->SetLetter("XYZ"[i]);
-      machine.GetAxis(i)->m_plugNumber = i + 1;
-    }
-    machine.MapAxisLetters();
-    ASSERT_TRUE(machine.Save(L"machine.par"));
+    ASSERT_TRUE(SaveXyzCounterMachine(L"machine.par"));
     m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"machine.par");
   }
 

@@ -7,7 +7,7 @@
 #include "ScriptedCoreTest.h"
 
 #include "AppHost.h"
-#include "CQV_AxisMachine.h"
+#include "CounterMachine.h"
 
 #include <QWidget>
 
@@ -74,13 +74,7 @@ class DispatcherTest : public ScriptedCoreTest {
   // A counter machine file with axes X, Y, Z on counters 1, 2, 3, made the
   // current machine.
   void UseCounterMachine(const wchar_t* name = L"machine.par") {
-    CQV_AxisMachine machine;
-    for (int i = 0; i < 3; ++i) {
-      machine.GetAxis(i)->SetLetter("XYZ"[i]);
-      machine.GetAxis(i)->m_plugNumber = i + 1;
-    }
-    machine.MapAxisLetters();
-    ASSERT_TRUE(machine.Save(name));
+    ASSERT_TRUE(SaveXyzCounterMachine(name));
     m_registry.User().WriteString(kUserConfig, L"CurrentMachine", name);
   }
   static double DoubleAt(const Bytes& payload, std::size_t offset) {
