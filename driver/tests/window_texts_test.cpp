@@ -18,12 +18,7 @@
 namespace drivertest {
 namespace {
 
-struct Window {
-  unsigned id;
-  const char* name;
-};
-
-constexpr Window kWindows[] = {
+constexpr uitest::NamedTemplate kWindows[] = {
     {CQV_DialogVideoSetup::kTemplateId, "video_settings"},
     {CQV_DialogSelectCalibration::kTemplateId, "select_calibration"},
     {CQV_DialogTavrelProperties::kTemplateId, "properties"},
@@ -47,7 +42,7 @@ TEST_F(DriverWindowTextsTest, EveryTextOfEveryWindowShowsWholeInTheFourLanguages
     CQV_DialogInitMachine machine(3, nullptr);
     CQV_DialogError error;
   }
-  for (const Window& window : kWindows) uitest::CheckTextsInEveryLanguage(window.id, window.name);
+  uitest::CheckTextsInEveryLanguage(kWindows);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

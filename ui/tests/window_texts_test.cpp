@@ -21,12 +21,7 @@
 
 namespace {
 
-struct Window {
-  unsigned id;
-  const char* name;
-};
-
-constexpr Window kWindows[] = {
+constexpr uitest::NamedTemplate kWindows[] = {
     {CQV_DialogScanning::kTemplateId, "scanning"},
     {CQV_DialogPositioning::kTemplateId, "positioning"},
     {kPositioningArmHelpTemplateId, "positioning_arm_help"},
@@ -62,7 +57,7 @@ class WindowTextsTest : public ::testing::Test {
 };
 
 TEST_F(WindowTextsTest, EveryTextOfEveryWindowShowsWholeInTheFourLanguages) {
-  for (const Window& window : kWindows) uitest::CheckTextsInEveryLanguage(window.id, window.name);
+  uitest::CheckTextsInEveryLanguage(kWindows);
 }
 
 }  // namespace

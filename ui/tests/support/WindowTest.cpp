@@ -220,6 +220,8 @@ std::vector<std::string> TextsThatDoNotFit(const QWidget& window) {
   return misfits;
 }
 
+namespace {
+
 void CheckTextsInEveryLanguage(unsigned templateId, const std::string& name) {
   for (const Language& language : kLanguages) {
     platform::SetLanguage(language.id);
@@ -238,6 +240,12 @@ void CheckTextsInEveryLanguage(unsigned templateId, const std::string& name) {
     dialog.DestroyWindow();
   }
   platform::SetLanguage(platform::LANG_ENGLISH_US);
+}
+
+}  // namespace
+
+void CheckTextsInEveryLanguage(std::span<const NamedTemplate> templates) {
+  for (const NamedTemplate& window : templates) CheckTextsInEveryLanguage(window.id, window.name);
 }
 
 void PopupScript::Poll() {

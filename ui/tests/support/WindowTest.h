@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,11 +73,17 @@ struct Language {
 };
 extern const Language kLanguages[4];
 
-// Builds the window of a registered template in each of the four languages,
-// resizes it a little, saves it as window_<name>_<language>.png and fails
-// the running test for every text of it that does not fit; the language is
-// English again afterwards.
-void CheckTextsInEveryLanguage(unsigned templateId, const std::string& name);
+// A registered window template and the name its screenshots carry.
+struct NamedTemplate {
+  unsigned id;
+  const char* name;
+};
+
+// Builds the window of each template in each of the four languages, resizes
+// it a little, saves it as window_<name>_<language>.png and fails the running
+// test for every text of it that does not fit; the language is English again
+// afterwards.
+void CheckTextsInEveryLanguage(std::span<const NamedTemplate> templates);
 
 // Answers the windows of one kind that open while it is alive: every new one
 // is handed to the next step, in order, from a timer that runs inside their
