@@ -137,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   harness.CheckFetched();
   // A stop reply may have opened the error window; it goes with the input
   // (what an input allocates and keeps has libFuzzer look for a leak), its
-  // widgets deleted as the event loop would delete them.
+  // widgets deleted as the event loop would delete them. A window the bytes
+  // opened and closed again left such deletions too, so they run every time.
   harness.ecu->CloseErrorWindow();
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

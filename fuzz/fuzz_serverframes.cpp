@@ -37,10 +37,10 @@
 
 #include "AcquisitionTestSupport.h"
 #include "AppHost.h"
-#include "CounterMachine.h"
 #include "CCommandDispatcher.h"
 #include "CFrameAssembler.h"
 #include "CommandRules.h"
+#include "CounterMachine.h"
 #include "DynamicLibrary.h"
 #include "FuzzScratch.h"
 #include "ScriptedDriverScript.h"
