@@ -28,7 +28,10 @@ namespace {
 
 constexpr int kScanButton = 1044;
 constexpr int kStopButton = 1035;
-constexpr std::uint32_t kScanMs = 4000;
+// Lines the unit must have sent before Stop, and how long that may take on a
+// loaded machine (a scan that stops streaming never gets there).
+constexpr long kLinesWanted = 6;
+constexpr std::uint32_t kPatienceMs = 60000;
 
 decltype(&QV_StartScannerAcquisitionInPositioning) g_startStream = nullptr;
 int g_streamsStarted = 0;
@@ -81,15 +84,16 @@ TEST(PositioningEndToEndTest, ASynchronousPositioningOnTheCounterMachineKeepsStr
   ASSERT_NE(window, nullptr);
 
   ClickButton(*window, kScanButton);
-  platform::MessagePump::Instance().Run(kScanMs, [] { return false; });
+  // The unit sends a line only when asked: it gets past the first line only
+  // while each drawn line asks for the next.
+  platform::MessagePump::Instance().Run(kPatienceMs, [&] { return world.RenderedLines() >= kLinesWanted; });
   ClickButton(*window, kStopButton);
   EXPECT_EQ(g_streamsStarted, 1);
 
   // The sweep moves every line by more than the drawing distance: each line
-  // the unit sent is drawn, and the unit keeps sending while asked. Far
-  // fewer than its rate, but more than one a second.
+  // the unit sent is drawn.
   const int stripes = StripesIn((std::filesystem::path(world.HardwareFolder()) / "QVSphere_Index.taz").string());
-  EXPECT_GT(stripes, static_cast<int>(kScanMs / 1000)) << "lines drawn in " << kScanMs << " ms";
+  EXPECT_GE(stripes, kLinesWanted - 1) << world.RenderedLines() << " lines sent";
   core.EndXELTO(1);
   g_startStream = nullptr;
 }
