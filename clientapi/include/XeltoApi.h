@@ -30,11 +30,21 @@
  * A host without a loop of its own calls XeltoApi_WaitEvents(timeout).
  *
  * Server. The program named by the host is ended first when it is already
- * running (only processes of this user that execute that same file), then
- * started with "Port<port>" and standard input from /dev/null. The port is
- * 8000, or the number in the environment variable XELTO_SERVER_PORT. The
- * library sends nothing until it has checked that the process at the other
- * end of the connection is the one it started.
+ * running (only processes of this user that execute that same file; a
+ * stopped one too), then started with "Port<port>" and standard input from
+ * /dev/null. The port is 8000, or the number in the environment variable
+ * XELTO_SERVER_PORT. An ended server counts as gone only once its exit is
+ * complete, with its files (its listening socket too) closed; the library
+ * waits up to 5 s for that before it starts the new one.
+ * The library sends nothing until it has checked that the process at the
+ * other end of the connection is the one it started. A connection that
+ * another process takes (another program on the port, or a server that is
+ * still ending) is closed and tried again, as is a refused one, for as long
+ * as the server started runs and the connection's patience lasts (30 s). So
+ * the start ends with a working server, or with last error 43 and the
+ * error of the last attempt shown ("OnConnect error: N"; 98, EADDRINUSE,
+ * when another process held the port) once the server started has ended
+ * (it cannot listen on a port held) or the patience is out.
  *
  * Do not include this header together with XeltoCore.h: the QVHL_ calls of
  * this library take the server's path where the core's take a window.
@@ -63,7 +73,8 @@ typedef uint8_t QV_BOOL; /* one byte: 0 false, 1 true */
 #define XELTOAPI_MAX_LINE_POINTS 480
 
 /* The library's last error (XeltoApi_GetLastError): these, or the error
- * byte of the last reply. */
+ * byte of the last reply. A call that sees the connection end (a request,
+ * XeltoApi_WaitEvents) sets 24 itself. */
 enum {
   XELTOAPI_ERR_NONE = 0,
   XELTOAPI_ERR_NOT_CONNECTED = 24,     /* a call while not connected */

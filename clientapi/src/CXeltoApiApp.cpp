@@ -6,6 +6,7 @@
 #include "Process.h"
 #include "XeltoProtocol.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,9 @@ namespace {
 // How long the process at the other end of a new connection may take to
 // accept it before it counts as not the server started.
 constexpr std::uint32_t kAcceptWaitMs = 5000;
-// How long ended servers may take to be gone before the new one starts.
-constexpr std::uint32_t kEndWaitMs = 1000;
+// How long an ended server may take to be gone (its exit complete, its
+// listening socket closed); the wait ends as soon as it is.
+constexpr std::uint32_t kEndWaitMs = 5000;
 
 }  // namespace
 
@@ -40,12 +42,10 @@ std::uint16_t CXeltoApiApp::ServerPort() {
 
 void CXeltoApiApp::EndServers() {
   if (m_serverPath.empty()) return;
-  if (platform::TerminateProcessesByPath(m_serverPath) > 0) {
-    // Give the ended servers time to be gone (and their port free).
-    const platform::Deadline deadline(kEndWaitMs);
-    while (!platform::FindProcessesByPath(m_serverPath).empty() && !deadline.Expired())
-      platform::SleepMilliseconds(10);
-  }
+  // A server counts as gone once its exit is complete: until then its
+  // listening socket may still take the new server's connections (and
+  // reset them) or keep the new server from listening.
+  platform::TerminateProcessesByPath(m_serverPath, kEndWaitMs);
   ReapServer();
 }
 
@@ -95,12 +95,15 @@ bool CXeltoApiApp::Connect(int& socketError) {
       socketError = m_socket.ConnectError();
       continue;
     }
-    socketError = 0;
     // Nothing is sent before the process at the other end is known to be
-    // the one started: anyone may listen on a loopback port.
+    // the one started: anyone may listen on a loopback port. Another
+    // program's listener, or one of a server that was ending (which resets
+    // the connections it had queued), may hold the port while the server
+    // started is not listening yet: try again.
     if (!clientapi::IsPeerProcess(m_socket.Descriptor(), m_serverPid, kAcceptWaitMs)) {
       m_socket.Close();
-      return false;
+      socketError = EADDRINUSE;
+      continue;
     }
     m_frames.emplace();
     m_replies.Reset();

@@ -87,9 +87,10 @@ class CXeltoApiApp {
   static std::uint16_t ServerPort();
 
  private:
-  // Connects to the server started; on failure `socketError` holds the
-  // socket error of the last attempt (0: none failed so, e.g. another
-  // process held the port).
+  // Connects to the server started, trying again while it runs and the
+  // patience lasts; on failure `socketError` holds the error of the last
+  // attempt: the socket's, EADDRINUSE when another process took the
+  // connection, 0 when none was tried.
   bool Connect(int& socketError);
   // The messages of a connection that failed with that socket error.
   static void ShowConnectError(int error);

@@ -137,6 +137,8 @@ void CXeltoApiApp::HandlePushed(const std::vector<std::uint8_t>& payload) {
 }
 
 void CXeltoApiApp::ConnectionLost() {
+  // The call that saw the end tells it, as every later call does.
+  m_lastError = XELTOAPI_ERR_NOT_CONNECTED;
   m_socket.Close();
   m_replies.Reset();
   ReapServer();

@@ -14,7 +14,10 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <cerrno>
@@ -126,6 +129,41 @@ TEST(ClientLibraryTest, LeftoverServerOfThePathIsEndedAnotherPathIsNot) {
   EXPECT_TRUE(platform::WaitForProcess(stranger.pid, 5000));
 }
 
+// A host that crashed left its server behind, stuck (stopped) and holding
+// much memory. The next host's start ends it and gets a server of its own,
+// every time: the kernel stops showing a large process's executable well
+// before it has freed its memory and closed its files, the listening socket
+// last.
+TEST(ClientLibraryTest, AStuckServerOfACrashedHostMakesWayForTheNextHostsServer) {
+  const PrivateServer fake("clientapi_fake_server");
+  clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ::setenv("CLIENTAPI_FAKE_SERVER_HOLD_MB", "300", 1);  // the crashed host's server inherits it
+    const auto host = platform::StartProcess(platform::ExecutableFolder() / "clientapi_test_host",
+                                             {fake.Path().string(), "hold"}, {}, platform::StandardInput::Null);
+    ::unsetenv("CLIENTAPI_FAKE_SERVER_HOLD_MB");
+    ASSERT_TRUE(host.Started()) << host.error;
+    int status = 0;
+    ASSERT_EQ(::waitpid(host.pid, &status, WUNTRACED), host.pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the host's server did not start: " << status;
+    const std::vector<pid_t> stuck = platform::FindProcessesByPath(fake.Path());
+    ASSERT_EQ(stuck.size(), 1u);
+    ::kill(stuck[0], SIGSTOP);
+    ::kill(host.pid, SIGKILL);
+    ASSERT_TRUE(platform::WaitForProcess(host.pid, 10000));
+
+    ASSERT_TRUE(XeltoApi_StartServer(fake.Path().c_str())) << int(XeltoApi_GetLastError());
+    bool replied = false;
+    const auto reply = Request({QV_SOCKET_INITMACHINE, 9}, 10000, replied);
+    EXPECT_TRUE(replied);
+    EXPECT_EQ(reply, (std::vector<std::uint8_t>{QV_SOCKET_INITMACHINE, 1, 0, 9}));
+    const std::vector<pid_t> running = platform::FindProcessesByPath(fake.Path());
+    EXPECT_TRUE(running.size() == 1u && running[0] != stuck[0]);
+    XeltoApi_Disconnect();
+  }
+}
+
 // The server answers the initialisation: with no machine file named in an
 // empty settings store the core refuses, the library gives up the
 // connection and the server ends, long before the call's deadline.
@@ -162,34 +200,56 @@ TEST(ClientLibraryTest, ServerKilledInTheMiddleOfACallAnswersFalse) {
   EXPECT_FALSE(replied);
   EXPECT_LT(waited, 20s);  // the end of the connection, not the deadline
   EXPECT_FALSE(XeltoApi_IsConnected());
+  EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_NOT_CONNECTED) << "the call that saw the end tells it";
   QVHL_Scan(nullptr);
   EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_NOT_CONNECTED);
 }
 
+// Another program holds the port: the connections it takes are never sent
+// a byte, the library tries again while the server started runs (it cannot
+// listen there), and once that server has given up the start fails with 43
+// and shows the port taken (EADDRINUSE).
 TEST(ClientLibraryTest, AnotherProcessOnThePortIsNeverSentAnything) {
-  const PrivateServer fake("clientapi_fake_server");
-  PortWatch port;  // holds the port: the server started cannot listen there
-  // The impostor accepts every connection and counts what it receives.
-  std::atomic<bool> done{false};
-  std::atomic<int> connections{0}, bytes{0};
-  std::thread impostor([&] {
-    while (!done) {
-      if (!port.ConnectionWaits(10)) continue;
-      const int connection = port.Accept();
-      if (connection < 0) continue;
-      ++connections;
-      char buffer[64];
-      ssize_t n;
-      while ((n = ::recv(connection, buffer, sizeof buffer, 0)) > 0) bytes += static_cast<int>(n);
-      ::close(connection);
-    }
-  });
-  EXPECT_FALSE(XeltoApi_StartServer(fake.Path().c_str()));
-  done = true;
-  impostor.join();
-  EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_CONNECTION_FAILED);
-  EXPECT_FALSE(XeltoApi_IsConnected());
-  EXPECT_EQ(bytes, 0) << connections << " connections";
+  for (const char* deafMs : {"0", "2000"}) {
+    SCOPED_TRACE(std::string("the server started runs without listening for ") + deafMs + " ms");
+    const PrivateServer fake("clientapi_fake_server");
+    PortWatch port;  // holds the port: the server started cannot listen there
+    // The impostor accepts every connection and counts what it receives.
+    std::atomic<bool> done{false};
+    std::atomic<int> connections{0}, bytes{0};
+    std::thread impostor([&] {
+      while (!done) {
+        if (!port.ConnectionWaits(10)) continue;
+        const int connection = port.Accept();
+        if (connection < 0) continue;
+        ++connections;
+        char buffer[64];
+        ssize_t n;
+        while ((n = ::recv(connection, buffer, sizeof buffer, 0)) > 0) bytes += static_cast<int>(n);
+        ::close(connection);
+      }
+    });
+    ::setenv("CLIENTAPI_FAKE_SERVER_DEAF_MS", deafMs, 1);
+    ::testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    const bool connected = XeltoApi_StartServer(fake.Path().c_str()) != 0;
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("CLIENTAPI_FAKE_SERVER_DEAF_MS");
+    done = true;
+    impostor.join();
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_CONNECTION_FAILED);
+    EXPECT_FALSE(XeltoApi_IsConnected());
+    EXPECT_EQ(bytes, 0) << connections << " connections";
+    EXPECT_GE(connections, 1);
+    EXPECT_NE(shown.find("XeltoApi: OnConnect error: " + std::to_string(EADDRINUSE) +
+                         "\nXeltoApi: Please close the application\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_LT(took, 20s) << "the server started had ended";
+    EXPECT_TRUE(platform::FindProcessesByPath(fake.Path()).empty());
+  }
 }
 
 // The requests the scripted server logged (CLIENTAPI_FAKE_SERVER_LOG), oldest first.
@@ -398,6 +458,7 @@ TEST_F(HostLoopTest, TheScanEndReachesAHostLoopThroughTheDescriptor) {
   RunHostLoop(descriptor, [] { return !XeltoApi_IsConnected(); }, delivered);
   EXPECT_FALSE(XeltoApi_IsConnected());
   EXPECT_FALSE(delivered);
+  EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_NOT_CONNECTED) << "the wait that saw the end tells it";
   EXPECT_FALSE(Readable(descriptor)) << "no connection, nothing to read";
 
   // The same descriptor watches the next connection.

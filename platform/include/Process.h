@@ -51,7 +51,11 @@ std::vector<pid_t> FindProcessesByPath(const std::filesystem::path& executable);
 bool TerminateProcess(pid_t pid, const std::filesystem::path& executable);
 
 // Ends every process of this user, other than this one, that executes the
-// file; answers how many were ended.
-int TerminateProcessesByPath(const std::filesystem::path& executable);
+// file; answers how many were ended. With `waitMs`, it then waits up to that
+// many clock milliseconds until each one ended is gone: its exit complete and
+// every file it held closed, a listening socket too. (Its executable stops
+// showing in /proc early in its exit, before its memory is freed and long
+// before its files close.)
+int TerminateProcessesByPath(const std::filesystem::path& executable, std::uint32_t waitMs = 0);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -36,6 +37,35 @@ bool Matches(pid_t pid, const std::filesystem::path& resolved) {
 }
 
 int OpenPidHandle(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+// Sends SIGKILL to the process when it belongs to this user and executes
+// the (resolved) file; its pid handle, -1 when it was not ended. Holding the
+// handle while checking ensures that the signal reaches the process that was
+// checked, not a newer one that reused its number.
+int KillMatching(pid_t pid, const std::filesystem::path& resolved) {
+  if (pid <= 0) return -1;
+  const int handle = OpenPidHandle(pid);
+  if (handle < 0) return -1;
+  if (Matches(pid, resolved) && ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0) == 0) return handle;
+  ::close(handle);
+  return -1;
+}
+
+// Waits until every pid handle reads as readable (its process has ended and
+// released what it held: a zombie, or reaped), or until the time has passed.
+void WaitUntilGone(std::vector<pollfd> handles, std::uint32_t waitMs) {
+  const Deadline deadline(waitMs);
+  for (;;) {
+    int ready;
+    do ready = ::poll(handles.data(), handles.size(), 0);
+    while (ready < 0 && errno == EINTR);
+    handles.erase(std::remove_if(handles.begin(), handles.end(),
+                                 [](const pollfd& h) { return (h.revents & (POLLIN | POLLHUP | POLLERR)) != 0; }),
+                  handles.end());
+    if (handles.empty() || deadline.Expired()) return;
+    SleepMilliseconds(std::min<std::uint32_t>(5, deadline.RemainingMilliseconds()));
+  }
+}
 
 }  // namespace
 
@@ -96,23 +126,23 @@ std::vector<pid_t> FindProcessesByPath(const std::filesystem::path& executable) 
 }
 
 bool TerminateProcess(pid_t pid, const std::filesystem::path& executable) {
-  if (pid <= 0) return false;
-  // Holding a pid handle while checking ensures that the signal reaches the
-  // process that was checked, not a newer one that reused its number.
-  const int handle = OpenPidHandle(pid);
+  const int handle = KillMatching(pid, Resolved(executable));
   if (handle < 0) return false;
-  bool ended = false;
-  if (Matches(pid, Resolved(executable)))
-    ended = ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0) == 0;
   ::close(handle);
-  return ended;
+  return true;
 }
 
-int TerminateProcessesByPath(const std::filesystem::path& executable) {
-  int count = 0;
-  for (const pid_t pid : FindProcessesByPath(executable))
-    if (pid != ::getpid() && TerminateProcess(pid, executable)) ++count;
-  return count;
+int TerminateProcessesByPath(const std::filesystem::path& executable, std::uint32_t waitMs) {
+  const std::filesystem::path resolved = Resolved(executable);
+  std::vector<pollfd> ended;
+  for (const pid_t pid : FindProcessesByPath(executable)) {
+    if (pid == ::getpid()) continue;
+    const int handle = KillMatching(pid, resolved);
+    if (handle >= 0) ended.push_back(pollfd{handle, POLLIN, 0});
+  }
+  if (waitMs > 0) WaitUntilGone(ended, waitMs);
+  for (const pollfd& handle : ended) ::close(handle.fd);
+  return static_cast<int>(ended.size());
 }
 
 }  // namespace platform

@@ -69,6 +69,22 @@ TEST_F(ProcessTest, TerminateAllOfAPathSparesThisProcess) {
   EXPECT_EQ(TerminateProcessesByPath(ExecutablePath()), 0);
 }
 
+// With a wait, the processes ended have finished exiting when it returns:
+// each is a zombie already, reaped without waiting.
+TEST_F(ProcessTest, TerminateAllOfAPathWaitsUntilEachIsGone) {
+  const ProcessStart a = StartSleeper();
+  const ProcessStart b = StartSleeper();
+  ASSERT_TRUE(a.Started() && b.Started());
+  ::kill(b.pid, SIGSTOP);  // a stopped process ends too
+  EXPECT_EQ(TerminateProcessesByPath(m_sleeper, 10000), 2);
+  for (const pid_t pid : {a.pid, b.pid}) {
+    const auto exit = WaitForProcess(pid, 0);
+    ASSERT_TRUE(exit) << pid << " still exiting";
+    EXPECT_EQ(exit->code, SIGKILL);
+  }
+  EXPECT_EQ(TerminateProcessesByPath(m_sleeper, 10000), 0) << "nothing to end, nothing waited for";
+}
+
 TEST_F(ProcessTest, ArgumentsExitStatusAndWorkingFolder) {
   // The argument reaches the program as one word, without a shell.
   const ProcessStart touch = StartProcess("/usr/bin/touch", {"made here; rm -rf x"}, m_dir);

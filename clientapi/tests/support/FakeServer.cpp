@@ -18,6 +18,8 @@
 //                                 [105][7], as a scan the user stops
 //   CLIENTAPI_FAKE_SERVER_DEAF_MS runs that long without listening, then
 //                                 ends with 1
+//   CLIENTAPI_FAKE_SERVER_HOLD_MB holds that many megabytes, each page
+//                                 written, for its whole run
 #include "CFrameAssembler.h"
 #include "WireBytes.h"
 
@@ -32,6 +34,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -109,6 +112,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(deafMs));
     return 1;
   }
+  // A large process takes its kernel a while to end.
+  const std::vector<std::uint8_t> held(std::size_t(EnvironmentNumber("CLIENTAPI_FAKE_SERVER_HOLD_MB")) << 20, 1);
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   const int one = 1;
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
