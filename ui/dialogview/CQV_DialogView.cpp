@@ -103,10 +103,16 @@ void CQV_DialogView::paintEvent(QPaintEvent*) {
 }
 
 bool CQV_DialogView::PressToTracker(QMouseEvent* event) {
-  if (!IsTracking()) return false;
+  // A double click comes after the release of its first press: when that
+  // press went to a gesture, the double click and its release are the
+  // gesture's too, also once the press or the release ended it.
+  const bool gesturesDoubleClick = event->type() == QEvent::MouseButtonDblClick && m_pressToGesture;
+  m_pressToGesture = IsTracking();
+  if (!IsTracking() && !gesturesDoubleClick) return false;
   // Every button held now belongs to the gesture, also the one that started
   // a rubber band this press cancels.
   m_trackerButtons |= event->buttons() | event->button();
+  if (!IsTracking()) return true;
   const unsigned flags = FlagsOf(event);
   const QPoint point = PointOf(event);
   if (event->button() == Qt::LeftButton) {

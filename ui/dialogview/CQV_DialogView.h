@@ -9,10 +9,12 @@
 // first request after the view is made); the request itself goes to
 // OnContextMenu, which shows nothing here. While a selection gesture runs
 // (rectangle or lasso) the engine's tracker owns the mouse: its presses,
-// moves and releases, and the release of a press it took, go to the engine
-// alone (no trackball rotation, no menu, no fit). Enter, Escape and F1 that
-// no gesture takes are left to the window. A new size sets the engine's
-// viewport and projection and draws the scene again. GUI thread only.
+// moves and releases, the release of a press it took and the double click
+// that follows such a press (and its release), also when that press or its
+// release ended the gesture, go to the engine alone (no trackball rotation,
+// no menu, no fit). Enter, Escape and F1 that no gesture takes are left to
+// the window. A new size sets the engine's viewport and projection and
+// draws the scene again. GUI thread only.
 #pragma once
 
 #include "CQV_BoundingBox.h"
@@ -95,10 +97,12 @@ class CQV_DialogView : public QWidget, public CQV_ViewHost {
 
  private:
   void OnRightButtonUp(QMouseEvent* event);
-  // Events while a selection gesture runs, and the release of a press the
-  // gesture took; true when the event was the tracker's.
+  // Events while a selection gesture runs, the release of a press the
+  // gesture took and the double click after such a press; true when the
+  // event was the tracker's.
   bool PressToTracker(QMouseEvent* event);
   bool ReleaseToTracker(QMouseEvent* event);
 
   Qt::MouseButtons m_trackerButtons;  // pressed while a gesture ran: their release is its too
+  bool m_pressToGesture = false;      // the last press went to a running gesture
 };

@@ -4,12 +4,11 @@
 #include "MessageBox.h"
 #include "TemplateDialog.h"
 #include "ViewTestHost.h"
-#include "WindowTest.h"
+#include "WindowInput.h"
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
-#include <QTest>
 
 namespace {
 
@@ -77,10 +76,10 @@ TEST_F(DialogViewTest, ARightDragTurnsTheViewThroughTheTrackball) {
   CQV_DialogView* view = MakeView(true);
   CQV_GL& engine = *view->GetGL();
   const CQV_Matrix before = engine.GetRotationMatrix();
-  QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, QPoint(40, 60));
-  uitest::MouseMove(view, QPoint(70, 60), Qt::RightButton);
-  uitest::MouseMove(view, QPoint(100, 55), Qt::RightButton);
-  QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, QPoint(100, 55));
+  uitest::WindowPress(view, Qt::RightButton, QPoint(40, 60));
+  uitest::WindowMove(view, QPoint(70, 60));
+  uitest::WindowMove(view, QPoint(100, 55));
+  uitest::WindowRelease(view, Qt::RightButton, QPoint(100, 55));
   // The matrix is the trackball's quaternion after the drag.
   double expected[16];
   CQV_TrackBall::BuildRotationMatrix(expected, view->GetTrackBall()->GetQuaternion());
@@ -96,9 +95,9 @@ TEST_F(DialogViewTest, ARightDragWithShiftZoomsAndLeavesTheRotation) {
   CQV_DialogView* view = MakeView(true);
   CQV_GL& engine = *view->GetGL();
   const CQV_Matrix before = engine.GetRotationMatrix();
-  QTest::mousePress(view, Qt::RightButton, Qt::ShiftModifier, QPoint(40, 60));
-  uitest::MouseMove(view, QPoint(40, 40), Qt::RightButton, Qt::ShiftModifier);
-  QTest::mouseRelease(view, Qt::RightButton, Qt::ShiftModifier, QPoint(40, 40));
+  uitest::WindowPress(view, Qt::RightButton, QPoint(40, 60), Qt::ShiftModifier);
+  uitest::WindowMove(view, QPoint(40, 40), Qt::ShiftModifier);
+  uitest::WindowRelease(view, Qt::RightButton, QPoint(40, 40), Qt::ShiftModifier);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(engine.GetRotationMatrix()[i], before[i]);
   EXPECT_FLOAT_EQ(engine.m_Scaling, 1.2f);  // 20 pixels up: + 0.2
 }
@@ -106,14 +105,15 @@ TEST_F(DialogViewTest, ARightDragWithShiftZoomsAndLeavesTheRotation) {
 TEST_F(DialogViewTest, TheWheelAndTheKeysReachTheEngine) {
   CQV_DialogView* view = MakeView(true);
   CQV_GL& engine = *view->GetGL();
-  QWheelEvent wheel(QPointF(50, 50), QPointF(view->mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, 120),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QCoreApplication::sendEvent(view, &wheel);
+  uitest::WindowWheel(view, QPoint(50, 50), QPoint(0, 120));
   EXPECT_FLOAT_EQ(engine.m_Scaling, 1.2f);
-  QTest::keyClick(view, Qt::Key_Space);
+  uitest::WindowClick(view, Qt::LeftButton, QPoint(5, 5));  // the view takes the keyboard focus
+  uitest::WindowKeyClick(view, Qt::Key_Space);
   EXPECT_EQ(engine.m_rotationMode, CQV_GL::rotateX);
-  QTest::keyPress(view, Qt::Key_Shift);
+  uitest::WindowKeyPress(view, Qt::Key_Shift);
   EXPECT_TRUE(engine.m_selectMode);
+  uitest::WindowKeyRelease(view, Qt::Key_Shift);
+  EXPECT_FALSE(engine.m_selectMode);
 }
 
 }  // namespace

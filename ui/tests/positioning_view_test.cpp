@@ -9,13 +9,15 @@
 #include "TestOutput.h"
 #include "ViewPicture.h"
 #include "ViewTestHost.h"
+#include "WindowInput.h"
 #include "WindowTest.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QTest>
 
 #include <cmath>
 #include <memory>
@@ -237,12 +239,12 @@ TEST_F(PositioningViewTest, DeletingASelectedRegionRemovesExactlyThosePoints) {
   // lines y = 0 and 20 but not y = -20.
   const QPoint topLeft = (PixelOf({-10, 30, 0}) + PixelOf({-8, 30, 0})) / 2;
   const QPoint bottomRight = (PixelOf({8, -10, 0}) + PixelOf({10, -10, 0})) / 2;
-  QTest::mousePress(m_view, Qt::LeftButton, Qt::ShiftModifier, topLeft);
-  uitest::MouseMove(m_view, bottomRight, Qt::LeftButton, Qt::ShiftModifier);
-  QTest::mouseRelease(m_view, Qt::LeftButton, Qt::ShiftModifier, bottomRight);
+  uitest::WindowPress(m_view, Qt::LeftButton, topLeft, Qt::ShiftModifier);
+  uitest::WindowMove(m_view, bottomRight, Qt::ShiftModifier);
+  uitest::WindowRelease(m_view, Qt::LeftButton, bottomRight, Qt::ShiftModifier);
   EXPECT_FALSE(m_view->GetStripe(0, 0)->IsSelected());
   EXPECT_TRUE(m_view->GetStripe(0, 1)->IsSelected());
-  QTest::keyClick(m_view, Qt::Key_Delete);
+  uitest::WindowKeyClick(m_view, Qt::Key_Delete);
   EXPECT_EQ(scanning.keys, std::vector<int>{Qt::Key_Delete});
   for (int line = 0; line < 3; ++line) {
     const CQV_StripeXYZGI* item = m_view->GetStripe(0, line);
@@ -331,7 +333,7 @@ TEST_F(PositioningViewTest, TheFirstRightClickShowsNoMenuAndTheSecondOffersMenu1
   Add(Row(0.0, 5), 0, false);
   {
     uitest::PopupScript none({});
-    QTest::mouseClick(m_view, Qt::RightButton, Qt::NoModifier, QPoint(50, 50));
+    uitest::WindowClick(m_view, Qt::RightButton, QPoint(50, 50));
   }
   std::vector<QString> entries;
   bool deleteEnabled = true;
@@ -347,7 +349,7 @@ TEST_F(PositioningViewTest, TheFirstRightClickShowsNoMenuAndTheSecondOffersMenu1
     uitest::SavePicture(menu.grab().toImage(), "positioning_view_menu");
     menu.close();
   }});
-  QTest::mouseClick(m_view, Qt::RightButton, Qt::NoModifier, QPoint(50, 50));
+  uitest::WindowClick(m_view, Qt::RightButton, QPoint(50, 50));
   ASSERT_EQ(script.Answered(), 1u);
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[0], QStringLiteral("&Fit All\tF4"));
@@ -363,13 +365,13 @@ TEST_F(PositioningViewTest, ARightDragSwallowsTheNextMenu) {
   m_view->OnContextMenu(QPoint(-1, -1));  // the first request after creation is swallowed
   {
     uitest::PopupScript none({});
-    QTest::mousePress(m_view, Qt::RightButton, Qt::NoModifier, QPoint(50, 50));
-    uitest::MouseMove(m_view, QPoint(60, 50), Qt::RightButton);
-    uitest::MouseMove(m_view, QPoint(70, 50), Qt::RightButton);
-    QTest::mouseRelease(m_view, Qt::RightButton, Qt::NoModifier, QPoint(70, 50));
+    uitest::WindowPress(m_view, Qt::RightButton, QPoint(50, 50));
+    uitest::WindowMove(m_view, QPoint(60, 50));
+    uitest::WindowMove(m_view, QPoint(70, 50));
+    uitest::WindowRelease(m_view, Qt::RightButton, QPoint(70, 50));
   }
   uitest::PopupScript script({[](QMenu& menu) { menu.close(); }});
-  QTest::mouseClick(m_view, Qt::RightButton, Qt::NoModifier, QPoint(50, 50));
+  uitest::WindowClick(m_view, Qt::RightButton, QPoint(50, 50));
   EXPECT_EQ(script.Answered(), 1u);
 }
 
@@ -380,7 +382,8 @@ TEST_F(PositioningViewTest, TheMenuKeyOpensTheMenuFivePixelsInsideTheView) {
     shownAt = menu.geometry().topLeft();
     menu.close();
   }});
-  QTest::keyClick(m_view, Qt::Key_Menu);
+  uitest::WindowClick(m_view, Qt::LeftButton, QPoint(50, 50));  // the view takes the keyboard focus
+  uitest::WindowKeyClick(m_view, Qt::Key_Menu);
   ASSERT_EQ(script.Answered(), 1u);
   EXPECT_EQ(shownAt, m_view->mapToGlobal(QPoint(5, 5)));
 }

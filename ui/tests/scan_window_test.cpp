@@ -39,6 +39,7 @@
 #include "TestOutput.h"
 #include "ViewPicture.h"
 #include "ViewTestHost.h"
+#include "WindowInput.h"
 #include "WindowTest.h"
 
 namespace {
@@ -473,7 +474,9 @@ TEST_F(ScanWindowTest, EnterRecordsFromTheWindowAndFromTheControlsThatDoNotTakeI
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(window.IsRecording()) << c.name;
-    uitest::PressKey(c.target, c.key);
+    SCOPED_TRACE(c.name);
+    c.target->setFocus();  // as Tab would give it
+    uitest::WindowKeyClick(c.target, c.key);
     EXPECT_TRUE(window.IsRecording()) << c.name;
     EXPECT_TRUE(window.IsItemChecked(W::IDC_RECORD)) << c.name;
     uitest::Click(window, W::IDC_PAUSE);
@@ -485,18 +488,18 @@ TEST_F(ScanWindowTest, EnterThatClosesALassoInTheViewDoesNotRecord) {
   W& window = Open();
   CQV_DialogViewPositioning& view = *window.GetView();
   uitest::Click(window, W::IDC_LASSO);
-  QTest::mousePress(&view, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 20));
-  uitest::MouseMove(&view, QPoint(60, 25), Qt::LeftButton, Qt::ShiftModifier);
-  uitest::MouseMove(&view, QPoint(70, 70), Qt::LeftButton, Qt::ShiftModifier);
-  QTest::mouseRelease(&view, Qt::LeftButton, Qt::ShiftModifier, QPoint(70, 70));
+  uitest::WindowPress(&view, Qt::LeftButton, QPoint(20, 20), Qt::ShiftModifier);
+  uitest::WindowMove(&view, QPoint(60, 25), Qt::ShiftModifier);
+  uitest::WindowMove(&view, QPoint(70, 70), Qt::ShiftModifier);
+  uitest::WindowRelease(&view, Qt::LeftButton, QPoint(70, 70), Qt::ShiftModifier);
   ASSERT_TRUE(view.GetGL()->IsGestureRunning());
-  uitest::PressKey(&view, Qt::Key_Return);
+  uitest::WindowKeyClick(&view, Qt::Key_Return);
   EXPECT_FALSE(view.GetGL()->IsGestureRunning());
   EXPECT_EQ(view.GetGL()->GetSelectionArea().GetKind(), CQV_SelectionArea::kindPolygon);
   EXPECT_FALSE(window.IsRecording());
   EXPECT_TRUE(m_driver->CallsOf("BeginAcquisition(").empty());
   // Escape in the view without a lasso is the window's: Stop.
-  uitest::PressKey(&view, Qt::Key_Escape);
+  uitest::WindowKeyClick(&view, Qt::Key_Escape);
   EXPECT_FALSE(window.GetWindow()->isVisible());
 }
 
@@ -562,7 +565,8 @@ TEST_F(ScanWindowTest, DeletedPointsShowTheBackground) {
   const CQV_ListPoint& points = view.GetStripe(0, 0)->m_points;
   for (int i = 0; i < points.GetSize(); ++i) deleted.push_back(points[i]);
   view.GetStripe(0, 0)->SetSelected(true);
-  uitest::PressKey(&view, Qt::Key_Delete);
+  uitest::WindowClick(&view, Qt::LeftButton, QPoint(2, 2));  // the view takes the keyboard focus
+  uitest::WindowKeyClick(&view, Qt::Key_Delete);
   ASSERT_EQ(view.GetStripeCount(0), 3);
   EXPECT_EQ(window.GetStripeCount(), 3);
   view.GetGL()->Repaint();

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <QApplication>
 #include <QColor>
 
 #include <cmath>
@@ -18,10 +19,10 @@
 #include "CQV_TrackBall.h"
 #include "CVaristaneView.h"
 #include "SyntheticSphereScan.h"
-#include "KeyCodes.h"
 #include "ViewInput.h"
 #include "ViewPicture.h"
 #include "ViewTestHost.h"
+#include "WindowInput.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ class ViewEngineTest : public ::testing::Test {
     Engine().SetStandardView(CQV_GL::viewTop);
   }
   uitest::ViewTestHost& Host() { return *m_host; }
+  // The view shown, for input through its window.
+  void Show() {
+    m_host->show();
+    QApplication::processEvents();
+  }
   CQV_GL& Engine() { return *m_host->Engine(); }
   // The window pixel of a model point in the last frame.
   QPoint PixelOf(const CQV_Point& point) { return *Engine().GetViewTransform().Pixel(point); }
@@ -196,20 +202,22 @@ TEST_F(ViewEngineTest, WindowOfNoHeightGetsAValidProjection) {
 }
 
 TEST_F(ViewEngineTest, WheelZoomsByTwentyPercentWithinTheLimits) {
-  Engine().OnMouseWheel(0, 120, {});
+  Show();
+  const auto turn = [this](int delta) { uitest::WindowWheel(&Host(), QPoint(80, 60), QPoint(0, delta)); };
+  turn(120);
   EXPECT_FLOAT_EQ(Engine().m_Scaling, 1.2f);
   EXPECT_EQ(Engine().GetViewCursor(), CQV_GL::cursorZoomIn);
-  Engine().OnMouseWheel(0, -120, {});
+  turn(-120);
   EXPECT_FLOAT_EQ(Engine().m_Scaling, 1.0f);
   EXPECT_EQ(Engine().GetViewCursor(), CQV_GL::cursorZoomOut);
-  for (int i = 0; i < 60; ++i) Engine().OnMouseWheel(0, 120, {});
+  for (int i = 0; i < 60; ++i) turn(120);
   EXPECT_EQ(Engine().m_Scaling, 10000.0f);
-  for (int i = 0; i < 120; ++i) Engine().OnMouseWheel(0, -120, {});
+  for (int i = 0; i < 120; ++i) turn(-120);
   EXPECT_EQ(Engine().m_Scaling, 0.0001f);
 }
 
 TEST_F(ViewEngineTest, ArchiveOfTheViewIs144BytesWithTheScaleAfterTheRotation) {
-  for (int i = 0; i < 60; ++i) Engine().OnMouseWheel(0, 120, {});
+  Engine().m_Scaling = 10000.0f;
   Engine().m_xTranslation = 12.5f;
   platform::Archive out;
   Engine().Serialize(out);
@@ -308,44 +316,47 @@ TEST(ViewArchiveTest, ShortArchiveLeavesTheViewAsItWas) {
 }
 
 TEST_F(ViewEngineTest, MiddleButtonPansByTheProjectionUnitsOfAPixel) {
-  Host().Render();
-  Engine().BeginPan(mkMButton, QPoint(50, 50));
+  Show();
+  uitest::WindowPress(&Host(), Qt::MiddleButton, QPoint(50, 50));
   EXPECT_EQ(Engine().GetViewCursor(), CQV_GL::cursorSizeAll);
-  Engine().OnMouseMove(mkMButton, QPoint(80, 40));
+  uitest::WindowMove(&Host(), QPoint(80, 40));
   EXPECT_TRUE(Engine().m_moving);
-  EXPECT_TRUE(Engine().NeedsRender());
-  Host().Render();
+  uitest::RenderView(Host());
   EXPECT_EQ(PixelOf(CQV_Point(0, 0, 0)), QPoint(110, 50));
-  Engine().EndMotion(0, QPoint(80, 40), false);
+  uitest::WindowRelease(&Host(), Qt::MiddleButton, QPoint(80, 40));
   EXPECT_FALSE(Engine().m_moving);
 }
 
 TEST_F(ViewEngineTest, RightDragWithShiftZoomsAndWithTheLeftButtonPans) {
-  Engine().BeginRotate(mkRButton, QPoint(50, 50));
-  Engine().OnMouseMove(mkRButton | mkShift, QPoint(50, 0));
+  Show();
+  uitest::WindowPress(&Host(), Qt::RightButton, QPoint(50, 50), Qt::ShiftModifier);
+  uitest::WindowMove(&Host(), QPoint(50, 0), Qt::ShiftModifier);
   EXPECT_FLOAT_EQ(Engine().m_Scaling, 1.5f);
-  Engine().OnMouseMove(mkRButton | mkShift, QPoint(50, 300));
+  uitest::WindowMove(&Host(), QPoint(50, 300), Qt::ShiftModifier);  // below the window: the view keeps the mouse
   EXPECT_EQ(Engine().m_Scaling, 0.0001f);
   EXPECT_EQ(Engine().GetViewCursor(), CQV_GL::cursorZoomOut);
+  uitest::WindowMove(&Host(), QPoint(50, 100), Qt::ShiftModifier);
   Engine().m_Scaling = 1.0f;
-  Engine().OnMouseMove(mkRButton | mkLButton, QPoint(65, 300));
+  uitest::WindowPress(&Host(), Qt::LeftButton, QPoint(50, 100));
+  EXPECT_EQ(Engine().GetViewCursor(), CQV_GL::cursorSizeAll);
+  uitest::WindowMove(&Host(), QPoint(65, 100));
   EXPECT_NEAR(Engine().m_xTranslation, 15.0 * 40.0 / 120.0, 1e-5);
   EXPECT_NEAR(Engine().m_yTranslation, 0.0, 1e-5);
+  EXPECT_EQ(Engine().m_Scaling, 1.0f);
+  uitest::WindowRelease(&Host(), Qt::LeftButton, QPoint(65, 100));
+  uitest::WindowRelease(&Host(), Qt::RightButton, QPoint(65, 100));
 }
 
 TEST_F(ViewEngineTest, TrackballDragWritesTheRotationOfTheView) {
-  // The hosting view's trackball writes the engine's rotation matrix on a
+  // The view's trackball writes the engine's rotation matrix on a
   // right-button drag in free rotation: from the centre to the right edge.
-  CQV_TrackBall ball;
-  ball.SetWindowSize(160, 120);
-  ball.SetLastPoint(80, 60);
-  Engine().BeginRotate(mkRButton, QPoint(80, 60));
-  ball.OnMouseMove(160, 60, &Engine().GetRotationMatrix()[0]);
-  Engine().OnMouseMove(mkRButton, QPoint(160, 60));
+  Show();
+  uitest::WindowPress(&Host(), Qt::RightButton, QPoint(80, 60));
+  uitest::WindowMove(&Host(), QPoint(160, 60));
   EXPECT_TRUE(Engine().m_moving);
-  Host().Render();
+  uitest::RenderView(Host());
   // The point facing the viewer turns to the right by the drag's angle, about 87.78 degrees.
-  const double angle = 2.0 * std::acos(ball.GetQuaternion().w);
+  const double angle = 2.0 * std::acos(Host().GetTrackBall()->GetQuaternion().w);
   EXPECT_NEAR(angle * 180.0 / kPi, 87.779, 0.001);
   const std::optional<WindowPoint> front = Engine().GetViewTransform().Project(CQV_Point(0, 0, 10));
   ASSERT_TRUE(front);
@@ -353,23 +364,30 @@ TEST_F(ViewEngineTest, TrackballDragWritesTheRotationOfTheView) {
   EXPECT_NEAR(front->y, 60.0, 1e-3);
   // A rotation mode other than free turns about its axis by the vertical drag instead.
   Engine().m_rotationMode = CQV_GL::rotateZ;
-  Engine().OnMouseMove(mkRButton, QPoint(160, 45));
+  const CQV_Matrix turned = Engine().GetRotationMatrix();
+  uitest::WindowMove(&Host(), QPoint(160, 45));
   EXPECT_FLOAT_EQ(Engine().m_axisAngles[2], 15.0f);
+  EXPECT_TRUE(Engine().GetRotationMatrix().IsEqual(turned)) << "the trackball turns in free rotation only";
+  uitest::WindowRelease(&Host(), Qt::RightButton, QPoint(160, 45));
 }
 
 TEST_F(ViewEngineTest, SpaceFoldsTheAxisRotationSoTheViewDoesNotJump) {
-  Engine().OnKeyDown(ui::VK_SPACE, 1, 0);
+  Show();
+  uitest::WindowClick(&Host(), Qt::LeftButton, QPoint(5, 5));  // the view takes the keyboard focus
+  uitest::WindowKeyClick(&Host(), Qt::Key_Space);
   ASSERT_EQ(Engine().m_rotationMode, CQV_GL::rotateX);
-  Engine().BeginRotate(mkRButton, QPoint(50, 50));
-  Engine().OnMouseMove(mkRButton, QPoint(50, 20));  // 30 degrees about X
+  uitest::WindowPress(&Host(), Qt::RightButton, QPoint(50, 50));
+  uitest::WindowMove(&Host(), QPoint(50, 20));  // 30 degrees about X
+  uitest::WindowRelease(&Host(), Qt::RightButton, QPoint(50, 20));
   EXPECT_FLOAT_EQ(Engine().m_axisAngles[0], 30.0f);
-  Host().Render();
+  uitest::RenderView(Host());
   const CQV_Matrix rotated(Engine().GetLastModelView());
   const int modes[] = {CQV_GL::rotateY, CQV_GL::rotateZ, CQV_GL::rotateFree, CQV_GL::rotateX};
   for (int mode : modes) {
-    Engine().OnKeyDown(ui::VK_SPACE, 1, 0);
+    uitest::WindowKeyClick(&Host(), Qt::Key_Space);
     EXPECT_EQ(Engine().m_rotationMode, mode);
-    Host().Render();
+    Engine().Repaint();
+    uitest::RenderView(Host());
     EXPECT_TRUE(Engine().GetLastModelView().IsEqual(rotated)) << "mode " << mode;
   }
   EXPECT_EQ(Engine().m_axisAngles[0], 0.0f);
@@ -400,35 +418,38 @@ TEST_F(ViewEngineTest, BoxScreenRectAndFitAll) {
 }
 
 TEST_F(ViewEngineTest, RubberBandZoomsToItsRectangle) {
-  Host().Render();
-  Engine().OnLButtonDown(mkLButton, QPoint(90, 45));
+  Show();
+  uitest::WindowPress(&Host(), Qt::LeftButton, QPoint(90, 45));
   EXPECT_TRUE(Engine().IsGestureRunning());
-  Engine().OnMouseMove(mkLButton, QPoint(130, 75));
+  uitest::WindowMove(&Host(), QPoint(130, 75));
   const QImage band = uitest::SaveViewPicture(Host(), "rubber_band");
   int outline = 0;
   for (int y = 45; y < 75; ++y) outline += !IsBackground(band.pixel(90, y));
   EXPECT_GE(outline, 8) << "the band's dotted outline is shown";
   EXPECT_TRUE(IsBackground(band.pixel(110, 60)));
-  Engine().OnLButtonUp(0, QPoint(130, 75));
+  uitest::WindowRelease(&Host(), Qt::LeftButton, QPoint(130, 75));
   EXPECT_FALSE(Engine().IsGestureRunning());
   EXPECT_FLOAT_EQ(Engine().m_Scaling, 4.0f);  // 40 x 30 of 160 x 120
-  Host().Render();
+  uitest::RenderView(Host());
   // The band's centre (110, 60) comes to the window's centre.
   const CQV_Point bandCenter(10.0, 0.0, 0.0);
   EXPECT_EQ(PixelOf(bandCenter), QPoint(80, 60));
 }
 
 TEST_F(ViewEngineTest, RubberBandOfFivePixelsOrEscapeDoesNothing) {
-  Host().Render();
-  Engine().OnLButtonDown(mkLButton, QPoint(10, 10));
-  Engine().OnLButtonUp(0, QPoint(15, 50));  // 5 x 40: not wider than 5
-  EXPECT_EQ(Engine().m_Scaling, 1.0f);
-  Engine().OnLButtonDown(mkLButton, QPoint(10, 10));
-  Engine().OnMouseMove(mkLButton, QPoint(100, 100));
-  Engine().OnKeyDown(ui::VK_ESCAPE, 1, mkLButton);
+  Show();
+  uitest::WindowPress(&Host(), Qt::LeftButton, QPoint(10, 10));
+  uitest::WindowMove(&Host(), QPoint(15, 50));
+  uitest::WindowRelease(&Host(), Qt::LeftButton, QPoint(15, 50));  // 5 x 40: not wider than 5
   EXPECT_FALSE(Engine().IsGestureRunning());
-  Engine().OnLButtonUp(0, QPoint(100, 100));
   EXPECT_EQ(Engine().m_Scaling, 1.0f);
+  uitest::WindowPress(&Host(), Qt::LeftButton, QPoint(10, 10));
+  uitest::WindowMove(&Host(), QPoint(100, 100));
+  uitest::WindowKeyClick(&Host(), Qt::Key_Escape);
+  EXPECT_FALSE(Engine().IsGestureRunning());
+  uitest::WindowRelease(&Host(), Qt::LeftButton, QPoint(100, 100));
+  EXPECT_EQ(Engine().m_Scaling, 1.0f);
+  EXPECT_EQ(Engine().m_xTranslation, 0.0f);
 }
 
 TEST_F(ViewEngineTest, AxesAreDrawnInTheirColoursWithLabels) {
@@ -492,8 +513,10 @@ TEST_F(ViewEngineTest, LightsArePlacedFromTheHalfSize) {
 }
 
 TEST_F(ViewEngineTest, FramePresentedOutsidePaintingIsShownWithoutDrawingAgain) {
+  Show();
   int draws = 0;
   Host().drawScene = [&](CQV_GL&) { ++draws; };
+  Engine().Repaint();
   uitest::RenderView(Host());
   EXPECT_EQ(draws, 1);
   uitest::RenderView(Host());

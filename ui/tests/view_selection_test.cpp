@@ -1,9 +1,11 @@
-// Selection gestures from the mouse and keys of a view, through the view
-// engine to the hosting view's pick: rubber band, lasso, clicks, keys.
+// Selection gestures from the mouse and keys of a view, sent through its
+// window, through the view engine to the view's pick: rubber band, lasso,
+// clicks, keys.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <QApplication>
 #include <QColor>
 
 #include <memory>
@@ -15,6 +17,7 @@
 #include "ViewInput.h"
 #include "ViewPicture.h"
 #include "ViewTestHost.h"
+#include "WindowInput.h"
 
 namespace {
 
@@ -45,7 +48,8 @@ class ViewSelectionTest : public ::testing::Test {
       glDisable(GL_LIGHTING);
       grid.IsSelected() ? grid.DrawSelection() : grid.Draw();
     };
-    host->Render();
+    host->show();
+    QApplication::processEvents();
   }
   void TearDown() override { SetConfigSettingsDefaults(*GetConfigSettings()); }
 
@@ -66,44 +70,43 @@ class ViewSelectionTest : public ::testing::Test {
     return indices;
   }
   // A press, a drag and a release of the left button with these keys.
-  void Drag(unsigned keys, QPoint from, QPoint to) {
-    Engine().OnLButtonDown(mkLButton | keys, from);
-    Engine().OnMouseMove(mkLButton | keys, to);
-    Engine().OnLButtonUp(keys, to);
+  void Drag(Qt::KeyboardModifiers keys, QPoint from, QPoint to) {
+    uitest::WindowPress(host.get(), Qt::LeftButton, from, keys);
+    uitest::WindowMove(host.get(), to, keys);
+    uitest::WindowRelease(host.get(), Qt::LeftButton, to, keys);
   }
+  // The view takes the keyboard focus (a click of no gesture).
+  void Focus() { uitest::WindowClick(host.get(), Qt::LeftButton, QPoint(1, 1)); }
 
   CQV_StripeXYZGI grid;
   std::unique_ptr<uitest::ViewTestHost> host;
 };
 
 TEST_F(ViewSelectionTest, ShiftDragSelectsThePointsInsideTheRubberBand) {
-  Drag(mkShift, QPoint(15, 15), QPoint(65, 45));
+  Drag(Qt::ShiftModifier, QPoint(15, 15), QPoint(65, 45));
   EXPECT_EQ(host->picks, 1);
   EXPECT_EQ(Selected(), Where([](int x, int y) { return x > -35 && x < 15 && y > 5 && y < 35; }));
-  EXPECT_TRUE(Engine().NeedsRender()) << "the pick asked for a repaint";
+  // The pick asked for a repaint: the view shows the selection.
   const QImage picture = uitest::SaveViewPicture(*host, "rectangle_selection");
   EXPECT_EQ(QColor(picture.pixel(60, 30)), QColor(255, 255, 255)) << "(10, 20) selected: white";
   EXPECT_NE(QColor(picture.pixel(80, 30)), QColor(255, 255, 255)) << "(30, 20) not selected";
   // Ctrl-drag deselects what it covers (the left half of the selection).
-  Drag(mkControl, QPoint(0, 0), QPoint(48, 100));
+  Drag(Qt::ControlModifier, QPoint(1, 1), QPoint(48, 99));
   EXPECT_EQ(Selected(), Where([](int x, int y) { return x >= 0 && x < 15 && y > 5 && y < 35; }));
 }
 
 TEST_F(ViewSelectionTest, SmallBandSelectsNothing) {
-  Drag(mkShift, QPoint(15, 15), QPoint(20, 60));  // 5 wide
+  Drag(Qt::ShiftModifier, QPoint(15, 15), QPoint(20, 60));  // 5 wide
   EXPECT_EQ(host->picks, 0);
   EXPECT_FALSE(grid.IsSelected());
 }
 
 TEST_F(ViewSelectionTest, LassoSelectsThePointsInsideThePolygon) {
   GetConfigSettings()->SelectMode = 3;
-  Engine().OnLButtonDown(mkLButton | mkShift, QPoint(13, 8));
-  Engine().OnMouseMove(mkLButton | mkShift, QPoint(93, 88));  // freehand
-  Engine().OnLButtonUp(mkShift, QPoint(93, 88));
+  Drag(Qt::ShiftModifier, QPoint(13, 8), QPoint(93, 88));  // freehand
   ASSERT_TRUE(Engine().IsGestureRunning()) << "the lasso waits for more vertices";
-  Engine().OnLButtonDown(mkLButton | mkShift, QPoint(93, 88));
-  Engine().OnLButtonUp(mkShift, QPoint(93, 88));
-  Engine().OnMouseMove(mkShift, QPoint(13, 88));
+  uitest::WindowClick(host.get(), Qt::LeftButton, QPoint(93, 88), Qt::ShiftModifier);
+  uitest::WindowMove(host.get(), QPoint(13, 88), Qt::ShiftModifier);
   const QImage outline = uitest::SaveViewPicture(*host, "lasso_outline");
   int outlinePixels = 0;
   const auto isOutline = [](QRgb pixel) {
@@ -112,11 +115,9 @@ TEST_F(ViewSelectionTest, LassoSelectsThePointsInsideThePolygon) {
   };
   for (int x = 20; x < 80; ++x) outlinePixels += isOutline(outline.pixel(x, 88));
   EXPECT_GT(outlinePixels, 40) << "the edge from (93, 88) to the mouse is drawn";
-  Engine().OnLButtonDown(mkLButton | mkShift, QPoint(13, 88));
-  Engine().OnLButtonUp(mkShift, QPoint(13, 88));
+  uitest::WindowClick(host.get(), Qt::LeftButton, QPoint(13, 88), Qt::ShiftModifier);
   EXPECT_EQ(host->picks, 0);
-  Engine().BeginRotate(mkRButton | mkShift, QPoint(13, 88));
-  Engine().EndMotion(mkShift, QPoint(13, 88), true);  // the right button closes it
+  uitest::WindowClick(host.get(), Qt::RightButton, QPoint(13, 88), Qt::ShiftModifier);  // the right button closes it
   EXPECT_FALSE(Engine().IsGestureRunning());
   EXPECT_EQ(host->picks, 1);
   EXPECT_EQ(Selected(), Where([](int x, int y) { return x > -37 && y > -38 && x + y < 5; }));
@@ -126,51 +127,54 @@ TEST_F(ViewSelectionTest, LassoSelectsThePointsInsideThePolygon) {
 
 TEST_F(ViewSelectionTest, EscapeAbandonsTheLasso) {
   GetConfigSettings()->SelectMode = 3;
-  Engine().OnLButtonDown(mkLButton | mkShift, QPoint(13, 8));
-  Engine().OnMouseMove(mkLButton | mkShift, QPoint(93, 88));
-  Engine().OnLButtonUp(mkShift, QPoint(93, 88));
-  Engine().OnKeyDown(ui::VK_ESCAPE, 1, mkShift);
+  Drag(Qt::ShiftModifier, QPoint(13, 8), QPoint(93, 88));
+  ASSERT_TRUE(Engine().IsGestureRunning());
+  uitest::WindowKeyClick(host.get(), Qt::Key_Escape, Qt::ShiftModifier);
   EXPECT_FALSE(Engine().IsGestureRunning());
   EXPECT_EQ(host->picks, 0);
 }
 
 TEST_F(ViewSelectionTest, ClickSelectsTheLineAndDoubleClickOnePoint) {
   GetConfigSettings()->SelectMode = 1;  // no area: clicks
-  Engine().OnLButtonDown(mkLButton | mkShift, QPoint(60, 30));  // (10, 20)
+  uitest::WindowClick(host.get(), Qt::LeftButton, QPoint(60, 30), Qt::ShiftModifier);  // (10, 20)
   EXPECT_EQ(host->picks, 1);
   EXPECT_EQ(Selected().size(), static_cast<std::size_t>(kSide * kSide));
-  Engine().OnLButtonUp(mkShift, QPoint(60, 30));
-  Engine().OnLButtonDblClk(mkLButton | mkShift, QPoint(60, 30));
-  EXPECT_EQ(host->picks, 2);
+  // The first click of the double click picks the line again, the double click the point alone.
+  uitest::WindowDoubleClick(host.get(), Qt::LeftButton, QPoint(60, 30), Qt::ShiftModifier);
+  EXPECT_EQ(host->picks, 3);
   EXPECT_EQ(Selected(), Where([](int x, int y) { return x == 10 && y == 20; }));
   // Without Shift held in select mode the double click picks nothing.
-  Engine().OnLButtonDblClk(mkLButton, QPoint(60, 30));
-  EXPECT_EQ(host->picks, 2);
+  uitest::WindowDoubleClick(host.get(), Qt::LeftButton, QPoint(60, 30));
+  EXPECT_EQ(host->picks, 3);
 }
 
 TEST_F(ViewSelectionTest, ShiftAndCtrlKeysSwitchTheModesAndArrowsStep) {
-  Engine().OnKeyDown(ui::VK_SHIFT, 1, 0);
+  Focus();
+  uitest::WindowKeyPress(host.get(), Qt::Key_Shift);
   EXPECT_TRUE(Engine().m_selectMode);
   EXPECT_EQ(Engine().GetViewCursor(), CQV_GL::cursorSelect);
-  Engine().OnKeyDown(ui::VK_CONTROL, 1, mkShift);
+  uitest::WindowKeyPress(host.get(), Qt::Key_Control, Qt::ShiftModifier);
   EXPECT_TRUE(Engine().m_extend);
-  for (unsigned key : {ui::VK_LEFT, ui::VK_UP, ui::VK_RIGHT, ui::VK_DOWN}) Engine().OnKeyDown(key, 1, 0);
-  Engine().OnKeyDown(ui::VK_RIGHT, 2, 0);  // a repeated key is ignored
+  const Qt::KeyboardModifiers both = Qt::ShiftModifier | Qt::ControlModifier;
+  for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}) uitest::WindowKeyClick(host.get(), key, both);
+  Engine().OnKeyDown(ui::VK_RIGHT, 2, 0);  // a key-down of repeat count 2 is ignored
   EXPECT_EQ(host->steps, (std::vector<int>{-2, 1, 2, -1}));
-  Engine().OnKeyUp(ui::VK_CONTROL, 1, mkShift);
+  uitest::WindowKeyRelease(host.get(), Qt::Key_Control, Qt::ShiftModifier);
   EXPECT_FALSE(Engine().m_extend);
-  Engine().OnKeyUp(ui::VK_SHIFT, 1, 0);
+  uitest::WindowKeyRelease(host.get(), Qt::Key_Shift);
   EXPECT_FALSE(Engine().m_selectMode);
   EXPECT_EQ(Engine().GetViewCursor(), CQV_GL::cursorArrow);
-  Engine().OnKeyDown(ui::VK_LEFT, 1, 0);  // not in select mode
+  uitest::WindowKeyClick(host.get(), Qt::Key_Left);  // not in select mode
   EXPECT_EQ(host->steps.size(), 4u);
-  Engine().OnKeyDown(ui::VK_CONTROL, 1, 0);
+  uitest::WindowKeyPress(host.get(), Qt::Key_Control);
   EXPECT_TRUE(Engine().m_deselectMode);
-  Engine().OnKeyUp(ui::VK_CONTROL, 1, 0);
+  uitest::WindowKeyRelease(host.get(), Qt::Key_Control);
   EXPECT_FALSE(Engine().m_deselectMode);
 }
 
 TEST_F(ViewSelectionTest, MovingWithTheLeftButtonAndShiftOrCtrlSwitchesTheModes) {
+  // The engine's entries: a window sends no left-button move with a key
+  // held and no gesture (a press with the key starts one).
   Engine().OnMouseMove(mkLButton | mkControl, QPoint(10, 10));
   EXPECT_TRUE(Engine().m_deselectMode);
   Engine().OnMouseMove(mkLButton | mkShift, QPoint(10, 10));
@@ -180,8 +184,9 @@ TEST_F(ViewSelectionTest, MovingWithTheLeftButtonAndShiftOrCtrlSwitchesTheModes)
   EXPECT_TRUE(Engine().m_selectMode);
   EXPECT_FALSE(Engine().m_deselectMode);
   // A middle-button pan does not run while a selection mode is on.
-  Engine().BeginPan(mkMButton, QPoint(50, 50));
-  Engine().OnMouseMove(mkMButton, QPoint(70, 50));
+  uitest::WindowPress(host.get(), Qt::MiddleButton, QPoint(50, 50));
+  uitest::WindowMove(host.get(), QPoint(70, 50));
+  uitest::WindowRelease(host.get(), Qt::MiddleButton, QPoint(70, 50));
   EXPECT_EQ(Engine().m_xTranslation, 0.0f);
   EXPECT_EQ(Engine().GetViewCursor(), CQV_GL::cursorSelect);
 }

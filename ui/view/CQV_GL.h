@@ -17,7 +17,8 @@
 // presented faster than the host paints cost one read-back. The host forwards its mouse and key events (with the key flags of
 // view_input; it should track the mouse so that a lasso follows it between
 // clicks); when it implements CQV_ViewHost it receives the selection
-// gestures and the arrow keys.
+// gestures and the arrow keys. The keys held at a gesture's press decide
+// whether it selects or deselects, also when they are let go before it ends.
 //
 // Archive form: the rotation matrix (CQV_Matrix's form), version word 1,
 // then m_Scaling, m_xTranslation, m_yTranslation as floats (144 bytes).
@@ -246,6 +247,7 @@ class CQV_GL : public platform::Serializable {
   // The gesture that runs.
   Gesture m_gesture = Gesture::none;
   unsigned m_gestureFlags = 0;
+  bool m_gestureDeselect = false;  // the deselect mode at the press: the gesture removes from the selection
   QPoint m_gestureStart;
   QPoint m_bandEnd;
   std::unique_ptr<CQV_PolyTracker> m_lasso;

@@ -153,7 +153,10 @@ void CQV_GL::OnLButtonDown(unsigned flags, QPoint point) {
 }
 
 void CQV_GL::StartGesture(unsigned flags, QPoint point) {
+  // The keys of the press decide what the gesture does, also when they are
+  // let go before it ends.
   m_gestureFlags = flags;
+  m_gestureDeselect = m_deselectMode;
   m_gestureStart = m_bandEnd = point;
   if (!(flags & (mkShift | mkControl))) {
     m_gesture = Gesture::zoomBand;
@@ -197,9 +200,9 @@ bool CQV_GL::FinishGesture(bool accepted) {
   }
   MakeCurrent();
   if (gesture == Gesture::selectBand) {
-    m_selection.SetRect(m_host, GetViewTransform(), band, m_gestureFlags, m_deselectMode);
+    m_selection.SetRect(m_host, GetViewTransform(), band, m_gestureFlags, m_gestureDeselect);
   } else {
-    m_selection.SetPolygon(m_host, GetViewTransform(), lasso->GetPolygon(), m_gestureFlags, m_deselectMode);
+    m_selection.SetPolygon(m_host, GetViewTransform(), lasso->GetPolygon(), m_gestureFlags, m_gestureDeselect);
   }
   if (PickSelection()) Repaint();
   return true;

@@ -1,7 +1,5 @@
 #include "ViewTestHost.h"
 
-#include <QPainter>
-
 #include <cstdlib>
 
 #include "AppHost.h"
@@ -11,25 +9,25 @@
 
 namespace uitest {
 
-ViewTestHost::ViewTestHost(QSize size, bool is3D) {
+ViewTestHost::ViewTestHost(QSize size, bool is3D) : CQV_DialogView(is3D) {
   resize(size);
-  m_engine = CQV_GL::Create(this, CQV_GL::targetOffscreen, is3D);
-  if (m_engine) m_engine->InitScene(size.width(), size.height(), 20.0f, false);
+  InitView();
+  if (Engine() == nullptr) return;
+  Engine()->SetStandardView(CQV_GL::viewTop);  // the identity rotation
+  if (CQV_TrackBall* ball = GetTrackBall()) ball->SetQuaternion(0.0, 0.0, 0.0, 1.0);
+  Engine()->InitScene(size.width(), size.height(), 20.0f, false);
 }
 
 ViewTestHost::~ViewTestHost() = default;
 
 void ViewTestHost::Render() {
-  if (!m_engine) return;
-  m_engine->BeginScene(true, false);
-  if (drawScene) drawScene(*m_engine);
-  m_engine->EndScene();
+  if (Engine() == nullptr) return;
+  Engine()->BeginScene(true, false);
+  if (drawScene) drawScene(*Engine());
+  Engine()->EndScene();
 }
 
-void ViewTestHost::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  if (m_engine) m_engine->PaintHost(painter, [this] { Render(); });
-}
+void ViewTestHost::OnPaint() { Render(); }
 
 bool ViewTestHost::Pick(CQV_SelectionArea& area) {
   ++picks;

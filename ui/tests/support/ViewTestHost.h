@@ -1,8 +1,9 @@
-// A view window for the tests: a widget that hosts a view engine (made at
-// construction), draws a scene given by the test, forwards nothing by
-// itself (tests call the engine's input entries), and answers the engine's
-// picks like a positioning view: rectangle and lasso gestures select the
-// items whose points they hit, clicks the first item hit.
+// A view window for the tests: a dialog-hosted view (so it gets the mouse,
+// the wheel and the keys as any view does and hands them to its engine)
+// that starts at the identity rotation with half-size 20, draws a scene
+// given by the test, and answers the engine's picks like a positioning
+// view: rectangle and lasso gestures select the items whose points they
+// hit, clicks the first item hit.
 #pragma once
 
 #include <QWidget>
@@ -11,19 +12,19 @@
 #include <memory>
 #include <vector>
 
+#include "CQV_DialogView.h"
 #include "CQV_GL.h"
 #include "CQV_StripeGI.h"
-#include "CQV_ViewHost.h"
 
 namespace uitest {
 
-class ViewTestHost : public QWidget, public CQV_ViewHost {
+class ViewTestHost : public CQV_DialogView {
  public:
   explicit ViewTestHost(QSize size = QSize(200, 150), bool is3D = true);
   ~ViewTestHost() override;
 
   // The engine; null when it could not be made.
-  CQV_GL* Engine() const { return m_engine.get(); }
+  CQV_GL* Engine() const { return GetGL(); }
   // Draws the scene (BeginScene with clearing, the test's drawing, EndScene).
   void Render();
 
@@ -42,10 +43,7 @@ class ViewTestHost : public QWidget, public CQV_ViewHost {
   std::vector<int> steps;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  std::unique_ptr<CQV_GL> m_engine;
+  void OnPaint() override;
 };
 
 // The transform of a square window of `size` pixels that shows -size/2 ..

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -113,12 +112,6 @@ void DoubleClickListEntry(const ui::TemplateDialog& dialog, int id, int index) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
   }
-}
-
-void MouseMove(QWidget* widget, QPoint point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(widget->mapToGlobal(point)), Qt::NoButton, buttons,
-                   modifiers);
-  QCoreApplication::sendEvent(widget, &move);
 }
 
 void ChooseMenuCommand(QMenu& menu, unsigned command) {

@@ -47,10 +47,6 @@ void DoubleClickListEntry(const ui::TemplateDialog& dialog, int id, int index);
 // A user's click on entry `index` of a list box.
 void ClickListEntry(const ui::TemplateDialog& dialog, int id, int index);
 
-// A mouse move over a widget with buttons held, as the user drags.
-void MouseMove(QWidget* widget, QPoint point, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-
 // Chooses the command of a shown popup menu (or of one of its sub-menus) as
 // the user does with the keyboard.
 void ChooseMenuCommand(QMenu& menu, unsigned command);
