@@ -11,6 +11,7 @@ packages=(
   ccache locales
   libasound2-dev  # the platform's beeps (ALSA)
   fonts-ipafont-gothic  # Japanese glyphs for the windows' Japanese texts
+  xvfb  # a private X display: the server's tests on a screen, where a message box waits for an answer
 )
 
 missing=()

@@ -21,5 +21,9 @@ CMainFrame::CMainFrame() : m_view(new CChildView(this)) {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   event->accept();
-  QCoreApplication::quit();
+  // Ends the program's loop and every loop running inside it (a modal
+  // window's, a box's); a loop that starts afterwards returns at once.
+  // (quit() would first close every window, and a window's close may ask a
+  // question that nobody answers.)
+  QCoreApplication::exit(0);
 }

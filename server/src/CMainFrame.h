@@ -1,6 +1,7 @@
 // The server's main window: never shown; it gives the core's windows a
-// parent and its host window, and closing it ends the program's loop. Its
-// client area is one empty child view.
+// parent and its host window, and closing it ends the program's loop (and
+// every loop inside it) without closing any other window. Its client area
+// is one empty child view.
 #pragma once
 
 #include <QWidget>

@@ -4,10 +4,15 @@
 #include "CMainFrame.h"
 #include "Clock.h"
 #include "FileUtils.h"
+#include "KeyWait.h"
 #include "MessageBox.h"
 #include "ServerCommandLine.h"
 #include "ServerSockets.h"
 #include "Text.h"
+#include "XeltoCore.h"
+
+#include <QApplication>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -63,6 +68,35 @@ bool CXeltoServerApp::InitInstance(const std::vector<std::string>& arguments) {
 
 std::uint16_t CXeltoServerApp::ListeningPort() const {
   return m_pListenSocket ? m_pListenSocket->LocalPort() : 0;
+}
+
+int CXeltoServerApp::Run() {
+  const int exitCode = QApplication::exec();
+  ExitInstance();
+  return exitCode;
+}
+
+void CXeltoServerApp::ExitInstance() {
+  // Every loop has returned: no window of the core waits for an answer any
+  // more. Its video-settings window closes (its stream from the unit stops
+  // with it), then the core ends: the sensor (and any stream it runs),
+  // the touch-probe and scanning windows.
+  if (QV_IsVideoSettingWindowOpened() != 0) QV_CloseVideoSettingWindow();
+  QV_EndXELTO(1);
+  DestroyWindows();
+  std::fflush(stdout);
+  if (m_bClientGone) platform::WaitForKeyOnTerminal("Press any key to exit...");
+}
+
+void CXeltoServerApp::DestroyWindows() {
+  // Deleted, not closed: a window's close may ask a question (a positioning
+  // not saved), and nobody is there to answer. The main frame takes the
+  // windows it owns with it, as a frame window's end does.
+  std::vector<QPointer<QWidget>> ownerless;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->parentWidget() == nullptr && window != m_pMainFrame.get()) ownerless.emplace_back(window);
+  for (const QPointer<QWidget>& window : ownerless) delete window.data();
+  m_pMainFrame.reset();
 }
 
 bool CXeltoServerApp::PreTranslateMessage(const platform::Message& message) {

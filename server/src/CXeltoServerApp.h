@@ -3,7 +3,10 @@
 // its whole run: it cuts the client's bytes into frames, has the dispatcher
 // execute them one at a time, and sends the replies and the core's pushed
 // frames back whole through the socket's send queue. Later connections are
-// accepted and closed at once. When the client goes, the program ends.
+// accepted and closed at once. When the client goes, the program ends:
+// every loop running ends unanswered (a modal window's, a box's), then the
+// core ends (the unit's stream stops) and every window left goes without
+// its questions.
 //
 // While a request executes, the core may pump messages (modal windows,
 // waits); frames that arrive meanwhile wait in the ring and are executed
@@ -40,6 +43,10 @@ class CXeltoServerApp {
   // The listener's port once listening.
   std::uint16_t ListeningPort() const;
 
+  // Runs the program's loop until the client goes (or the program is asked
+  // to end), then ExitInstance; the loop's exit code.
+  int Run();
+
   // Offers a message of the loop to the core before its target gets it.
   static bool PreTranslateMessage(const platform::Message& message);
 
@@ -54,9 +61,14 @@ class CXeltoServerApp {
  private:
   // Executes the whole frames the ring holds, unless a frame is executing.
   void ProcessReceivedData();
-  // Ends the connection and the program (the client's close, a receive or
-  // send failure, a frame of a bad length).
+  // Ends the connection and the program's loop (the client's close, a
+  // receive or send failure, a frame of a bad length).
   void CloseClient();
+  // Once the loop has ended: the core's end and its windows'; on a
+  // terminal, after a client that went, "Press any key to exit...".
+  void ExitInstance();
+  // Deletes every window left, the main frame's and those of no owner.
+  void DestroyWindows();
 
   std::unique_ptr<CMainFrame> m_pMainFrame;
   std::unique_ptr<CAsynlstn> m_pListenSocket;

@@ -4,10 +4,8 @@
 
 #include "CCommandDispatcher.h"
 #include "CMainFrame.h"
-#include "KeyWait.h"
 #include "MessageBox.h"
 #include "ServerSockets.h"
-#include "XeltoCore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -93,9 +91,8 @@ void CXeltoServerApp::CloseClient() {
   // The socket object stays until the program ends: its handler may be
   // running below this call.
   m_pClientSocket->Close();
-  // Nobody is left to close the core's video-settings window: its stream
-  // from the unit stops with it.
-  if (QV_IsVideoSettingWindowOpened() != 0) QV_CloseVideoSettingWindow();
+  // Nobody is left to answer a window or a box: this may run inside the
+  // loop of a modal window or of a box, which ends with the program's
+  // loop; ExitInstance does the rest once they have all returned.
   m_pMainFrame->close();
-  platform::WaitForKeyOnTerminal("Press any key to exit...");
 }

@@ -26,9 +26,10 @@ int main(int argc, char** argv) {
   {
     CXeltoServerApp app;
     if (!app.InitInstance(std::vector<std::string>(argv + 1, argv + argc))) return 1;
-    // Asked to end: leave the loop so that the core ends in order.
-    const platform::SignalWatch endRequests({SIGINT, SIGTERM, SIGHUP}, [](int) { QCoreApplication::quit(); });
-    exitCode = QApplication::exec();
+    // Asked to end: leave the loop (and every loop inside it, without
+    // closing a window) so that the core ends in order.
+    const platform::SignalWatch endRequests({SIGINT, SIGTERM, SIGHUP}, [](int) { QCoreApplication::exit(0); });
+    exitCode = app.Run();
   }
   return exitCode;
 }

@@ -18,7 +18,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -170,24 +169,9 @@ TEST_F(LowLevelScanTest, PointsAreTheCameraImagesOfTheSpotsMovedByTheHostsPoses)
 }
 
 // Nobody is left to close the core's video-settings window when the client
-// goes: the server closes it, which stops the unit's stream, and ends.
-// A client that leaves the core initialised: only a client's request ends the
-// core, so the server ends with the core's objects still held. Its exit-time
-// leak report, slow to write on a loaded machine, is not asked for.
-class ClientLeavesTest : public LowLevelScanTest {
- protected:
-  void SetUp() override {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    const std::string kept = options != nullptr ? options : "";
-    ::setenv("ASAN_OPTIONS", (kept + ":detect_leaks=0").c_str(), 1);
-    LowLevelScanTest::SetUp();
-    if (options != nullptr) {
-      ::setenv("ASAN_OPTIONS", kept.c_str(), 1);
-    } else {
-      ::unsetenv("ASAN_OPTIONS");
-    }
-  }
-};
+// goes: the server closes it, which stops the unit's stream, and ends (the
+// core too: nothing of it is left at the exit).
+using ClientLeavesTest = LowLevelScanTest;
 
 TEST_F(ClientLeavesTest, AClientLeavingWhileTheVideoSettingsWindowStreamsClosesItAndEndsTheServer) {
   ASSERT_NO_FATAL_FAILURE(InitCore());
@@ -203,7 +187,7 @@ TEST_F(ClientLeavesTest, AClientLeavingWhileTheVideoSettingsWindowStreamsClosesI
   ASSERT_EQ(*reply, (Bytes{QV_SOCKET_ISVIDEOSETTINGWINDOWOPENED, 1, 0}));
 
   m_client.Close();
-  EXPECT_TRUE(m_server.WaitForExit(kWaitMs).has_value()) << "the server ended\n" << m_server.Output();
+  EXPECT_EQ(m_server.WaitForExit(kWaitMs), 0) << "the server ended, nothing leaked\n" << m_server.Output();
   EXPECT_EQ(m_world.Unit().State().acquisition.mode, ecusim::Acquisition::Idle);
   // The stream was stopped by a request of the closing window.
   std::size_t stopsAfterTheStart = 0;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -58,7 +59,8 @@ ServerProcess::~ServerProcess() {
   if (m_terminal >= 0) ::close(m_terminal);
 }
 
-bool ServerProcess::Start(const std::vector<std::string>& arguments, Input input) {
+bool ServerProcess::Start(const std::vector<std::string>& arguments, Input input,
+                          const std::vector<std::string>& environment) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
@@ -83,7 +85,18 @@ bool ServerProcess::Start(const std::vector<std::string>& arguments, Input input
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
-  const int started = ::posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  std::vector<std::string> variables = environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    if (std::none_of(environment.begin(), environment.end(),
+                     [&](const std::string& given) { return given.rfind(name, 0) == 0; }))
+      variables.push_back(variable);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const int started = ::posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
   ::close(pipeFds[1]);
@@ -222,6 +235,46 @@ bool FrameClient::WaitForEnd(int timeoutMs) {
     if (n <= 0) m_ended = true;
   }
   return true;
+}
+
+VirtualScreen::~VirtualScreen() {
+  if (m_pid <= 0) return;
+  ::kill(m_pid, SIGTERM);
+  ::waitpid(m_pid, nullptr, 0);
+}
+
+bool VirtualScreen::Start(std::string& error) {
+  // Xvfb writes the display number it took, then a line end, to descriptor 3.
+  int pipeFds[2];
+  error = "no pipe";
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  constexpr int kDisplayFd = 3;
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], kDisplayFd);
+  std::vector<std::string> strings = {"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-nolisten", "tcp",
+                                      "-screen", "0", "1280x1024x24"};
+  std::vector<char*> argv;
+  for (std::string& text : strings) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  const int started = ::posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  if (started != 0) {
+    ::close(pipeFds[0]);
+    m_pid = -1;
+    error = std::string("cannot start Xvfb: ") + std::strerror(started);
+    return false;
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  char c = 0;
+  while (WaitFor(pipeFds[0], POLLIN, MillisecondsLeft(deadline)) && ::read(pipeFds[0], &c, 1) == 1 && c != '\n')
+    m_display += c;
+  ::close(pipeFds[0]);
+  error = "Xvfb named no display";
+  return c == '\n' && !m_display.empty();
 }
 
 std::uint16_t FreePort() {

@@ -28,9 +28,11 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   // Starts bin/XeltoServer with the arguments and this process's
-  // environment, and waits for its listening line. False with Output() and
-  // a reason in Error() when it did not come.
-  bool Start(const std::vector<std::string>& arguments, Input input = Input::DevNull);
+  // environment, in which the "NAME=value" entries of `environment` take
+  // the place of the variables of those names, and waits for its listening
+  // line. False with Output() and a reason in Error() when it did not come.
+  bool Start(const std::vector<std::string>& arguments, Input input = Input::DevNull,
+             const std::vector<std::string>& environment = {});
   // Reads standard output until it holds the text.
   bool WaitForOutput(const std::string& text, int timeoutMs = 10000);
   // Everything read from standard output so far.
@@ -87,6 +89,27 @@ class FrameClient {
   int m_receiveTimeoutMs = 0;  // the socket's receive time-out, 0: none set
   bool m_ended = false;
   CFrameAssembler m_frames;
+};
+
+// A private X display for a server on a screen, where a message box is a
+// window that waits for an answer (offscreen, the kit answers every box at
+// once): Xvfb on a display number it picks, on its Unix socket only.
+class VirtualScreen {
+ public:
+  VirtualScreen() = default;
+  ~VirtualScreen();  // ends the X server
+  VirtualScreen(const VirtualScreen&) = delete;
+  VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+  // Starts the X server and waits until it takes connections; false with
+  // the reason.
+  bool Start(std::string& error);
+  // The environment entries of a program shown on it (ServerProcess::Start).
+  std::vector<std::string> Environment() const { return {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + m_display}; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_display;
 };
 
 // A loopback port free a moment ago.
