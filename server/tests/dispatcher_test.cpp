@@ -12,8 +12,11 @@
 #include "HandleTable.h"
 #include "ServerEvents.h"
 #include "SyntheticProbe.h"
+#include "WindowInput.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -604,6 +607,50 @@ TEST_F(DispatcherTest, AnAutomaticPositioningWindowThroughFrames) {
   EXPECT_EQ(U32At(*result, 2), 1u);
   EXPECT_EQ((*result)[6 + 208], QV_POSITIONING_NOT_IDENTIFIED);
   EXPECT_EQ(ReplyOf(opened), (Bytes{QV_SOCKET_ISPOSITIONINGWINDOWOPENED, 0, 0})) << "closed by itself";
+}
+
+// The core ended (request 5) under an open positioning window: the window
+// stays, but it scans nothing on the ended core. Its Scan clicked through
+// the event loop, and the host's Play (request 31, posted to the window),
+// leave it ready to scan: no recording, no wait on the queues' closed
+// mutexes, no call of the driver; each is refused with the core's trace and
+// error 24.
+TEST_F(DispatcherTest, APositioningWindowOfAnEndedCoreRecordsNothing) {
+  ASSERT_EQ(InitXelto(10)[1], 1);
+  FrameWriter open = OpenPositioning<QV_INDEX>(QV_SOCKET_OPENPOSITIONINGWINDOW, 0, 1, {});
+  const Bytes opened = ReplyOf(open);
+  ASSERT_EQ(opened.size(), std::size_t{QV_REPLY_WINDOW_SIZE});
+  ASSERT_EQ(opened[1], 1);
+  const QPointer<QWidget> window = qobject_cast<QWidget*>(platform::HandleTable::Lookup(U32At(opened, 3)));
+  ASSERT_FALSE(window.isNull());
+  auto* scan = window->findChild<QAbstractButton*>(QStringLiteral("1044"));
+  ASSERT_NE(scan, nullptr);
+  ASSERT_TRUE(scan->isEnabled()) << "ready to scan";
+
+  FrameWriter end(QV_SOCKET_ENDXELTO);
+  end.U8(1);
+  EXPECT_EQ(ReplyOf(end), (Bytes{QV_SOCKET_ENDXELTO, 1, 0}));
+  ASSERT_FALSE(window.isNull()) << "the window stays";
+  m_script->calls.clear();
+  ::testing::internal::CaptureStdout();
+  uitest::WindowClick(scan, Qt::LeftButton, scan->rect().center());
+  QApplication::processEvents();
+  const std::int32_t clickError = QV_GetLastErrorCode();
+  FrameWriter play(QV_SOCKET_BEGINACQUISITION);
+  Execute(play);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  const std::string trace = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(clickError, QV_ERR_NOT_INITIALIZED);
+  EXPECT_EQ(QV_GetLastErrorCode(), QV_ERR_NOT_INITIALIZED) << "the host's Play";
+  ASSERT_FALSE(window.isNull());
+  EXPECT_FALSE(scan->isChecked()) << "recording on an ended core";
+  EXPECT_TRUE(scan->isEnabled());
+  EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("1050"))->isEnabled()) << "Pause";
+  EXPECT_EQ(trace, "Erreur : toolkit non initialise\n"
+                   "-- Play par commande du client ---\n"
+                   "Erreur : toolkit non initialise\n")
+      << "the click's refusal, then the Play's";
+  EXPECT_TRUE(m_script->calls.empty()) << m_script->calls.front();
 }
 
 // The high-level calls through frames: nothing before the initialisation;

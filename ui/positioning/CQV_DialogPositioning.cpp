@@ -21,6 +21,7 @@
 #include "CQV_PositioningHost.h"
 #include "CQV_ZEBFile.h"
 #include "Files.h"
+#include "LastError.h"
 #include "NamedSettings.h"
 #include "PositioningResources.h"
 #include "Prompt.h"
@@ -128,6 +129,7 @@ bool CQV_DialogPositioning::OnInitDialog() {
 }
 
 bool CQV_DialogPositioning::OnCommand(int id, unsigned code) {
+  if (RefusedWithoutCore(id)) return true;
   if (id == IDC_INDEX) {
     if (code == ui::kSelectionChange) SelectIndex();
     return true;
@@ -157,6 +159,29 @@ bool CQV_DialogPositioning::OnCommand(int id, unsigned code) {
     case CQV_DialogViewPositioning::ID_SELECT_RECTANGLE: m_pView->OnMenuCommand(static_cast<unsigned>(id)); return true;
     default: return CQV_Dialog::OnCommand(id, code);
   }
+}
+
+bool CQV_DialogPositioning::RefusedWithoutCore(int id) {
+  switch (id) {
+    case IDC_PAUSE:
+    case ID_PAUSE_COMMAND:
+    case IDC_STOP:
+    case IDC_CLOSE:
+    case IDC_HELP:
+    case IDC_HIDE_ORIGINAL:
+    case CQV_DialogViewPositioning::ID_DELETE:
+    case CQV_DialogViewPositioning::ID_FIT_ALL:
+    case CQV_DialogViewPositioning::ID_SELECT_LASSO:
+    case CQV_DialogViewPositioning::ID_SELECT_RECTANGLE: return false;
+    default: break;
+  }
+  if (m_pCommand->GetHost()->IsInitialised()) return false;
+  FailWith(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n");
+  // A refused click leaves Scan as the running flag has it (the button
+  // toggles itself), a refused choice of index the list on the current one.
+  if (id == IDC_SCAN) CheckItem(IDC_SCAN, m_pCommand->IsRunning());
+  if (id == IDC_INDEX) RefreshIndexControls();
+  return true;
 }
 
 // --- Index controls ---------------------------------------------------------

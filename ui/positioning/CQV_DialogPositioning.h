@@ -119,6 +119,11 @@ class CQV_DialogPositioning : public CQV_Dialog {
   // so do Reload and Delete scan, which would replace the lines that scan
   // records into and leave it without its Stop.
   void LockIndexControls(bool locked);
+  // Once the core has ended (its commands and this window stay), the
+  // window only ends or shows: a command that would scan, compute, store,
+  // change the indexes or their scans or drive the sensor is refused with
+  // the core's trace and error 24 (true then).
+  bool RefusedWithoutCore(int id);
   // Forgets the computed result: empty message box, Save disabled.
   void ClearResult();
   // The sphere diameter was given by the host: its edit stays disabled.

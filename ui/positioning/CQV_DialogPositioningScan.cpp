@@ -127,10 +127,13 @@ void CQV_DialogPositioning::Stop() {
   if (m_pCommand->m_bAuto) {
     // Only a computed mounting is stored; otherwise the index stays as it
     // was and message 10 carries the compute's status. The compute lets
-    // events through, its box waits: the window may go.
-    OnOK();
-    if (!alive) return;
-    if (m_bResultComputed) SavePositioning();
+    // events through, its box waits: the window may go. An ended core's
+    // window computes nothing.
+    if (!RefusedWithoutCore(IDC_COMPUTE)) {
+      OnOK();
+      if (!alive) return;
+      if (m_bResultComputed) SavePositioning();
+    }
     OnCancel();
   }
 }
