@@ -5,15 +5,13 @@
 // read front to back with read(2). Bytes per second are of the file.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BareFileRead.h"
+#include "BareFileWrite.h"
 #include "CQV_CameraPoint.h"
 #include "CQV_ZEBFile.h"
 #include "CameraPointBlock.h"
@@ -25,26 +23,15 @@ namespace {
 constexpr int kStripes = 1000;
 constexpr int kPointsPerStripe = 1000;
 
-// A scratch file in /tmp, removed when the program ends.
-struct ScratchFile {
-  ScratchFile() {
-    char name[] = "/tmp/bench_taz_XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd >= 0) ::close(fd);
-    path = name;
-  }
-  ~ScratchFile() { std::remove(path.c_str()); }
-  std::string path;
-};
-
+// Scratch files in /tmp, removed when the program ends.
 const std::string& BenchPath() {
-  static const ScratchFile file;
+  static const bench::ScratchFile file("bench_taz");
   return file.path;
 }
 
 // The target of the bare writes.
 const std::string& BarePath() {
-  static const ScratchFile file;
+  static const bench::ScratchFile file("bench_taz");
   return file.path;
 }
 
@@ -91,7 +78,7 @@ Scan MakeComputedScan(Form form) {
 
 // The stripes of the scan written to a file and read back.
 Scan MakeReadScan() {
-  static const ScratchFile source;
+  static const bench::ScratchFile source("bench_taz");
   Scan s;
   CQV_ZEBFile file(platform::Utf8ToWide(source.path), nullptr);
   if (!WriteScan(source.path, false) || !file.OpenFile(0) || !file.GetListStripe()) return s;
@@ -139,31 +126,6 @@ std::int64_t FileSize(const std::string& path) {
 // The file the reading benchmarks read, written once.
 bool HaveScanFile() { return FileSize(BenchPath()) != 0 || WriteScan(BenchPath()); }
 
-// The bare write: the bytes into a new file beside the target, fsync, rename
-// over the target, fsync of the folder, as the kit's writer does (without
-// either fsync when not flushing).
-bool BareWrite(const std::string& path, const std::vector<char>& bytes, bool flush = true) {
-  const std::string temporary = path + ".bare~";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t at = 0; ok && at < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    ok = n > 0;
-    at += ok ? static_cast<std::size_t>(n) : 0;
-  }
-  ok = (!flush || ::fsync(fd) == 0) && ok;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  const int folder = flush ? ::open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
-}
-
 std::vector<char> FileContents(const std::string& path) {
   std::vector<char> bytes(static_cast<std::size_t>(FileSize(path)));
   FILE* file = std::fopen(path.c_str(), "rb");
@@ -189,7 +151,7 @@ void BM_TazWrite(benchmark::State& state) {
     if (!WriteScan(BenchPath(), flush, form)) state.SkipWithError("write failed");
   };
   const auto bare = [&] {
-    if (!BareWrite(BarePath(), bytes, flush)) state.SkipWithError("bare write failed");
+    if (!bench::BareWrite(BarePath(), {bytes.data(), bytes.size()}, flush)) state.SkipWithError("bare write failed");
   };
   bool kitFirst = true;
   for (auto _ : state) {

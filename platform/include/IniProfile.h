@@ -10,7 +10,7 @@
 // section or a key appears twice the first one wins. A line ends at CRLF, LF
 // or a lone CR. Files are UTF-8, with or without a BOM, or UTF-16LE with a
 // BOM; bytes that are not valid UTF-8 read as Windows-1252. A missing or
-// unreadable file (or one above 16 MiB) answers the defaults.
+// unreadable file (or one above kIniFileMaxBytes) answers the defaults.
 //
 // Writing keeps every other line as it is, along with the file's line ends
 // (a new file is UTF-8 with LF), and replaces the file atomically. The file
@@ -18,9 +18,15 @@
 // above, as the text written; otherwise the whole file turns UTF-8 with a
 // BOM. So a Windows-1252 file stays Windows-1252 unless a character does not
 // fit, or unless its bytes would pass for UTF-8 once its last byte that was
-// not valid UTF-8 is overwritten (they would read as other characters).
+// not valid UTF-8 is overwritten (they would read as other characters). A
+// value that reading would take blanks or a pair of quotes from (" x ",
+// "\"x\"", "'x'") is stored inside one more pair of double quotes, which
+// this reader and the system's profile functions both take off: it reads back
+// as written, here and in the tools of Windows. Deleting and reading cost time
+// in proportion to the file's size.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +34,9 @@
 #include <vector>
 
 namespace platform {
+
+// The largest ini file read (16 MiB); a write never makes a file larger.
+inline constexpr std::uint64_t kIniFileMaxBytes = 16u << 20;
 
 class IniDocument;
 
@@ -67,10 +76,11 @@ int GetProfileInt(const std::string& path, std::wstring_view section, std::wstri
 // missing. With no value the key is deleted from the section; with no key the
 // whole section is deleted (every section of that name). Deleting what is not
 // there changes nothing and succeeds. Fails, changing nothing, when the file
-// exists but cannot be read, when it cannot be written, and for names and
-// values that would read back as something else: a line break anywhere, a
-// surrogate or a code beyond U+10FFFF, an empty key, a key with '=' or
-// beginning with '[' or ';', a section with ']'.
+// exists but cannot be read, when it cannot be written, when its bytes would
+// exceed kIniFileMaxBytes (after the change, in the encoding it then takes),
+// and for names and values that would read back as something else: a line
+// break anywhere, a surrogate or a code beyond U+10FFFF, an empty key, a key
+// with '=' or beginning with '[' or ';', a section with ']'.
 bool WriteProfileString(const std::string& path, std::wstring_view section, std::optional<std::wstring_view> key,
                         std::optional<std::wstring_view> value);
 

@@ -5,14 +5,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <type_traits>
 #include <unordered_set>
 
 #include <unistd.h>
 
 namespace platform {
 namespace {
-
-constexpr std::uint64_t kMaxIniBytes = 16u << 20;
 
 enum class Encoding { Utf8, Utf8Bom, Utf16le, Cp1252 };
 
@@ -41,24 +40,69 @@ struct DecodedText {
   std::wstring m_text;
 };
 
+// The index of the first code of 0x80 or more, or npos. Text below has the
+// same bytes in UTF-8 and in Windows-1252, one a character; most settings
+// files are such, and plain loops copy them.
+template <typename Char>
+std::size_t FirstNonAscii(std::basic_string_view<Char> text) {
+  const Char* const begin = text.data();
+  const Char* const end = begin + text.size();
+  for (const Char* code = begin; code != end; ++code) {
+    if (static_cast<std::make_unsigned_t<Char>>(*code) >= 0x80) return static_cast<std::size_t>(code - begin);
+  }
+  return text.npos;
+}
+
+template <typename Char>
+bool IsAscii(std::basic_string_view<Char> text) {
+  return FirstNonAscii(text) == text.npos;
+}
+
+template <typename To, typename From>
+std::basic_string<To> CopyAscii(std::basic_string_view<From> text) {
+  std::basic_string<To> copy(text.size(), To{});
+  To* out = copy.data();
+  const From* const end = text.data() + text.size();
+  for (const From* in = text.data(); in != end; ++in) *out++ = static_cast<To>(*in);
+  return copy;
+}
+
+std::wstring FromUtf8(std::string_view bytes) {
+  return IsAscii(bytes) ? CopyAscii<wchar_t>(bytes) : Utf8ToWide(bytes);
+}
+
+std::string ToUtf8(std::wstring_view text) { return IsAscii(text) ? CopyAscii<char>(text) : WideToUtf8(text); }
+
+// Whether bytes begin with a character in valid UTF-8 (it reads back as
+// itself).
+bool BeginsWithUtf8Character(std::string_view bytes) {
+  const std::string_view head = bytes.substr(0, 4);
+  return head.starts_with(WideToUtf8(Utf8ToWide(head).substr(0, 1)));
+}
+
 // The text of a file's bytes: UTF-8 or UTF-16LE after their byte-order mark,
-// UTF-8 when the bytes are valid UTF-8, Windows-1252 otherwise.
+// UTF-8 when the bytes are valid UTF-8, Windows-1252 otherwise (a file whose
+// first character beyond ASCII is no UTF-8 is not read as UTF-8 first).
 DecodedText Decode(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return {Encoding::Utf8Bom, Utf8ToWide(bytes.substr(3))};
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return {Encoding::Utf8Bom, FromUtf8(bytes.substr(3))};
   if (bytes.substr(0, 2) == "\xFF\xFE") return {Encoding::Utf16le, Utf16leToWide(bytes.data() + 2, bytes.size() - 2)};
-  std::wstring text = Utf8ToWide(bytes);
-  if (WideToUtf8(text) == bytes) return {Encoding::Utf8, std::move(text)};
+  const std::size_t high = FirstNonAscii(bytes);
+  if (high == bytes.npos) return {Encoding::Utf8, CopyAscii<wchar_t>(bytes)};
+  if (BeginsWithUtf8Character(bytes.substr(high))) {
+    std::wstring text = Utf8ToWide(bytes);
+    if (WideToUtf8(text) == bytes) return {Encoding::Utf8, std::move(text)};
+  }
   return {Encoding::Cp1252, Cp1252ToWide(bytes)};
 }
 
 std::string EncodeAs(Encoding encoding, std::wstring_view text) {
   switch (encoding) {
-    case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + WideToUtf8(text);
+    case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + ToUtf8(text);
     case Encoding::Utf16le: return "\xFF\xFE" + WideToUtf16le(text);
-    case Encoding::Cp1252: return WideToCp1252(text);
+    case Encoding::Cp1252: return IsAscii(text) ? CopyAscii<char>(text) : WideToCp1252(text);
     case Encoding::Utf8: break;
   }
-  return WideToUtf8(text);
+  return ToUtf8(text);
 }
 
 // The bytes that read back as text: in the file's own encoding when they do
@@ -90,7 +134,7 @@ class IniDocument {
   bool Load(const std::string& path) {
     if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return true;
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, kMaxIniBytes)) return false;
+    if (!ReadWholeFile(path, bytes, kIniFileMaxBytes)) return false;
     LoadBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return true;
   }
@@ -104,7 +148,12 @@ class IniDocument {
     m_newline = NewlineOf(m_text);
   }
 
-  bool Save(const std::string& path) const { return WriteFileAtomically(path, Encode(m_encoding, m_text)); }
+  // Writes the document unless its bytes would exceed what Load accepts (a
+  // file that would read as defaults after).
+  bool Save(const std::string& path) const {
+    const std::string bytes = Encode(m_encoding, m_text);
+    return bytes.size() <= kIniFileMaxBytes && WriteFileAtomically(path, bytes);
+  }
 
   const std::vector<IniLine>& Lines() const { return m_lines; }
 
@@ -139,11 +188,22 @@ class IniDocument {
     const std::size_t begin = first < m_lines.size() ? m_lines[first].m_begin : m_text.size();
     const std::size_t end = last > first ? m_lines[last - 1].m_end : begin;
     m_text.replace(begin, end - begin, text);
-    // An LF right after the lone CR that ends the line before would join the
-    // two into one CRLF, taking a line away: that LF starts a CRLF of its own.
-    if (begin > 0 && begin < m_text.size() && m_text[begin - 1] == L'\r' && m_text[begin] == L'\n') {
-      m_text.insert(begin, 1, L'\r');
+    KeepLineApart(m_text, begin);
+    Parse();
+  }
+
+  // Removes the lines whose flag is set (one flag per line) in one pass over
+  // the text, then classifies the lines again.
+  void RemoveLines(const std::vector<bool>& removed) {
+    std::wstring text;
+    text.reserve(m_text.size());
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+      if (removed[i]) continue;
+      const std::size_t at = text.size();
+      text.append(m_text, m_lines[i].m_begin, m_lines[i].m_end - m_lines[i].m_begin);
+      KeepLineApart(text, at);
     }
+    m_text = std::move(text);
     Parse();
   }
 
@@ -164,6 +224,13 @@ class IniDocument {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
+  // An LF at text[at] right after the lone CR that ends the line before would
+  // join the two into one CRLF, taking a line away: that LF starts a CRLF of
+  // its own.
+  static void KeepLineApart(std::wstring& text, std::size_t at) {
+    if (at > 0 && at < text.size() && text[at - 1] == L'\r' && text[at] == L'\n') text.insert(at, 1, L'\r');
+  }
+
   // The line end new lines take: that of the first line ended by an LF,
   // else a lone CR when the lines end so, else LF.
   static std::wstring NewlineOf(std::wstring_view text) {
@@ -173,13 +240,20 @@ class IniDocument {
   }
 
   void Parse() {
-    m_lines.clear();
-    bool inSection = false;
     const std::wstring_view text(m_text);
-    for (std::size_t begin = 0; begin < text.size();) {
-      std::size_t endOfText = text.find_first_of(L"\r\n", begin);
-      if (endOfText == std::wstring_view::npos) endOfText = text.size();
-      const std::size_t end = endOfText == text.size() ? endOfText : endOfText + LineEndAt(text, endOfText);
+    const wchar_t* const codes = text.data();
+    const std::size_t size = text.size();
+    // One allocation for all the lines: a file of short lines would otherwise
+    // spend its time growing the list.
+    std::size_t lineEnds = 0;
+    for (std::size_t i = 0; i < size; ++i) lineEnds += codes[i] == L'\n';
+    m_lines.clear();
+    m_lines.reserve(lineEnds + 1);
+    bool inSection = false;
+    for (std::size_t begin = 0; begin < size;) {
+      std::size_t endOfText = begin;
+      while (endOfText < size && codes[endOfText] != L'\r' && codes[endOfText] != L'\n') ++endOfText;
+      const std::size_t end = endOfText == size ? endOfText : endOfText + LineEndAt(text, endOfText);
       IniLine line = Classify(text.substr(begin, endOfText - begin), inSection);
       line.m_ending = text.substr(endOfText, end - endOfText);
       line.m_begin = begin;
@@ -253,28 +327,48 @@ bool IsWritable(std::wstring_view section, std::optional<std::wstring_view> key,
   return !(value && HasUnwritable(*value));
 }
 
+// Deletes every section of the name, each from its header to the next one.
 bool DeleteSection(IniDocument& doc, std::wstring_view section) {
-  bool removed = false;
-  for (std::size_t header = doc.FindSection(section); header != IniDocument::npos;
-       header = doc.FindSection(section)) {
-    doc.Replace(header, doc.SectionEnd(header), L"");
-    removed = true;
+  section = Trim(section);
+  const std::vector<IniLine>& lines = doc.Lines();
+  std::vector<bool> removed(lines.size(), false);
+  bool any = false;
+  bool inSection = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].m_kind == IniLine::Section) inSection = EqualsNoCase(lines[i].m_name, section);
+    removed[i] = inSection;
+    any = any || inSection;
   }
-  return removed;
+  if (any) doc.RemoveLines(removed);
+  return any;
 }
 
+// Deletes every line of the key in the first section of the name.
 bool DeleteKey(IniDocument& doc, std::wstring_view section, std::wstring_view key) {
   const std::size_t header = doc.FindSection(section);
   if (header == IniDocument::npos) return false;
-  bool removed = false;
-  for (std::size_t found = doc.FindKey(header, key); found != IniDocument::npos; found = doc.FindKey(header, key)) {
-    doc.Replace(found, found + 1, L"");
-    removed = true;
+  key = Trim(key);
+  const std::vector<IniLine>& lines = doc.Lines();
+  std::vector<bool> removed(lines.size(), false);
+  bool any = false;
+  for (std::size_t i = header + 1, end = doc.SectionEnd(header); i < end; ++i) {
+    removed[i] = lines[i].m_kind == IniLine::Key && EqualsNoCase(lines[i].m_name, key);
+    any = any || removed[i];
   }
-  return removed;
+  if (any) doc.RemoveLines(removed);
+  return any;
 }
 
-void SetKey(IniDocument& doc, std::wstring_view section, std::wstring_view key, std::wstring_view value) {
+// The text stored for a value: the value itself, or, when reading would take
+// blanks or a pair of quotes from around it, the value inside one more pair of
+// double quotes, which the reader (here and on Windows) takes off again.
+std::wstring StoredValue(std::wstring_view value) {
+  if (Trim(value).size() == value.size() && StripQuotes(value).size() == value.size()) return std::wstring(value);
+  return L"\"" + std::wstring(value) + L"\"";
+}
+
+void SetKey(IniDocument& doc, std::wstring_view section, std::wstring_view key, std::wstring_view text) {
+  const std::wstring value = StoredValue(text);
   const std::wstring& nl = doc.Newline();
   const std::size_t header = doc.FindSection(section);
   if (header == IniDocument::npos) {

@@ -324,8 +324,6 @@ TEST(IniProfile, WritesCreateFilesAndSections) {
   EXPECT_FALSE(FileExists(path));
   ASSERT_TRUE(WriteProfileString(path, L"S", L"k", L"v"));
   EXPECT_EQ(TempFolder::Contents(path), "[S]\nk=v\n");
-  ASSERT_TRUE(WriteProfileString(path, L"S", L"k2", L"  padded  "));
-  EXPECT_EQ(GetProfileString(path, L"S", L"k2", L""), L"padded");  // blanks trimmed on reading
 
   // A last line without a line end gets one before new lines follow it.
   const std::string open = folder.Put("open.ini", "[S]\nk=v");
@@ -333,6 +331,110 @@ TEST(IniProfile, WritesCreateFilesAndSections) {
   EXPECT_EQ(TempFolder::Contents(open), "[S]\nk=v\nj=w\n");
   ASSERT_TRUE(WriteProfileString(open, L"T", L"z", L"1"));
   EXPECT_EQ(TempFolder::Contents(open), "[S]\nk=v\nj=w\n\n[T]\nz=1\n");
+}
+
+// Values the reader would trim or unquote are stored in one more pair of
+// double quotes, which the reader here and on Windows takes off: each reads
+// back as written.
+TEST(IniProfile, QuotedAndPaddedValuesReadBackAsWritten) {
+  TempFolder folder;
+  struct Case {
+    const wchar_t* value;
+    const char* line;  // as stored
+  };
+  const Case cases[] = {
+      {L"\"quoted\"", "k=\"\"quoted\"\"\n"},
+      {L"  padded  ", "k=\"  padded  \"\n"},
+      {L"'single'", "k=\"'single'\"\n"},
+      {L"\" both \"", "k=\"\" both \"\"\n"},
+      {L"\tlead", "k=\"\tlead\"\n"},
+      {L"trail\x1A", "k=\"trail\x1A\"\n"},
+      {L"\"\"", "k=\"\"\"\"\n"},
+      {L"  12", "k=\"  12\"\n"},
+      // Read back as they are: stored as they are.
+      {L"\"open", "k=\"open\n"},
+      {L"close\"", "k=close\"\n"},
+      {L"\"mixed'", "k=\"mixed'\n"},
+      {L"\"", "k=\"\n"},
+      {L"in \"the\" middle", "k=in \"the\" middle\n"},
+      {L"", "k=\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder.Put("values.ini", "[S]\nj=1\n");
+    ExpectWrite(path, L"S", L"k", c.value, std::string("[S]\nj=1\n") + c.line);
+  }
+  EXPECT_EQ(GetProfileInt(folder.Put("n.ini", "[S]\nk=\"  12\"\n"), L"S", L"k", 0), 12);
+}
+
+// A write that would make the file larger than the reader accepts (the file
+// would then read as defaults) is refused and leaves the file as it was.
+TEST(IniProfile, WritesNeverGrowAFilePastWhatIsRead) {
+  TempFolder folder;
+  const std::string head = "[S]\na=1\nb=2\n[T]\nfill=";
+  const std::size_t fill = kIniFileMaxBytes - 23 - head.size() - 1;
+  const std::string body = head + std::string(fill, 'x') + "\n";
+  const std::string path = folder.Put("big.ini", body);
+  // A new line "u=<n>\n" of n + 3 bytes: 23 fill the file up to the limit exactly.
+  for (const std::size_t n : {64, 21}) {
+    EXPECT_FALSE(WriteProfileString(path, L"T", L"u", std::wstring(n, L'v'))) << n;
+    EXPECT_TRUE(TempFolder::Contents(path) == body) << n;
+  }
+  ASSERT_TRUE(WriteProfileString(path, L"T", L"u", std::wstring(20, L'v')));
+  EXPECT_TRUE(TempFolder::Contents(path) == body + "u=" + std::string(20, 'v') + "\n");
+  const IniReader full(path);
+  EXPECT_EQ(full.GetString(L"T", L"u", L""), std::wstring(20, L'v'));
+  EXPECT_EQ(full.GetString(L"S", L"a", L""), L"1");
+  EXPECT_EQ(full.GetString(L"S", L"b", L""), L"2");
+  EXPECT_TRUE(full.GetString(L"T", L"fill", L"") == std::wstring(fill, L'x'));
+}
+
+// A Windows-1252 file of 9 MiB would turn UTF-8 for a character its code page
+// lacks, its accents taking two bytes each: refused, while a character it has
+// is written in its single byte.
+TEST(IniProfile, EncodingSwitchesNeverGrowAFilePastWhatIsRead) {
+  TempFolder folder;
+  const std::string accents = "[S]\nk=" + std::string(9u << 20, '\xE9') + "\n";
+  const std::string path = folder.Put("single.ini", accents);
+  EXPECT_FALSE(WriteProfileString(path, L"S", L"w", L"\u03a9"));
+  EXPECT_TRUE(TempFolder::Contents(path) == accents);
+  ASSERT_TRUE(WriteProfileString(path, L"S", L"w", L"\u00e8"));
+  EXPECT_TRUE(TempFolder::Contents(path) == accents + "w=\xE8\n");
+}
+
+// Deletions take every line of the key or the section in one pass and keep
+// the lines around them as they were.
+TEST(IniProfile, DeletionsKeepTheLinesAround) {
+  TempFolder folder;
+  std::string repeated;
+  for (int i = 0; i < 500; ++i) repeated += "[A]\nk=1\n[B" + std::to_string(i % 3) + "]\nj=2\n";
+  std::string others;
+  for (int i = 0; i < 500; ++i) others += "[B" + std::to_string(i % 3) + "]\nj=2\n";
+  std::string keys = "[S]\n";
+  for (int i = 0; i < 500; ++i) keys += "K=" + std::to_string(i) + "\nj" + std::to_string(i) + "=1\n";
+  std::string keysLeft = "[S]\n";
+  for (int i = 0; i < 500; ++i) keysLeft += "j" + std::to_string(i) + "=1\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    const wchar_t* section;
+    std::optional<std::wstring_view> key;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"every copy of a section", repeated, L"a", std::nullopt, others},
+      {"every copy of a key in the first section", keys + "[s]\nk=kept\n", L"S", L"k", keysLeft + "[s]\nk=kept\n"},
+      {"a key between a lone CR and an LF", "[S]\ra=1\rk=2\n\nb=3\n", L"S", L"k", "[S]\ra=1\r\r\nb=3\n"},
+      {"a section after a lone CR", "[S]\ra=1\r[D]\rd=1\r[T]\n", L"D", std::nullopt, "[S]\ra=1\r[T]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.Put("del.ini", c.before);
+    ASSERT_TRUE(WriteProfileString(path, c.section, c.key, std::nullopt));
+    EXPECT_EQ(TempFolder::Contents(path), c.after);
+  }
+  const std::string path = folder.Put("del.ini", "[S]\ra=1\rk=2\n\nb=3\n");
+  ASSERT_TRUE(WriteProfileString(path, L"S", L"k", std::nullopt));
+  EXPECT_EQ(GetKeyNames(path, L"S"), (std::vector<std::wstring>{L"a", L"b"}));
 }
 
 TEST(IniProfile, RefusedWritesChangeNothing) {
