@@ -65,7 +65,9 @@ folder(fuzz ${kit})
 # simulator; some folders' tests more (tests_<folder>).
 set(stand_ins testsupport/ simulators/ecu/)
 set(tests_clientapi api/include/ demo/src/)  # a real server fed by the demo's simulated world
-set(tests_server core/ demo/src/)  # the server's core given its settings and the demo's calibration
+# The server's core given its settings, the demo's calibration, and the core's
+# windows driven as a person does (the window tests' input).
+set(tests_server core/ demo/src/ ui/tests/support/)
 
 # The folder and the part (empty when none) that hold a path relative to the
 # tree: the longest of each; the folder empty outside every folder.
