@@ -12,6 +12,7 @@ packages=(
   libasound2-dev  # the platform's beeps (ALSA)
   fonts-ipafont-gothic  # Japanese glyphs for the windows' Japanese texts
   xvfb  # a private X display: the server's tests on a screen, where a message box waits for an answer
+  qt6-translations-l10n  # Qt's own texts (box buttons, the colour dialog) in French, German and Japanese
 )
 
 missing=()

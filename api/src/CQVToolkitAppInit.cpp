@@ -25,6 +25,9 @@
 #include "LastError.h"
 #include "MessageBoxQt.h"
 #include "NamedSettings.h"
+#include "Prompt.h"
+#include "QtTranslations.h"
+#include "StringTable.h"
 #include "Text.h"
 
 namespace {
@@ -52,8 +55,10 @@ std::string CalibrationFilePath(const std::string& name) {
 }
 
 // Message boxes appear as windows when the host runs a Qt application on a
-// screen; otherwise they keep going to standard error.
+// screen; otherwise they keep going to standard error. A box without a
+// caption shows the core's name.
 void ShowMessageBoxesOnScreen() {
+  platform::SetMessageBoxAppName(ui::PromptCaption());
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr && !platform::IsHeadless())
     platform::InstallQtMessageBoxPresenter();
 }
@@ -115,6 +120,7 @@ bool CQVToolkitApp::InitXELTO(QV_HWND hostWindow, std::int32_t machineType, cons
   if (m_hApplicationWnd == nullptr) m_hApplicationWnd = hostWindow;
   ShowMessageBoxesOnScreen();
   SelectCoreLanguage(SelectLanguage(language));
+  platform::SelectQtTranslations(platform::GetLanguage());
 
   if (m_VS == nullptr) {
     m_VS = CQV_GenericSensor::BindConfiguredDriver();

@@ -21,6 +21,8 @@
 #include "MessageBoxQt.h"
 #include "MessagePump.h"
 #include "NamedSettings.h"
+#include "Prompt.h"
+#include "QtTranslations.h"
 #include "StringTable.h"
 
 #include <cstring>
@@ -68,6 +70,7 @@ bool CQVTDVApp::InitInstance() {
   EcuTrace(L"<CQVTDVApp INFO> build virtual sensor QVTDV ...\n");
   QVTDV::InstallTerminationHandler();
   platform::InstallQtMessageBoxPresenter();
+  platform::SetMessageBoxAppName(ui::PromptCaption());
   OnLanguageChange();
   m_pVideoCmd = new CQV_CmdVideoSetup(*this);
   m_CmdManager.AddCommand(m_pVideoCmd);
@@ -135,6 +138,7 @@ bool CQVTDVApp::IsSupported(const char* feature) const {
 
 void CQVTDVApp::OnLanguageChange() {
   platform::SetLanguage(LanguageIdFromSetting(GetLanguage()));
+  platform::SelectQtTranslations(platform::GetLanguage());
   m_strMessageCaption = platform::LoadString(IDS_MESSAGE_CAPTION);
 }
 

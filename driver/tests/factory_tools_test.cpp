@@ -211,7 +211,7 @@ TEST_F(FactoryTools, DetectionReportsWritesAndUploadsTheDeadPixels) {
 
   ASSERT_EQ(m_boxes.Shown().size(), 1u);
   EXPECT_EQ(m_boxes.Shown()[0].text, L"Etes vous d'accord avec les conclusions (2 points morts) ?");
-  EXPECT_EQ(m_boxes.Shown()[0].caption, L"");
+  EXPECT_EQ(m_boxes.Shown()[0].caption, L"QVTDV") << "a box without a caption shows the driver's name";
   // The table on Yes: count 2, then x and y of each.
   const std::vector<Bytes> tables = RequestsWithCode(7);
   ASSERT_EQ(tables.size(), 2u) << "emptied before the images, then the result";

@@ -78,6 +78,11 @@ using MessageBoxPresenter = std::function<std::optional<int>(const MessageBoxReq
 // Installs the presenter (an empty function removes it).
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
+// The caption of a box shown without one: the name of the library that shows
+// it (each library of the kit sets its own), as the class library's boxes
+// show their application's name. Until it is set such a box has none.
+void SetMessageBoxAppName(std::wstring name);
+
 // A process that must never wait for a person (a server) switches this on:
 // every box then takes the headless way.
 void SetMessageBoxNeverBlock(bool neverBlock);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace platform {
 
@@ -49,6 +50,9 @@ void RegisterTranslations(std::span<const StringTranslation> table);
 std::wstring LoadString(unsigned id);
 // The text in the given language, else in English, else empty.
 std::wstring LoadString(unsigned id, unsigned language);
+
+// The ids that hold a text in any language, in increasing order.
+std::vector<unsigned> RegisteredStringIds();
 
 // The language of LoadString (1033 until set).
 void SetLanguage(unsigned language);

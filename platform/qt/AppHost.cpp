@@ -1,5 +1,7 @@
 #include "AppHost.h"
 
+#include "QtTranslations.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QGuiApplication>
@@ -30,7 +32,11 @@ bool IsHeadless() {
 }
 
 QCoreApplication* EnsureApplication() {
-  if (QCoreApplication* existing = QCoreApplication::instance()) return existing;
+  if (QCoreApplication* existing = QCoreApplication::instance()) {
+    // A language selected before the host made its application.
+    ApplyQtTranslations();
+    return existing;
+  }
   if (IsHeadless() && qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   // QApplication keeps references to argc and argv for its whole life.
   static int argc = 1;
@@ -39,6 +45,7 @@ QCoreApplication* EnsureApplication() {
   // Never deleted: windows of the host may outlive any owner we could give it,
   // and it must outlive them.
   static QApplication* application = new QApplication(argc, argv);
+  ApplyQtTranslations();
   return application;
 }
 

@@ -14,6 +14,7 @@ struct State {
   std::mutex mutex;
   MessageBoxPresenter presenter;
   ScriptedMessageBoxResponder* responder = nullptr;
+  std::wstring appName;
   std::atomic<bool> neverBlock{false};
 };
 
@@ -57,6 +58,12 @@ void SetMessageBoxPresenter(MessageBoxPresenter presenter) {
   state.presenter = std::move(presenter);
 }
 
+void SetMessageBoxAppName(std::wstring name) {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  state.appName = std::move(name);
+}
+
 void SetMessageBoxNeverBlock(bool neverBlock) { TheState().neverBlock = neverBlock; }
 
 bool MessageBoxNeverBlocks() { return TheState().neverBlock; }
@@ -72,7 +79,7 @@ bool MessageBoxIsHeadless() {
 }
 
 int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned flags, void* owner) {
-  const MessageBoxRequest request{std::wstring(text), std::wstring(caption), flags, owner};
+  MessageBoxRequest request{std::wstring(text), std::wstring(caption), flags, owner};
   State& state = TheState();
   ScriptedMessageBoxResponder* responder = nullptr;
   MessageBoxPresenter presenter;
@@ -80,6 +87,7 @@ int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned f
     std::lock_guard lock(state.mutex);
     responder = state.responder;
     presenter = state.presenter;
+    if (request.caption.empty()) request.caption = state.appName;
   }
   if (responder) return responder->Respond(request);
   if (!MessageBoxIsHeadless() && presenter) {

@@ -71,6 +71,14 @@ std::wstring LoadString(unsigned id) { return Lookup(id, GetLanguage()); }
 
 std::wstring LoadString(unsigned id, unsigned language) { return Lookup(id, language); }
 
+std::vector<unsigned> RegisteredStringIds() {
+  Table& table = TheTable();
+  std::shared_lock lock(table.mutex);
+  std::set<unsigned> ids;
+  for (const auto& [key, text] : table.texts) ids.insert(key.second);
+  return {ids.begin(), ids.end()};
+}
+
 void SetLanguage(unsigned language) {
   Table& table = TheTable();
   std::unique_lock lock(table.mutex);

@@ -14,6 +14,7 @@ class MessageBoxTest : public ::testing::Test {
   void TearDown() override {
     SetMessageBoxPresenter({});
     SetMessageBoxNeverBlock(false);
+    SetMessageBoxAppName(L"");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
 };
@@ -101,6 +102,19 @@ TEST_F(MessageBoxTest, ScriptedResponderRecordsAndAnswersAndNests) {
   EXPECT_EQ(shown[0].owner, &dummyOwner);
   EXPECT_EQ(shown[1].caption, L"cap");
   EXPECT_EQ(shown[1].flags, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+}
+
+TEST_F(MessageBoxTest, ABoxWithoutCaptionShowsTheAppName) {
+  ScriptedMessageBoxResponder boxes;
+  ShowMessageBox(L"before", L"", MB_OK);
+  SetMessageBoxAppName(L"XeltoCore");
+  ShowMessageBox(L"without", L"", MB_OK);
+  ShowMessageBox(L"with", L"E.C.U Message", MB_OK);
+  const auto shown = boxes.Shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].caption, L"");
+  EXPECT_EQ(shown[1].caption, L"XeltoCore");
+  EXPECT_EQ(shown[2].caption, L"E.C.U Message");
 }
 
 }  // namespace

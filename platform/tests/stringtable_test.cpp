@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -46,6 +47,13 @@ TEST(StringTable, TranslationTablesRegisterOnce) {
   RegisterString(LANG_FRENCH, 7001, L"Dossier");
   RegisterTranslations(kTable);
   EXPECT_EQ(LoadString(7001, LANG_FRENCH), L"Dossier");
+  // Both ids are listed once, whatever languages hold them, in order.
+  RegisterString(LANG_JAPANESE, 7003, L"テスト");
+  const std::vector<unsigned> ids = RegisteredStringIds();
+  const auto first = std::find(ids.begin(), ids.end(), 7001u);
+  ASSERT_NE(first, ids.end());
+  EXPECT_EQ(std::vector<unsigned>(first, first + 3), (std::vector<unsigned>{7001, 7002, 7003}));
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
 }
 
 TEST(FormatMessage, PrintfConversions) {

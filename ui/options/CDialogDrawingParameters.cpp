@@ -59,7 +59,9 @@ std::uint32_t Clamped(long long value, std::uint32_t low, std::uint32_t high) {
 
 std::optional<std::uint32_t> StandardColorDialog(std::uint32_t current, QWidget* parent) {
   const QColor start(current & 0xFF, (current >> 8) & 0xFF, (current >> 16) & 0xFF);
-  const QColor chosen = QColorDialog::getColor(start, parent);
+  // Qt's own dialog, whose texts follow the kit's language (a desktop's
+  // dialog would follow the desktop's).
+  const QColor chosen = QColorDialog::getColor(start, parent, QString(), QColorDialog::DontUseNativeDialog);
   if (!chosen.isValid()) return std::nullopt;
   return static_cast<std::uint32_t>(chosen.red()) | static_cast<std::uint32_t>(chosen.green()) << 8 |
          static_cast<std::uint32_t>(chosen.blue()) << 16;

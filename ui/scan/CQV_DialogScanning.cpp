@@ -234,7 +234,7 @@ void CQV_DialogScanning::InitAcquisitionKinds() {
 void CQV_DialogScanning::ShowAxisValues(const double values[6]) {
   for (std::size_t i = 0; i < kAxisFields.size(); ++i) {
     if (values[i] == m_dAxisValues[i]) continue;
-    SetItemText(kAxisFields[i], platform::FormatMessage(L"%4.6f", values[i]));
+    SetItemText(kAxisFields[i], AxisValueText(values[i]));
     m_dAxisValues[i] = values[i];
   }
 }
@@ -253,8 +253,12 @@ void CQV_DialogScanning::UpdateCounters(int added) {
   } else {
     m_nPoints += added;
   }
-  SetItemText(IDC_STRIPES, platform::FormatMessage(L"%d stripes", m_nStripes));
-  SetItemText(IDC_POINTS, platform::FormatMessage(L"%d points", m_nPoints));
+  ShowCounts(m_nStripes, m_nPoints);
+}
+
+void CQV_DialogScanning::ShowCounts(int stripes, int points) {
+  SetItemText(IDC_STRIPES, StripesText(stripes));
+  SetItemText(IDC_POINTS, PointsText(points));
 }
 
 bool CQV_DialogScanning::PreTranslateKeyDown(std::uint32_t) {

@@ -80,6 +80,8 @@ class CQV_DialogScanning : public CQV_Dialog {
   // Counts the stripes of the view and adds `added` points; -1 recounts the
   // points too.
   void UpdateCounters(int added);
+  // The stripe and point counts into their fields.
+  void ShowCounts(int stripes, int points);
 
   // Record, Pause and Stop, as their buttons run them.
   void Record();
@@ -125,8 +127,15 @@ class CQV_DialogScanning : public CQV_Dialog {
   // Places the view and the controls for a client area of w x h.
   void Layout(int w, int h);
   // Widens the panels right of the view (and the window, and its minimum)
-  // until every text shows whole.
+  // until every text and the fields' longest values show whole.
   void FitPanelToTexts();
+  // How much wider the pitch, line rate and axis fields must be for their
+  // longest values.
+  double FieldWidening() const;
+  // The width of a field below the view: its longest text whole.
+  int CountFieldWidth(int id) const;
+  // The right edge of the fields below the view.
+  int CountsRight() const;
   void StoreSettings();
   // Locks a shown video-settings window until the lock goes.
   [[nodiscard]] ScanVideoLock LockVideo() const;

@@ -150,6 +150,12 @@ QPixmap Draw(ScanPicture picture) {
 
 }  // namespace
 
+std::wstring StripesText(int count) { return platform::FormatMessage(L"%d stripes", count); }
+
+std::wstring PointsText(int count) { return platform::FormatMessage(L"%d points", count); }
+
+std::wstring AxisValueText(double value) { return platform::FormatMessage(L"%4.6f", value); }
+
 QIcon ScanButtonIcon(ScanPicture picture) { return QIcon(Draw(picture)); }
 
 void RegisterScanResources() {

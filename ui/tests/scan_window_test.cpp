@@ -390,8 +390,11 @@ TEST_F(ScanWindowTest, TheWindowKeepsItsMinimumAndTheAxesPanelWidensIt) {
   const int panel = window.RightPanelWidth();
   EXPECT_GE(panel, W::kRightWithoutAxes);
   EXPECT_EQ(window.PanelX(W::kRightWithoutAxes), panel);
+  // At its smallest it still holds the panels, and the counts below the view.
   dialog->resize(200, 200);
-  EXPECT_EQ(dialog->size(), QSize(W::kMinimumWidth + panel - W::kRightWithoutAxes, W::kMinimumHeight));
+  EXPECT_EQ(dialog->height(), W::kMinimumHeight);
+  EXPECT_GE(dialog->width(), W::kMinimumWidth + panel - W::kRightWithoutAxes);
+  EXPECT_LE(window.GetItem(W::IDC_POINTS)->geometry().right(), dialog->width() - 6);
   dialog->resize(500, 420);
   QApplication::processEvents();
   const int viewWidth = window.GetView()->width();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <map>
+#include <vector>
 
 namespace ui {
 
@@ -22,6 +23,12 @@ void RegisterDialogTemplate(const DialogTemplate& dialogTemplate) { Registry()[d
 const DialogTemplate* FindDialogTemplate(unsigned id) {
   const auto found = Registry().find(id);
   return found == Registry().end() ? nullptr : found->second;
+}
+
+std::vector<const DialogTemplate*> RegisteredDialogTemplates() {
+  std::vector<const DialogTemplate*> templates;
+  for (const auto& [id, dialogTemplate] : Registry()) templates.push_back(dialogTemplate);
+  return templates;
 }
 
 DialogUnits::DialogUnits(const QFont& font) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class QFont;
 
@@ -94,6 +95,8 @@ struct DialogTemplate {
 void RegisterDialogTemplate(const DialogTemplate& dialogTemplate);
 // The registered template of an id, or null.
 const DialogTemplate* FindDialogTemplate(unsigned id);
+// Every registered template, by increasing id.
+std::vector<const DialogTemplate*> RegisteredDialogTemplates();
 
 // Dialog units of a font: a horizontal unit is a quarter of the font's
 // average character width, a vertical unit an eighth of its height. A

@@ -5,8 +5,10 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 
@@ -26,17 +28,25 @@ QString ShownText(QString text) {
   return text;
 }
 
+// The width of a text on one line as a label lays it out: its advances and
+// the overhang of its last glyph, rounded up (a little more than its
+// advance, which is rounded).
+int LaidOutWidth(const QFontMetrics& metrics, const QString& text) {
+  constexpr int kUnbounded = 1 << 20;
+  return metrics.boundingRect(QRect(0, 0, kUnbounded, kUnbounded), Qt::AlignLeft | Qt::AlignTop, text).width();
+}
+
 // The width a label needs for its text: a label that wraps, the narrowest
 // in which its lines fit its height (its own height-for-width); else the
 // text on one line.
 int LabelWidth(const QLabel& label, const QFontMetrics& metrics) {
   const int frame = label.width() - label.contentsRect().width();
-  const int oneLine = metrics.horizontalAdvance(ShownText(label.text())) + frame;
+  const int oneLine = LaidOutWidth(metrics, ShownText(label.text())) + frame;
   if (!label.wordWrap()) return oneLine;
   // A word longer than the label does not wrap: it is cut.
   int longestWord = 0;
   for (const QString& word : ShownText(label.text()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-    longestWord = std::max(longestWord, metrics.horizontalAdvance(word) + frame);
+    longestWord = std::max(longestWord, LaidOutWidth(metrics, word) + frame);
   const int height = label.height();
   if (label.heightForWidth(label.width()) <= height) return std::max(label.width(), longestWord);
   int tooNarrow = label.width();
@@ -75,11 +85,29 @@ int NeededWidth(const QWidget& control) {
 
 }  // namespace
 
+int EditWidthFor(const QLineEdit& edit, const QString& text) {
+  // As QLineEdit sizes itself: 2 pixels each side of the text inside the
+  // text margins, and the frame the style draws around that.
+  constexpr int kInnerMargin = 2;
+  const QFontMetrics metrics(edit.font());
+  const QMargins margins = edit.textMargins();
+  const int cursor = 1 + std::max(0, -metrics.minRightBearing());
+  const int contents =
+      metrics.horizontalAdvance(text) + cursor + 2 * kInnerMargin + margins.left() + margins.right();
+  QStyleOptionFrame option;
+  option.initFrom(&edit);
+  option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  return edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(contents, metrics.height()), &edit).width();
+}
+
 double TextWidthRatio(const QWidget& control) {
   const int needed = NeededWidth(control);
   if (needed == 0) return 1.0;
   if (control.width() <= 0) return 1.0;
-  return std::max(1.0, static_cast<double>(needed) / control.width());
+  // A pixel more, so that widths rounded down to pixels still hold it.
+  return needed <= control.width() ? 1.0 : static_cast<double>(needed + 1) / control.width();
 }
 
 double WindowTextWidthRatio(const QWidget& window) {

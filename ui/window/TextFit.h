@@ -4,9 +4,15 @@
 // so that a translation longer than the template's room still shows whole.
 #pragma once
 
+class QLineEdit;
+class QString;
 class QWidget;
 
 namespace ui {
+
+// The width a one-line edit needs to show the text whole in its font: the
+// text, the cursor, the margins and the frame.
+int EditWidthFor(const QLineEdit& edit, const QString& text);
 
 // The width a control's text needs over the control's width: the text
 // beside a check box's or radio button's indicator, inside a push button's

@@ -141,10 +141,10 @@ std::filesystem::path Screenshot(const ui::TemplateDialog& dialog, const std::st
   return SavePicture(window->grab().toImage(), name);
 }
 
-const Language kLanguages[4] = {{platform::LANG_ENGLISH_US, "en"},
-                                 {platform::LANG_FRENCH, "fr"},
-                                 {platform::LANG_GERMAN, "de"},
-                                 {platform::LANG_JAPANESE, "ja"}};
+const Language kLanguages[4] = {{platform::LANG_ENGLISH_US, "en", "US"},
+                                 {platform::LANG_FRENCH, "fr", "FR"},
+                                 {platform::LANG_GERMAN, "de", "DE"},
+                                 {platform::LANG_JAPANESE, "ja", "JPN"}};
 
 namespace {
 
@@ -211,34 +211,6 @@ std::vector<std::string> TextsThatDoNotFit(const QWidget& window) {
                       std::to_string(fit->room.width()) + " x " + std::to_string(fit->room.height()));
   }
   return misfits;
-}
-
-namespace {
-
-void CheckTextsInEveryLanguage(unsigned templateId, const std::string& name) {
-  for (const Language& language : kLanguages) {
-    platform::SetLanguage(language.id);
-    const std::string picture = "window_" + name + "_" + language.name;
-    ui::TemplateDialog dialog(templateId, nullptr);
-    if (!dialog.Create()) {
-      ADD_FAILURE() << picture << ": no window";
-      continue;
-    }
-    QDialog* window = dialog.GetWindow();
-    window->show();
-    window->resize(window->size() + QSize(40, 30));
-    QApplication::processEvents();
-    Screenshot(dialog, picture);
-    for (const std::string& misfit : TextsThatDoNotFit(*window)) ADD_FAILURE() << picture << ": " << misfit;
-    dialog.DestroyWindow();
-  }
-  platform::SetLanguage(platform::LANG_ENGLISH_US);
-}
-
-}  // namespace
-
-void CheckTextsInEveryLanguage(std::span<const NamedTemplate> templates) {
-  for (const NamedTemplate& window : templates) CheckTextsInEveryLanguage(window.id, window.name);
 }
 
 void PopupScript::Poll() {

@@ -17,7 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <span>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,24 +62,17 @@ std::filesystem::path Screenshot(const ui::TemplateDialog& dialog, const std::st
 // does not fit: control id, text, the room it needs and the room it has.
 std::vector<std::string> TextsThatDoNotFit(const QWidget& window);
 
-// The four languages of the string tables, with a short name for files.
+// The four languages of the string tables, with a short name for files and
+// the Language setting that selects them.
 struct Language {
   unsigned id;
   const char* name;
+  const char* setting;
 };
 extern const Language kLanguages[4];
+// A language by its setting, in test names and messages.
+inline void PrintTo(const Language& language, std::ostream* out) { *out << language.setting; }
 
-// A registered window template and the name its screenshots carry.
-struct NamedTemplate {
-  unsigned id;
-  const char* name;
-};
-
-// Builds the window of each template in each of the four languages, resizes
-// it a little, saves it as window_<name>_<language>.png and fails the running
-// test for every text of it that does not fit; the language is English again
-// afterwards.
-void CheckTextsInEveryLanguage(std::span<const NamedTemplate> templates);
 
 // Answers the windows of one kind that open while it is alive: every new one
 // is handed to the next step, in order, from a timer that runs inside their
