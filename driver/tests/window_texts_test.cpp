@@ -9,6 +9,7 @@
 // Delete" (in the language). Screenshots in the output folder. The factory
 // tools window is French in every language.
 #include "CQVTDVApp.h"
+#include "CalibrationStrings.h"
 #include "CQV_CmdVideoSetup.h"
 #include "CQV_DialogError.h"
 #include "CQV_DialogInitEcu.h"
@@ -130,6 +131,11 @@ TEST_P(DriverWindowTextsTest, EveryWindowShowsItsTextsInTheLanguageAndWhole) {
 }
 
 TEST_P(DriverWindowTextsTest, EveryMessageBoxShowsItsTextsInTheLanguageAndWhole) {
+  // Every table registered: the unit connection's with the sensor's start,
+  // the calibration files' as the calibration is first looked at.
+  StartUnit();
+  StartSensor();
+  RegisterCalibrationStrings();
   uitest::BoxChecker boxes(m_windows->Texts(), Captions(), m_windows->Name("box"));
   const std::vector<unsigned> ids = uitest::StringIdsOutsideTemplates();
   for (std::size_t i = 0; i < ids.size(); ++i) m_app->DoMessageBox(uitest::FilledText(ids[i]), uitest::NthBoxFlags(i));

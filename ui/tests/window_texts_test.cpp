@@ -24,9 +24,12 @@
 #include "CQV_DialogViewPositioning.h"
 #include "CQV_PositioningHost.h"
 #include "CQV_TouchProbes.h"
+#include "CalibStrings.h"
 #include "CoreStrings.h"
 #include "FileUtils.h"
+#include "IdentTexts.h"
 #include "LanguageCheck.h"
+#include "PluginStrings.h"
 #include "PositioningResources.h"
 #include "Prompt.h"
 #include "ScanResources.h"
@@ -93,8 +96,12 @@ class WindowTextsTest : public ::testing::TestWithParam<uitest::Language> {
     // A box without a caption shows the core's name, as when the core starts.
     platform::SetMessageBoxAppName(ui::PromptCaption());
     AcquisitionEngine().Queues().CreateMutexes();
-    // The texts and templates are registered as the windows are made.
+    // The texts and templates are registered as the windows are made, and
+    // the core's other tables as their code first runs.
     RegisterCoreStrings();
+    RegisterPluginStrings();
+    RegisterIdentStrings();
+    RegisterCalibStrings();
     RegisterScanResources();
     RegisterPositioningResources();
     RegisterTouchProbeResources();
