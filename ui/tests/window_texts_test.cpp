@@ -1,11 +1,12 @@
 // Every window, menu and message box of the core's build, in each of the four
 // languages: each window opened as the kit opens it, its fields filled with
-// their longest values, the Qt colour dialog that "Background color" opens,
-// the view's context menu, and a box with the text of every string id that
-// no window shows (each button set and icon in turn), built as the Qt
-// presenter shows it. Every text fails that is left in English where the
-// language has another, that does not fit its widget, and every box caption
-// other than "XeltoCore". Screenshots in the output folder.
+// their longest values, at the application's font and one a third larger;
+// the Qt colour dialog that "Background color" opens, the view's context
+// menu and an edit's; a box with the text of every string id that no window
+// shows (each button set and icon in turn), built as the Qt presenter shows
+// it. Every text fails that is left in English where the language has
+// another, that does not fit its widget, and every box caption other than
+// "XeltoCore". Screenshots in the output folder.
 #include "CDialogDrawingParameters.h"
 #include "CDialogOptions.h"
 #include "CDialogPreset.h"
@@ -43,6 +44,8 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 
 #include <climits>
@@ -177,6 +180,10 @@ void WindowTextsTest::CheckOptionDialogs() {
   });
   uitest::Click(drawing, CDialogDrawingParameters::kBackgroundButton);
   EXPECT_TRUE(colours) << "no colour dialog";
+  // The menu of an edit (Qt's).
+  const std::unique_ptr<QMenu> editMenu(
+      drawing.Item<QLineEdit>(CDialogDrawingParameters::kMaxPointEdit)->createStandardContextMenu());
+  uitest::CheckMenuTexts(*editMenu, m_windows->Texts(), m_windows->Name("edit_menu"));
   drawing.DestroyWindow();
 }
 

@@ -148,9 +148,11 @@ std::optional<QRegularExpression> FormatPattern(const QString& text) {
   return QRegularExpression(pattern + QStringLiteral("$"), QRegularExpression::DotMatchesEverythingOption);
 }
 
-// The candidates a shown text is compared as: itself and each of its lines.
+// The candidates a shown text is compared as: itself, a menu entry without
+// its shortcut, and each of its lines.
 QStringList Candidates(const QString& text) {
   QStringList candidates{text};
+  if (text.contains(QLatin1Char('\t'))) candidates << text.section(QLatin1Char('\t'), 0, 0);
   if (text.contains(QLatin1Char('\n')))
     for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
       line.remove(QLatin1Char('\r'));
@@ -169,8 +171,9 @@ QLocale LocaleOf(unsigned language) {
 }
 
 // The classes whose texts Qt's catalogue holds, for the windows Qt makes.
-constexpr std::array kQtContexts = {"QPlatformTheme", "QColorDialog", "QMessageBox", "QDialogButtonBox",
-                                    "QLineEdit",      "QWidgetTextControl", "QFileDialog", "QInputDialog"};
+constexpr std::array kQtContexts = {"QPlatformTheme", "QColorDialog",       "QMessageBox",
+                                    "QDialogButtonBox", "QLineEdit",        "QWidgetTextControl",
+                                    "QFileDialog",    "QInputDialog",       "QUnicodeControlCharacterMenu"};
 
 // Fails the running test for the texts of a shown window that are left in
 // English or do not fit.
