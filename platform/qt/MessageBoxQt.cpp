@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -54,6 +55,13 @@ std::unique_ptr<QMessageBox> MakeQtMessageBox(const MessageBoxRequest& request) 
 int MessageBoxAnswerOf(int execResult, unsigned flags) {
   for (const int answer : MessageBoxButtons(flags))
     if (ButtonOf(answer) == execResult) return answer;
+  return MessageBoxDeclineAnswer(flags);
+}
+
+int MessageBoxDeclineAnswer(unsigned flags) {
+  const std::vector<int> buttons = MessageBoxButtons(flags);
+  for (const int declining : {IDCANCEL, IDNO})
+    if (std::find(buttons.begin(), buttons.end(), declining) != buttons.end()) return declining;
   return DefaultMessageBoxAnswer(flags);
 }
 

@@ -22,8 +22,14 @@ std::optional<int> PresentMessageBoxWithQt(const MessageBoxRequest& request);
 // QWidget*).
 std::unique_ptr<QMessageBox> MakeQtMessageBox(const MessageBoxRequest& request);
 
-// The answer (IDOK...IDNO) for the result of QMessageBox::exec; the default
-// button's answer for a result that names no button of the box.
+// The answer (IDOK...IDNO) for the result of QMessageBox::exec. A result
+// that names no button of the box is a box nobody answered (its loop ended:
+// the program ends): it declines (MessageBoxDeclineAnswer), so that nothing
+// a person did not choose goes on.
 int MessageBoxAnswerOf(int execResult, unsigned flags);
+
+// The answer of a box closed without a choice: Cancel when the box has it,
+// else No, else the default button's.
+int MessageBoxDeclineAnswer(unsigned flags);
 
 }  // namespace platform

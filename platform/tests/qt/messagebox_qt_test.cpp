@@ -64,6 +64,25 @@ TEST_F(MessageBoxQtTest, AnswersTheButtonClicked) {
   EXPECT_EQ(MessageBoxAnswerOf(-1, MB_OK), IDOK);
 }
 
+// A box whose loop ends with nobody's answer (the program ends) declines,
+// whatever its default button: Cancel, else No.
+TEST_F(MessageBoxQtTest, ABoxNobodyAnsweredDeclines) {
+  struct Case {
+    unsigned flags;
+    int answer;
+  };
+  const Case cases[] = {{MB_YESNO, IDNO},      {MB_YESNOCANCEL, IDCANCEL},      {MB_OKCANCEL, IDCANCEL},
+                        {MB_RETRYCANCEL, IDCANCEL}, {MB_OK, IDOK}, {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    // The box's loop ends as the server's end ends every loop.
+    QTimer::singleShot(0, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
+    });
+    EXPECT_EQ(PresentMessageBoxWithQt({L"Go on?", L"", c.flags, nullptr}), c.answer);
+  }
+}
+
 TEST_F(MessageBoxQtTest, OffscreenBoxesTakeTheHeadlessWay) {
   InstallQtMessageBoxPresenter();
   EXPECT_TRUE(MessageBoxIsHeadless());
