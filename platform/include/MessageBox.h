@@ -9,6 +9,10 @@
 //     answers. This is the way when no presenter is installed, when
 //     QT_QPA_PLATFORM is "offscreen" or "minimal", when there is no display,
 //     or when the process has switched on "never block" (a server).
+// Tests that answer the presenter's boxes as a person does, on the offscreen
+// screen, set the environment variable XELTO_SHOW_OFFSCREEN_BOXES to 1: the
+// environment then counts as having a screen for boxes (each library of the
+// process reads it at every box).
 #pragma once
 
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -69,8 +70,12 @@ std::optional<int> PresentMessageBoxWithQt(const MessageBoxRequest& request) {
   auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!application || QThread::currentThread() != application->thread() || !QGuiApplication::primaryScreen())
     return std::nullopt;
-  const std::unique_ptr<QMessageBox> box = MakeQtMessageBox(request);
-  return MessageBoxAnswerOf(box->exec(), request.flags);
+  // The owner's destruction deletes the box (its child) and ends its loop.
+  const QPointer<QMessageBox> box = MakeQtMessageBox(request).release();
+  const int result = box->exec();
+  if (box.isNull()) return MessageBoxDeclineAnswer(request.flags);
+  delete box.data();
+  return MessageBoxAnswerOf(result, request.flags);
 }
 
 void InstallQtMessageBoxPresenter() { SetMessageBoxPresenter(&PresentMessageBoxWithQt); }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace platform {
@@ -75,7 +77,8 @@ bool MessageBoxIsHeadless() {
     std::lock_guard lock(state.mutex);
     if (!state.presenter) return true;
   }
-  return EnvironmentIsHeadless();
+  const char* offscreenBoxes = std::getenv("XELTO_SHOW_OFFSCREEN_BOXES");
+  return EnvironmentIsHeadless() && !(offscreenBoxes && std::strcmp(offscreenBoxes, "1") == 0);
 }
 
 int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned flags, void* owner) {

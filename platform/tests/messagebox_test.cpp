@@ -16,6 +16,7 @@ class MessageBoxTest : public ::testing::Test {
     SetMessageBoxNeverBlock(false);
     SetMessageBoxAppName(L"");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("XELTO_SHOW_OFFSCREEN_BOXES");
   }
 };
 
@@ -80,6 +81,21 @@ TEST_F(MessageBoxTest, PresenterAnswersWhenAScreenExistsUnlessNeverBlock) {
   EXPECT_EQ(ShowMessageBox(L"t", L"c", MB_OKCANCEL), IDOK);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "c: t\n");
   ::unsetenv("DISPLAY");
+}
+
+// Tests that answer boxes as a person does have them shown offscreen.
+TEST_F(MessageBoxTest, OffscreenBoxesAreShownWhenTheEnvironmentAsks) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  SetMessageBoxPresenter([](const MessageBoxRequest&) -> std::optional<int> { return IDNO; });
+  for (const char* value : {"0", "", "yes"}) {
+    ::setenv("XELTO_SHOW_OFFSCREEN_BOXES", value, 1);
+    EXPECT_TRUE(MessageBoxIsHeadless()) << value;
+  }
+  ::setenv("XELTO_SHOW_OFFSCREEN_BOXES", "1", 1);
+  EXPECT_FALSE(MessageBoxIsHeadless());
+  EXPECT_EQ(ShowMessageBox(L"Save?", L"", MB_YESNO), IDNO);
+  SetMessageBoxNeverBlock(true);
+  EXPECT_TRUE(MessageBoxIsHeadless()) << "a server never waits for a person";
 }
 
 TEST_F(MessageBoxTest, ScriptedResponderRecordsAndAnswersAndNests) {

@@ -15,7 +15,11 @@ namespace platform {
 void InstallQtMessageBoxPresenter();
 
 // Shows the box modally and answers the button chosen; no value when no box
-// can be shown here (no QApplication, not its thread, or no screen).
+// can be shown here (no QApplication, not its thread, or no screen). An owner
+// that goes while the box is shown takes the box with it: the box is not
+// touched again and the answer is the one that declines
+// (MessageBoxDeclineAnswer), so that its caller, which must check that it
+// survived, returns at once.
 std::optional<int> PresentMessageBoxWithQt(const MessageBoxRequest& request);
 
 // The box for a request, not shown; its parent is the request's owner (a

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
+
 using namespace platform;
 
 namespace {
@@ -17,7 +19,10 @@ namespace {
 class MessageBoxQtTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { EnsureApplication(); }
-  void TearDown() override { SetMessageBoxPresenter({}); }
+  void TearDown() override {
+    SetMessageBoxPresenter({});
+    ::unsetenv("XELTO_SHOW_OFFSCREEN_BOXES");
+  }
 };
 
 TEST_F(MessageBoxQtTest, BoxCarriesButtonsIconDefaultAndOrder) {
@@ -80,6 +85,32 @@ TEST_F(MessageBoxQtTest, ABoxNobodyAnsweredDeclines) {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
     });
     EXPECT_EQ(PresentMessageBoxWithQt({L"Go on?", L"", c.flags, nullptr}), c.answer);
+  }
+}
+
+// The owner window deleted while its box is shown (from a timer, as a
+// request of the host or of the server's client does): the box goes with it,
+// is not touched again, and the answer declines. The boxes are shown on the
+// offscreen screen by the installed presenter.
+TEST_F(MessageBoxQtTest, ABoxWhoseOwnerGoesClosesAndDeclines) {
+  ::setenv("XELTO_SHOW_OFFSCREEN_BOXES", "1", 1);
+  InstallQtMessageBoxPresenter();
+  struct Case { unsigned flags; int answer; };
+  const Case cases[] = {
+      {MB_OK, IDOK}, {MB_YESNO | MB_DEFBUTTON1, IDNO}, {MB_YESNOCANCEL, IDCANCEL},
+      {MB_OKCANCEL, IDCANCEL}, {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
+  };
+  for (const Case& c : cases) {
+    auto* owner = new QWidget;
+    owner->show();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+      delete owner;
+    });
+    EXPECT_EQ(ShowMessageBox(L"Not saved. Close?", L"", c.flags, owner), c.answer) << c.flags;
+    EXPECT_TRUE(shown) << "the timer found the box shown";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.flags;
   }
 }
 
