@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Archive.h"
 #include "Text.h"
@@ -47,10 +48,12 @@ CalibParseResult ReadGrid(Archive& in, CalibContents& c) {
   const std::uint64_t columns = c.Columns();
   in.Require(rows, columns);
   c.grid.resize(rows * columns);
+  // The file holds the grid row by row; it is kept column by column.
+  std::vector<std::uint8_t> row(columns);
   for (std::uint64_t i = 0; i < rows; ++i) {
+    in.Read(row.data(), row.size());
     for (std::uint64_t j = 0; j < columns; ++j) {
-      std::uint8_t cell = 0;
-      in >> cell;
+      const std::uint8_t cell = row[j];
       if (cell >= 128 || cell > c.quadCount) return CalibParseResult::Invalid;
       c.grid[j * rows + i] = cell;
     }
