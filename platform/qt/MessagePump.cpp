@@ -22,6 +22,7 @@ constexpr auto kWakeEvent = static_cast<QEvent::Type>(kQueueWakeEvent);
 constexpr auto kStateEvent = static_cast<QEvent::Type>(kQueueStateEvent);
 static_assert(kQueueWakeEvent == QEvent::MaxUser - 0x40);
 static_assert(kQueueStateEvent == QEvent::MaxUser - 0x41);
+static_assert(kPumpEnteredEvent == QEvent::MaxUser - 0x42);
 
 }  // namespace
 
@@ -54,6 +55,16 @@ void TellOtherQueues(const QObject* own) {
     QEvent changed(kStateEvent);
     QCoreApplication::sendEvent(waker, &changed);
     QCoreApplication::postEvent(waker, new QEvent(kWakeEvent));
+  }
+}
+
+// Tells the observers of the process's pumps that one runs.
+void TellPumpObservers() {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return;
+  for (QObject* observer : application->findChildren<QObject*>(kPumpObserverName, Qt::FindDirectChildrenOnly)) {
+    QEvent entered(static_cast<QEvent::Type>(kPumpEnteredEvent));
+    QCoreApplication::sendEvent(observer, &entered);
   }
 }
 
@@ -318,6 +329,7 @@ PumpEnd MessagePump::RunFrame(Frame& frame, std::uint32_t limitMs) {
   wakeAtDeadline.setTimerType(Qt::PreciseTimer);
   double armedScale = 0;
   QEventLoop loop;
+  TellPumpObservers();
   for (;;) {
     if (frame.Satisfied()) return PumpEnd::Condition;
     if (deadline.Expired()) return EndAfterDeadline(frame);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "WindowEnds.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -25,7 +27,9 @@ class LibraryDialogUser {
 
   LibraryDialogUser(unsigned templateId, std::vector<Step> steps)
       : m_name(QString::number(templateId)), m_steps(steps.begin(), steps.end()) {
-    EnsureApplication();
+    // The timer needs the application; the library finds this one when it
+    // opens its dialogs.
+    uitest::EnsureQApplication();
     m_timer = std::make_unique<QTimer>();
     QObject::connect(m_timer.get(), &QTimer::timeout, [this] { Poll(); });
     m_timer->start(2);
@@ -51,17 +55,6 @@ class LibraryDialogUser {
   }
 
  private:
-  // The timer needs the application; the library finds this one when it
-  // opens its dialogs.
-  static void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-
   void Poll() {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog == nullptr || dialog == m_current || dialog->objectName() != m_name) return;

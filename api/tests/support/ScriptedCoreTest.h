@@ -2,7 +2,7 @@
 // scanner driver (bin/QVAcqDrv.so): a settings store of its own naming that
 // driver and a hardware folder holding the test calibration, the driver's
 // script reset before each test, and a host callback that records every
-// client message and may act on it.
+// client message and may act on it; each message is a call point.
 #pragma once
 
 #include <dlfcn.h>
@@ -16,6 +16,7 @@
 
 #include "ScriptedDriverScript.h"
 #include "AcquisitionTestSupport.h"
+#include "CallPoints.h"
 #include "DynamicLibrary.h"
 #include "TempRegistry.h"
 #include "Text.h"
@@ -33,10 +34,13 @@ class ScriptedCoreTest : public ::testing::Test {
   static inline std::vector<HostMessage> s_messages;
   static inline std::function<void(std::uint32_t)> s_host;
 
+  // Each message is a call point of a re-entry loop (CallPoints.h), reached
+  // after the host's own handling.
   static void HostCallback(std::uint32_t code, void* data, std::uint32_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     s_messages.push_back({code, bytes ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>{}});
     if (s_host) s_host(code);
+    uitest::CallPoints::Get().Reached("message " + std::to_string(code));
   }
 
   void SetUp() override {

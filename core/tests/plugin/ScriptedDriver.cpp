@@ -15,11 +15,17 @@ ScriptedDriverScript& Script() {
   return script;
 }
 
-void Record(std::string call) { Script().calls.push_back(std::move(call)); }
+// Records a call that lets no other code run (the core's message hooks).
+void RecordOnly(std::string call) { Script().calls.push_back(std::move(call)); }
 
-QV_BOOL Answer(std::string call, bool answer) {
-  Record(call);
+// Records a call and runs the script's action inside it.
+void Record(const std::string& call) {
+  RecordOnly(call);
   if (const std::function<void(const std::string&)> whileWaiting = Script().whileWaiting) whileWaiting(call);
+}
+
+QV_BOOL Answer(const std::string& call, bool answer) {
+  Record(call);
   return answer ? 1 : 0;
 }
 
@@ -29,10 +35,10 @@ QV_DRIVER_EXPORT ScriptedDriverScript* ScriptedDriverControl() { return &Script(
 
 QV_DRIVER_EXPORT int32_t DispatchMessageToDLL(uint32_t, uintptr_t, intptr_t) { return Answer("DispatchMessageToDLL", false); }
 QV_DRIVER_EXPORT int32_t FilterDllMsg(const QV_MSG* message) {
-  Record("FilterDllMsg(" + std::to_string(message->message) + ")");
+  RecordOnly("FilterDllMsg(" + std::to_string(message->message) + ")");
   return Script().filterConsumes ? 1 : 0;
 }
-QV_DRIVER_EXPORT void ProcessDllIdle() { Record("ProcessDllIdle"); }
+QV_DRIVER_EXPORT void ProcessDllIdle() { RecordOnly("ProcessDllIdle"); }
 QV_DRIVER_EXPORT QV_BOOL Install(QV_HWND window) {
   Script().installWindow = window;
   return Answer("Install", Script().installResult);
@@ -66,9 +72,9 @@ QV_DRIVER_EXPORT QV_BOOL EndDigitization() { return Answer("EndDigitization", tr
 QV_DRIVER_EXPORT QV_BOOL BeginAcquisition(QV_LINE_CALLBACK onLine, int32_t mode, int32_t frequencyCode,
                                           int32_t decimation) {
   Script().lineCallback = onLine;
-  Record("BeginAcquisition(" + std::to_string(mode) + "," + std::to_string(frequencyCode) + "," +
-         std::to_string(decimation) + ")");
-  return Script().beginAcquisitionResult ? 1 : 0;
+  return Answer("BeginAcquisition(" + std::to_string(mode) + "," + std::to_string(frequencyCode) + "," +
+                    std::to_string(decimation) + ")",
+                Script().beginAcquisitionResult);
 }
 QV_DRIVER_EXPORT QV_BOOL EndAcquisition(int32_t) { return Answer("EndAcquisition", Script().endAcquisitionResult); }
 QV_DRIVER_EXPORT int32_t NumberOfAutorizedFrequency() {

@@ -61,8 +61,9 @@ struct ScriptedDriverScript {
   std::vector<std::u16string> frequencyTitles = {u"60", u"45", u"30", u"20", u"15", u"10", u"5", u"2"};
   std::int32_t frequencyCount = 8;
   QV_NEW_FREQUENCIES_CALLBACK newFrequenciesCallback = nullptr;
-  // Runs inside every answered call with the call's text, as the real
-  // driver's waits for the unit let host code run.
+  // Runs inside every call the driver records (but the core's message
+  // hooks FilterDllMsg and ProcessDllIdle) with the call's text, as the
+  // real driver's waits for the unit let host code run.
   std::function<void(const std::string& call)> whileWaiting;
   // What the core handed over.
   std::vector<std::string> calls;  // "Name" or "Name(arguments)", in order

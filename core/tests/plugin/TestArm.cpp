@@ -26,9 +26,10 @@ const bool g_folderNoted = [] {
   return true;
 }();
 
-// Records the call and gives the answer.
-int32_t Called(std::string call, int32_t answer) {
-  Script().calls.push_back(std::move(call));
+// Records the call, runs the script's action inside it and gives the answer.
+int32_t Called(const std::string& call, int32_t answer) {
+  Script().calls.push_back(call);
+  if (const std::function<void(const std::string&)> insideCall = Script().insideCall) insideCall(call);
   return answer;
 }
 

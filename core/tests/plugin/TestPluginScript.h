@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct TestArmScript {
   std::uint8_t asynchronousMode = 1;
   std::string folderAtLoad;            // the current folder while the plug-in loaded
   std::vector<std::string> calls;      // every export called, "Name" or "Name(arguments)"
+  // Runs inside every call with the call's text, as an arm's waits for its
+  // device let host code run.
+  std::function<void(const std::string& call)> insideCall;
 };
 
 // The control exports.

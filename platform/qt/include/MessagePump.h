@@ -53,6 +53,13 @@ constexpr char kQueueWakerName[] = "xelto-message-queue";
 constexpr int kQueueWakeEvent = 65535 - 0x40;   // QEvent::MaxUser - 0x40
 constexpr int kQueueStateEvent = 65535 - 0x41;  // QEvent::MaxUser - 0x41
 
+// Tests count the pumps of the process, whatever library runs them: a pump,
+// once it runs, sends the pump event to every child of the application
+// object with this name. The event is sent, not posted: its handler runs
+// inside the pump, as a host timer would.
+constexpr char kPumpObserverName[] = "xelto-pump-observer";
+constexpr int kPumpEnteredEvent = 65535 - 0x42;  // QEvent::MaxUser - 0x42
+
 class QueueWaker;
 
 class MessagePump {

@@ -13,6 +13,8 @@
 #include <QVariant>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -355,6 +357,39 @@ TEST_F(MessagePumpTest, APumpTellsTheOtherQueuesAtOnceWhenItStartsAndEnds) {
   }), PumpEnd::Condition);
   EXPECT_EQ(seenOnEntry, 1);
   EXPECT_EQ(foreign->stateEvents, 2);
+}
+
+// Every pump, nested or not, filtered or not, tells the observers of the
+// application object as it starts, inside itself: what the observer posts
+// there reaches the pump that just started.
+TEST_F(MessagePumpTest, APumpTellsItsObserversFromInsideItself) {
+  class Observer : public QObject {
+   public:
+    explicit Observer(QObject* parent) : QObject(parent) { setObjectName(kPumpObserverName); }
+    bool event(QEvent* e) override {
+      if (e->type() != static_cast<QEvent::Type>(kPumpEnteredEvent)) return QObject::event(e);
+      const QCoreApplication* application = QCoreApplication::instance();
+      seen.push_back(application->property(kInnermostFilteredProperty).toBool() ? "filtered" : "all");
+      if (onEntry) onEntry();
+      return true;
+    }
+    std::vector<std::string> seen;
+    std::function<void()> onEntry;
+  };
+  const std::unique_ptr<Observer> observer(new Observer(QCoreApplication::instance()));
+  auto root = Named("r");
+  bool delivered = false;
+  m_reactions["r1"] = [&] {
+    delivered = true;
+    EXPECT_EQ(Pump().Run(10000, [] { return true; }), PumpEnd::Condition);
+  };
+  observer->onEntry = [&] {
+    if (observer->seen.size() == 1) root->Post(kTest, 1);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Pump().RunFiltered(root.get(), 100000, [&] { return delivered; }), PumpEnd::Condition);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kSanity);
+  EXPECT_EQ(observer->seen, (std::vector<std::string>{"filtered", "all"}));
 }
 
 TEST_F(MessagePumpTest, TheMessageFilterSeesEachMessageFirstAndMayConsumeIt) {

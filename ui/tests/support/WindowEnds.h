@@ -6,6 +6,7 @@
 // it. GUI thread only.
 #pragma once
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -21,6 +22,17 @@ enum class WindowEnd { Escape, CloseBox, HostDestroys, CoreEnded };
 inline constexpr WindowEnd kWindowEnds[] = {WindowEnd::Escape, WindowEnd::CloseBox, WindowEnd::HostDestroys,
                                             WindowEnd::CoreEnded};
 
+// The application object: the one of the process, else a QApplication made
+// here (offscreen unless the environment names a platform).
+inline void EnsureQApplication() {
+  if (QCoreApplication::instance() != nullptr) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
 inline const char* WindowEndName(WindowEnd way) {
   switch (way) {
     case WindowEnd::Escape: return "Escape pressed";
@@ -31,16 +43,22 @@ inline const char* WindowEndName(WindowEnd way) {
   return "?";
 }
 
+// Escape pressed on `window`: posted, and delivered by the event loop at once.
+inline void PressEscape(QWidget* window) {
+  const QPointer<QWidget> target = window;
+  if (target.isNull()) return;
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+  QCoreApplication::sendPostedEvents(target);
+}
+
 // Ends `window` the way named: Escape and the close box as posted events
 // the event loop delivers at once, the host's delete, or `endCore`.
 inline void EndWindow(WindowEnd way, QWidget* window, const std::function<void()>& endCore) {
   const QPointer<QWidget> target = window;
   switch (way) {
     case WindowEnd::Escape:
-      if (target.isNull()) return;
-      QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-      QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
-      QCoreApplication::sendPostedEvents(target);
+      PressEscape(target);
       return;
     case WindowEnd::CloseBox:
       if (target.isNull()) return;
