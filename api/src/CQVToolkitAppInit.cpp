@@ -186,21 +186,31 @@ bool CQVToolkitApp::CloseVideoSettingWindow() {
 }
 
 bool CQVToolkitApp::PrepareSensor(bool checkPresence) {
-  if (!m_bInitialised || m_VS == nullptr) return FailWith(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n");
+  if (!m_bInitialised || m_VS == nullptr) return FailNotInitialised();
+  // Each driver call waits for the unit and lets the host run: it may end
+  // the core, and this binding with it.
+  const Lifeline::Watch bound = m_VS->Alive();
   const ScannerDriverFunctions& driver = m_VS->Driver();
   if (!m_bSensorInstalled) {
-    if (driver.Install(m_hHostWnd) == 0)
-      return FailWith(QV_ERR_NOT_INITIALIZED, "Problème à l'installation du VS (HWND)\n");
+    const bool installed = driver.Install(m_hHostWnd) != 0;
+    if (!bound) return FailNotInitialised();
+    if (!installed) return FailWith(QV_ERR_NOT_INITIALIZED, "Problème à l'installation du VS (HWND)\n");
     driver.SetClientHwnd(m_hApplicationWnd);
+    if (!bound) return FailNotInitialised();
     m_bSensorInstalled = 1;
   }
   if (driver.IsConnected() == 0) {
-    if (driver.BeginSensor(0) == 0)
-      return FailWith(QV_ERR_ECU_CONNECTION, "Erreur : impossible de demarrer le capteur\n");
+    const bool begun = driver.BeginSensor(0) != 0;
+    if (!bound) return FailNotInitialised();
+    if (!begun) return FailWith(QV_ERR_ECU_CONNECTION, "Erreur : impossible de demarrer le capteur\n");
     if (driver.SetSensorStateWhenClose != nullptr) driver.SetSensorStateWhenClose(1);
+    if (!bound) return FailNotInitialised();
   }
-  if (checkPresence && driver.GetSensorState != nullptr && driver.GetSensorState() == 0)
-    return FailWith(QV_ERR_SENSOR_NOT_CONNECTED, "Erreur : capteur non present\n");
+  if (checkPresence && driver.GetSensorState != nullptr) {
+    const bool present = driver.GetSensorState() != 0;
+    if (!bound) return FailNotInitialised();
+    if (!present) return FailWith(QV_ERR_SENSOR_NOT_CONNECTED, "Erreur : capteur non present\n");
+  }
   return true;
 }
 

@@ -96,7 +96,7 @@ bool CQVToolkitApp::OpenPositioning(QV_HWND parent, std::uint8_t scanMethod, con
     return FailWith(QV_ERR_METHOD_OVER_RANGE, "Erreur : methode de scan non supportee\n");
   }
   if (!PrepareSensor(true)) return false;
-  if (m_pCmdPositioning == nullptr) return FailWith(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n");
+  if (m_pCmdPositioning == nullptr) return FailNotInitialised();
   if (engine.m_pScanWindow != nullptr && engine.m_pScanWindow->IsAcquisitionWindowOpen())
     return FailWith(QV_ERR_SCAN_WINDOW_OPENED, "Erreur : fenetre de scan haut niveau affichee\n");
   if (engine.m_nMachineType == 0)

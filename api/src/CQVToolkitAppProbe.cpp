@@ -21,7 +21,7 @@ bool CQVToolkitApp::ProbeOpenCalibrationWindow(const QV_PROBE* probes, std::uint
     SetLastErrorCode(QV_ERR_INTERNAL_ERROR);
     return false;
   }
-  if (m_pCmdArmTouchProbe == nullptr) return FailWith(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n");
+  if (m_pCmdArmTouchProbe == nullptr) return FailNotInitialised();
   // The open window points into the probe list: it goes before the list.
   m_pCmdArmTouchProbe->CloseWindow();
   m_nProbeCalibrationMode = 0;

@@ -53,7 +53,7 @@ void CopyName(const std::string& name, char* buffer) {
 }  // namespace
 
 bool CQVToolkitApp::HasDriver() const {
-  return m_VS != nullptr || FailWith(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n");
+  return m_VS != nullptr || FailNotInitialised();
 }
 
 bool CQVToolkitApp::CheckFeature(const char* feature, const CQV_GenericSensor* sensor) const {

@@ -2,18 +2,19 @@
 // driver: the checks of its opening in their order, a scan recorded with
 // QV_BeginAcquisition, paused with QV_EndAcquisition and stopped with the
 // window's Stop, and the lines read back with QV_GetLaserLine against
-// synthetic truth; a host that ends the core or destroys the window from
-// inside any message of a scan; and the host's record and pause reaching the
-// window as posted clicks.
+// synthetic truth; the window ended every way at every call point of a scan
+// session; and the host's record and pause reaching the window as posted
+// clicks.
 #include "LibraryDialogUser.h"
 #include "ScriptedCoreTest.h"
-#include "WindowEnds.h"
+#include "CallPointLoop.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,31 +82,14 @@ class ScanWindowApiTest : public ScriptedCoreTest {
     s_host = nullptr;
   }
 
-  // A scan recorded, paused, recorded again and stopped, its lines given
-  // their poses in message 31; the host runs `act` inside the message
-  // numbered `actAt` (from 0; -1: never). The steps after the window went
-  // are those a host may still try.
-  void ScanActingAt(int actAt, const std::function<void()>& act) {
-    s_messages.clear();
-    Pose pose = Pose::RotZ(0.2, 10, 0, 0);
-    s_host = [&](std::uint32_t code) {
-      if (code == QV_MSG_POSE_NEEDED) QV_SetMachinePosition(pose.m, nullptr);
-      if (static_cast<int>(s_messages.size()) == actAt + 1) act();
-    };
-    const std::vector<std::uint16_t> words = acqtest::LineWords({{40, 3200}, {41, 6400}});
-    const auto line = [&] {
-      if (m_script->lineCallback != nullptr)
-        m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
-    };
-    const QPointer<QWidget> window = Window();
-    Begin();
-    line();
-    End();
-    pose = Pose::RotZ(-0.3, 15, 5, 1);
-    Begin();
-    line();
-    if (window && window->isVisible()) ClickStop();
-    s_host = nullptr;
+  // The driver was told `end` after the last `begin` (or never begun).
+  bool EndsAfterLast(const std::string& begin, const std::string& end) const {
+    const std::vector<std::string>& calls = m_script->calls;
+    const auto last = std::find_if(calls.rbegin(), calls.rend(),
+                                   [&](const std::string& call) { return call.rfind(begin, 0) == 0; });
+    return last == calls.rend() || std::any_of(calls.rbegin(), last, [&](const std::string& call) {
+             return call.rfind(end, 0) == 0;
+           });
   }
 
   QV_HWND m_window = nullptr;
@@ -247,50 +231,80 @@ TEST_F(ScanWindowApiTest, TheCoreEndedInsideTheCounterPresetsOpensNoWindow) {
 }
 
 // A person may close the window (Escape, its close box), the host may
-// destroy it or end the core, from inside every message of a scan: the
-// window and the command that went stop at once (the sanitizer sees nothing
-// of theirs touched), the core's end leaves the driver uncalled, and a
-// closed or destroyed window leaves the video-settings window unlocked and a
-// command that opens the next one.
-TEST_F(ScanWindowApiTest, TheWindowMayGoInsideAnyMessageOfAScan) {
+// destroy it or end the core, at every call point of a session (the
+// driver's calls, the host's messages, the pumps, the boxes and dialogs):
+// opening (with the counter presets' dialog on a counter machine whose
+// presets are not done), recording, a line, a pause, a second recording and
+// line, Stop; on an arm (host poses, message 31) and on a counter machine
+// (the counters in the line, the next line asked for). The window and the
+// command that went stop at once (the sanitizer sees nothing of theirs
+// touched); a window that went while it opened opens nothing; the scan's
+// digitization ends once and the scanner is not left acquiring or
+// digitizing; a closed or destroyed window leaves the video-settings window
+// unlocked and a command that opens the next one.
+TEST_F(ScanWindowApiTest, EveryCallPointOfAScanSession) {
   const CQVToolkitIndex record = Index("Arm", Pose());
-  ASSERT_TRUE(Init(10));
-  ASSERT_TRUE(Open(&record, 1));
-  ScanActingAt(-1, nullptr);
-  const std::vector<std::uint32_t> scan = Codes();
-  ASSERT_EQ(scan, (std::vector<std::uint32_t>{QV_MSG_ACQUISITION_STARTED, QV_MSG_SCAN_FREQUENCY, QV_MSG_POSE_NEEDED,
-                                              QV_MSG_ACQUISITION_ENDED, QV_MSG_ACQUISITION_STARTED,
-                                              QV_MSG_SCAN_FREQUENCY, QV_MSG_POSE_NEEDED, QV_MSG_ACQUISITION_ENDED,
-                                              QV_MSG_DIGITIZATION_ENDED, QV_MSG_SCAN_STOPPED}));
-  QV_EndXELTO(0);
-
-  for (int at = 0; at < static_cast<int>(scan.size()); ++at) {
-    for (uitest::WindowEnd way : uitest::kWindowEnds) {
-      SCOPED_TRACE("inside message " + std::to_string(scan[static_cast<std::size_t>(at)]) + ", number " +
-                   std::to_string(at) + ", " + uitest::WindowEndName(way));
-      ASSERT_TRUE(Init(10));
-      ASSERT_TRUE(Open(&record, 1));
-      const QPointer<QWidget> window = Window();
-      const bool coreEnds = way == uitest::WindowEnd::CoreEnded;
-      m_script->videoVisible = !coreEnds;
-      ScanActingAt(at, [&] { uitest::EndWindow(way, window, [] { QV_EndXELTO(0); }); });
-      m_script->videoVisible = false;
-      if (coreEnds) {
-        EXPECT_EQ(s_messages.size(), static_cast<std::size_t>(at + 1));
+  const std::vector<std::uint16_t> words = acqtest::LineWords({{40, 3200}, {41, 6400}});
+  for (const std::int32_t machineType : {10, 1}) {
+    const bool counters = machineType < 10;
+    Pose pose;
+    // A line at the pose: given by the host in message 31, or by the counters.
+    const auto deliver = [&](const Pose& at) {
+      pose = at;
+      const double values[7] = {at.m[12], at.m[13], at.m[14], 0, 0, 0, 0};
+      if (m_script->lineCallback != nullptr)
+        m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), counters ? values : nullptr);
+    };
+    const auto line = [&](const Pose& at) { return [&, at] { deliver(at); }; };
+    uitest::WindowLoop loop{counters ? "scanning window, counter machine" : "scanning window, arm",
+                            QString::number(15005), {
+        {"open", [&] { Open(&record, 1); }},
+        {"record", [] { Begin(); }},
+        {"a line", line(Pose::RotZ(0.2, 10, 0, 0))},
+        {"pause", [] { End(); }},
+        {"record again", [] { Begin(); }},
+        {"another line", line(Pose::RotZ(-0.3, 15, 5, 1))},
+        {"stop", [&] { ClickStop(); }},
+    }};
+    loop.start = [&] {
+      QV_EndXELTO(0);
+      ASSERT_TRUE(Init(machineType));
+      if (counters) ASSERT_NO_FATAL_FAILURE(UnpresetCounterMachine());
+      m_script->calls.clear();
+      m_script->videoVisible = true;
+      m_script->whileWaiting = uitest::CallPoints::Hook("driver ");
+      s_messages.clear();
+      s_host = [&](std::uint32_t code) {
+        if (code == QV_MSG_POSE_NEEDED) QV_SetMachinePosition(pose.m, nullptr);
+      };
+    };
+    loop.answer = [&](QWidget& modal) {
+      if (modal.objectName() != "15030") return uitest::DefaultAnswer(modal);
+      LibraryDialogUser::Click(modal, 1);  // the presets as they are
+      m_script->presetDone = true;         // as the unit then answers
+    };
+    loop.endCore = [] { QV_EndXELTO(0); };
+    loop.check = [&](std::optional<uitest::WindowEnd> way) {
+      m_script->whileWaiting = nullptr;
+      EXPECT_LE(ValuesOf(QV_MSG_DIGITIZATION_ENDED).size(), 1u) << "the scan ends once";
+      if (way == uitest::WindowEnd::CoreEnded) {
         EXPECT_EQ(m_script->calls.back(), "Uninstall") << "no driver call once its binding went";
-        continue;
+        return;
       }
-      EXPECT_TRUE(window.isNull() || !window->isVisible());
+      EXPECT_TRUE(EndsAfterLast("BeginAcquisition(", "EndAcquisition")) << "the scanner is not left acquiring";
+      EXPECT_TRUE(EndsAfterLast("BeginDigitization", "EndDigitization")) << "the scanner is not left digitizing";
       EXPECT_EQ(m_script->CallsOf("UnlockVideoSetup").size(), m_script->CallsOf("LockVideoSetup").size())
           << "the video-settings window is not left locked";
+      m_script->videoVisible = false;
       ASSERT_TRUE(Open(&record, 1)) << "the command opens the next window";
       ASSERT_TRUE(Begin());
-      Deliver(Pose(), acqtest::LineWords({{40, 3200}}));
+      deliver(Pose::RotZ(0.1, 30, 1, 2));
       std::int32_t count = 0;
       EXPECT_TRUE(QV_GetLaserLine(0, &count, nullptr, nullptr));
-      EXPECT_EQ(count, 1);
+      EXPECT_EQ(count, 2);
       QV_EndXELTO(0);
-    }
+    };
+    uitest::RunCallPointLoop(loop);
   }
 }
 

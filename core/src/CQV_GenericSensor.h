@@ -15,6 +15,7 @@
 #include <string>
 
 #include "DynamicLibrary.h"
+#include "Lifeline.h"
 #include "ScannerDriver.h"
 #include "Serializable.h"
 
@@ -63,6 +64,11 @@ class CQV_GenericSensor : public platform::Serializable {
   // Sets look-up table, laser power and integration time.
   void SetVideoSettings(std::int32_t lut, std::int32_t laserPower, std::int32_t integrationTime) const;
 
+  // Taken before a driver call that may let other code run (a wait for the
+  // unit): false afterwards when this binding went meanwhile (the core
+  // ended).
+  Lifeline::Watch Alive() const { return m_lifeline.Take(); }
+
   // Leaves the driver library loaded for the rest of the process: the next
   // binding of the same driver finds it as it was, and destroying this
   // binding frees nothing.
@@ -78,4 +84,5 @@ class CQV_GenericSensor : public platform::Serializable {
   platform::DynamicLibrary m_library;
   bool m_bLoaded = false;
   ScannerDriverFunctions m_functions;
+  Lifeline m_lifeline;
 };

@@ -22,3 +22,5 @@ bool FailWith(std::int32_t code, const char* trace) {
   SetLastErrorCode(code);
   return false;
 }
+
+bool FailNotInitialised() { return FailWith(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n"); }

@@ -13,3 +13,6 @@ std::int32_t TakeLastErrorCode();
 // A failure of an export's check: prints the trace line (when given) to
 // standard output, stores the code and answers false.
 bool FailWith(std::int32_t code, const char* trace = nullptr);
+// The core is not initialised, or was ended meanwhile: error
+// QV_ERR_NOT_INITIALIZED with its trace line; answers false.
+bool FailNotInitialised();

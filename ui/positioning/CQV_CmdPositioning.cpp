@@ -133,24 +133,30 @@ void CQV_CmdPositioning::PauseOnSensorError(std::int32_t) {
     Trace("-- Pause par erreur capteur ---\n");
 }
 
+// Each driver call below waits for the unit, and the host runs meanwhile: it
+// may end the core, and this command and the driver's binding with it.
 bool CQV_CmdPositioning::BeginDigitization() {
   Trace("CQV_CmdPositioning::BeginDigitization\n");
-  if (!m_pHost->PrepareSensor(true)) return false;
+  const Lifeline::Watch alive = Alive();
+  if (!m_pHost->PrepareSensor(true) || !alive) return false;
   const ScannerDriverFunctions& driver = m_pHost->GetSensor()->Driver();
   if (driver.BeginDigitization(&PauseOnSensorError, 0, 0) == 0) {
     Trace("<CQV_CmdPositioning> échec initialisation capteur.\n");
     return false;
   }
+  if (!alive) return false;
   if (driver.BeginCalibration != nullptr && driver.CalibrationIsDone() == 0) {
     Trace("Pas de calibration\n");
     return false;
   }
-  return true;
+  return static_cast<bool>(alive);
 }
 
 bool CQV_CmdPositioning::EndDigitization() {
   Trace("CQV_CmdPositioning::EndDigitization : Demande de fin de digit\n");
+  const Lifeline::Watch alive = Alive();
   if (const CQV_GenericSensor* sensor = m_pHost->GetSensor()) sensor->Driver().EndDigitization();
+  if (!alive) return false;
   SendClientMessage(QV_MSG_DIGITIZATION_ENDED);
   return true;
 }
@@ -158,8 +164,9 @@ bool CQV_CmdPositioning::EndDigitization() {
 bool CQV_CmdPositioning::EndAcquisition() {
   if (m_bAcquisitionEnded) return true;
   Trace("CQV_CmdPositioning::EndAcquisition : Demande de fin d'acquisition\n");
+  const Lifeline::Watch alive = Alive();
   const CQV_GenericSensor* sensor = m_pHost->GetSensor();
-  if (sensor == nullptr || sensor->Driver().EndAcquisition(0) == 0) return false;
+  if (sensor == nullptr || sensor->Driver().EndAcquisition(0) == 0 || !alive) return false;
   m_bAcquisitionEnded = 1;
   SendClientMessage(QV_MSG_ACQUISITION_ENDED);
   return true;

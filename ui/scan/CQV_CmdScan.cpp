@@ -2,6 +2,7 @@
 // The line callback and the drawing are in CQV_CmdScanLines.cpp.
 #include "CQV_CmdScan.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 #include <cstdio>
@@ -73,9 +74,14 @@ int CQV_CmdScan::Execute(std::span<const CQV_CmdArgument>) {
     if (!alive) return 0;
   }
   m_pScan = MakePositFrScan();
+  const Lifeline::Watch alive = Alive();
   if (const ScannerDriverFunctions* driver = Driver(); driver != nullptr && driver->CalibrationIsDone() == 0)
     Trace("Pas de calibration\n");
+  if (!alive) return 0;
+  // The window starts the sensor as it opens, which lets the host run: it
+  // may end the core, and this command with it.
   OpenWindow();
+  if (!alive) return 0;
   m_nRateLimit = GetMaxFreqOneShoot();
   return m_pScan != nullptr ? 1 : 0;
 }
@@ -85,10 +91,19 @@ void CQV_CmdScan::OpenWindow() {
   m_pWindow = nullptr;
   m_bDialogCreated = 0;
   platform::EnsureApplication();
+  const Lifeline::Watch alive = Alive();
+  EndScanOfGoneWindow(m_nDigitization);
+  if (!alive) return;
   auto* dialog = new CQV_DialogScanning(ui::KnownWidget(m_env.parentWindow), this);
   m_pWindow = dialog;
-  if (!dialog->Create()) {
-    delete dialog;
+  const bool created = dialog->Create();
+  if (!alive) return;
+  if (!created) {
+    // A window the host destroyed while it opened deleted its dialog; the
+    // scanner may have started for it.
+    delete m_pWindow.data();
+    m_pWindow = nullptr;
+    EndScanOfGoneWindow(m_nDigitization);
     return;
   }
   QDialog* window = dialog->GetWindow();
@@ -97,8 +112,10 @@ void CQV_CmdScan::OpenWindow() {
   m_bDialogCreated = 1;
   if (m_env.sensor != nullptr && m_env.sensor->IsSupported("SetNewFrequencies"))
     Driver()->SetNewFrequenciesCallback(&RefreshFrequenciesOfWindow);
-  window->setVisible(m_bVisible != 0);
-  if (m_bVisible) {
+  // A window stopped while it opened stays hidden.
+  const bool shown = m_bVisible != 0 && !dialog->IsStopped();
+  window->setVisible(shown);
+  if (shown) {
     window->raise();
     window->activateWindow();
   }
@@ -124,24 +141,51 @@ void CQV_CmdScan::PauseOnSensorError(std::int32_t) {
   if (g_current != nullptr && g_current->m_pWindow) g_current->m_pWindow->PostCommand(kPauseCommand);
 }
 
+// Each driver call below waits for the unit, and the host runs meanwhile: it
+// may end the core, and this command with it.
 bool CQV_CmdScan::BeginDigitization() {
   Trace("CQV_CmdScan::BeginDigitization\n");
+  const Lifeline::Watch alive = Alive();
   if (m_env.prepareSensor && !m_env.prepareSensor(true)) return false;
+  if (!alive) return false;
   const ScannerDriverFunctions* driver = Driver();
   if (driver == nullptr || driver->BeginDigitization(&PauseOnSensorError, 0, 0) == 0) {
     Trace("<CQV_CmdScan> échec initialisation capteur.\n");
     return false;
   }
+  if (!alive) return false;
+  m_bDigitizing = true;
+  ++m_nDigitization;
   if (m_env.sensor->IsSupported("HasCalibration") && driver->CalibrationIsDone() == 0) {
     Trace("Pas de calibration\n");
     return false;
   }
-  return true;
+  return static_cast<bool>(alive);
+}
+
+void CQV_CmdScan::OnWindowGone() {
+  if (!m_bDigitizing) return;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [this, alive = Alive(), digitization = m_nDigitization] {
+        if (alive) EndScanOfGoneWindow(digitization);
+      },
+      Qt::QueuedConnection);
+}
+
+void CQV_CmdScan::EndScanOfGoneWindow(std::uint32_t digitization) {
+  if (!m_bDigitizing || digitization != m_nDigitization) return;
+  const Lifeline::Watch alive = Alive();
+  EndAcquisition();
+  if (alive) EndDigitization();
 }
 
 bool CQV_CmdScan::EndDigitization() {
   Trace("CQV_CmdScan::EndDigitization : Demande de fin de digit\n");
+  m_bDigitizing = false;
+  const Lifeline::Watch alive = Alive();
   if (const ScannerDriverFunctions* driver = Driver()) driver->EndDigitization();
+  if (!alive) return false;
   SendClientMessageInt(QV_MSG_DIGITIZATION_ENDED, m_nScanIndex);
   return true;
 }
@@ -149,8 +193,10 @@ bool CQV_CmdScan::EndDigitization() {
 bool CQV_CmdScan::EndAcquisition() {
   if (m_bAcquisitionEnded) return true;
   Trace("CQV_CmdScan::EndAcquisition : Demande de fin d'acquisition\n");
+  const Lifeline::Watch alive = Alive();
   if (const ScannerDriverFunctions* driver = Driver(); driver != nullptr && driver->EndAcquisition(0) == 0)
     return false;
+  if (!alive) return false;
   m_bAcquisitionEnded = true;
   SendClientMessage(QV_MSG_ACQUISITION_ENDED);
   return true;
@@ -171,22 +217,36 @@ bool CQV_CmdScan::StartAcquisition() {
   m_LastDrawnPose.SetIdentity();
   CQVAcquisitionEngine& engine = AcquisitionEngine();
   if (!engine.Queues().RemoveAllBuffer()) return false;
-  // The host, told of the start, may end the core (and this command with it).
+  // The host, told of the start, and the arm and the driver, while they
+  // wait, may end the core (and this command with it), or pause or close
+  // the window: the scan goes on only while the window records.
   const Lifeline::Watch alive = Alive();
+  const auto goesOn = [&] { return alive && IsRecording(); };
   SendClientMessageInt(QV_MSG_ACQUISITION_STARTED, engine.m_nMethod);
-  if (!alive) return false;
+  if (!goesOn()) return false;
   const std::int32_t code = m_nFrequencyIndex + 1;
   const bool knownCode = code >= 1 && code <= kQvFrequencyCount;
   std::int32_t hertz = knownCode ? kQvFrequencyHz[code - 1] : 0;
-  if (engine.m_nMethod != 1 && engine.UsesHostPoses() && knownCode)
+  if (engine.m_nMethod != 1 && engine.UsesHostPoses() && knownCode) {
     SendClientMessageInt(QV_MSG_SCAN_FREQUENCY, hertz);
-  if (!alive) return false;
+    if (!goesOn()) return false;
+  }
   // The arm is told the rate in Hz, as message 33 tells the host.
-  if (m_env.arm != nullptr && knownCode) m_env.arm->SetParameter("AcquisitionFrequency", &hertz);
+  if (m_env.arm != nullptr && knownCode) {
+    m_env.arm->SetParameter("AcquisitionFrequency", &hertz);
+    if (!goesOn()) return false;
+  }
   if (m_env.sensor == nullptr ||
       !m_env.sensor->BeginAcquisition(&ScanSensorCallback, ScanMode(engine.m_nMethod, engine.UsesHostPoses()), code,
                                       m_nDecimation)) {
     std::printf("%s\n", platform::WideToUtf8(platform::LoadString(IDS_SCAN_GENERAL_ERROR)).c_str());
+    return false;
+  }
+  if (!alive) return false;
+  if (!IsRecording()) {
+    // Paused or stopped while the acquisition started (message 13 went
+    // then): the driver's acquisition ends now.
+    Driver()->EndAcquisition(0);
     return false;
   }
   m_nRateStart = platform::ClockMilliseconds();

@@ -87,6 +87,9 @@ class CQV_CmdScan : public CQV_CmdDlg, public CQVAcquisitionWindow {
 
   bool BeginDigitization();
   bool EndDigitization();
+  // The window went (whoever destroyed it): a scan it did not stop ends
+  // once the event loop runs again, not inside the window's destruction.
+  void OnWindowGone();
   // Ends the driver's acquisition once per scan (message 13).
   bool EndAcquisition();
   void SetScanParameters(std::int32_t frequencyIndex, std::int32_t decimation, double pitch, std::int32_t scanIndex);
@@ -129,6 +132,9 @@ class CQV_CmdScan : public CQV_CmdDlg, public CQVAcquisitionWindow {
   void AskPresetsWhenNeeded();
   // Destroys the window left from an earlier run and opens a new one.
   void OpenWindow();
+  // Ends the acquisition and the digitization number `digitization` when it
+  // still runs (its window went without Stop).
+  void EndScanOfGoneWindow(std::uint32_t digitization);
   const ScannerDriverFunctions* Driver() const;
 
   ScanEnvironment m_env;
@@ -141,6 +147,8 @@ class CQV_CmdScan : public CQV_CmdDlg, public CQVAcquisitionWindow {
   std::int32_t m_nScanIndex = 0;
   std::int32_t m_nFrequencyIndex = 0;  // 0 to 7; the driver gets it plus 1
   bool m_bAcquisitionEnded = false;
+  bool m_bDigitizing = false;            // the driver's digitization runs
+  std::uint32_t m_nDigitization = 0;     // counts the digitizations begun
   bool m_bBusy = false;
   std::uint32_t m_nRateLimit = 0;      // MaxFreqOneShoot
   std::uint64_t m_nPacingMark = 0;     // clock ms of the last paced line, 0 none yet

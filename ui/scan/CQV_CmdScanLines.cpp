@@ -72,7 +72,9 @@ void CQV_CmdScan::OnSensorLine(std::span<const std::uint16_t> words, const doubl
   engine.QueueLine(words, counters, answer);
   if (!engine.UsesHostPoses() && counters != nullptr) {
     m_pWindow->ShowAxisValues(counters);
+    // The driver's call lets the host run: it may end the core.
     engine.RequestNextLine();
+    if (!alive) return;
   }
   if (DrawQueuedPair()) std::fputs("trace conservée\n", stdout);
   m_bBusy = false;

@@ -65,7 +65,13 @@ ScanVideoLock CQV_DialogScanning::LockVideo() const { return ScanVideoLock(m_pCo
 bool CQV_DialogScanning::OnInitDialog() {
   CQV_Dialog::OnInitDialog();
   const ui::WaitCursor wait;
+  // The driver's calls below let the host run: it may destroy the window,
+  // end the core, or close the window (its Stop waits until the window
+  // opened).
+  const Lifeline::Watch alive = Alive();
+  m_bOpening = 1;
   const ScanVideoLock lock = LockVideo();
+  if (!alive) return false;
   QDialog* window = GetWindow();
   window->installEventFilter(this);
   // The window is sized freely above its minimum.
@@ -102,17 +108,22 @@ bool CQV_DialogScanning::OnInitDialog() {
   InitSelectionTools();
   InitDecimations();
   RefreshFrequencies();
+  if (!alive) return false;
   InitIndexes();
   SetItemText(IDC_PITCH, GetStep());
   InitAcquisitionKinds();
+  if (!alive) return false;
   UpdateCounters(-1);
   if (AcquisitionEngine().UsesHostPoses()) ShowItem(IDC_AXES, false);
   m_pCommand->BeginDigitization();
+  if (!alive) return false;
+  m_bOpening = 0;
   CheckItem(IDC_PAUSE, true);
   if (HasArm()) {
     SetTimer(kArmTimer, kArmPollMs);
     m_bArmTimer = 1;
   }
+  if (m_bStopAsked) Stop();
   return true;
 }
 
@@ -161,7 +172,11 @@ void CQV_DialogScanning::RefreshFrequencies() {
     std::fill(std::begin(title), std::end(title), u'\0');
     buffers.push_back(&title);
   }
-  if (count > 0 && driver->FillTitleOfAutorizedFrequency(buffers.data()) != 0) {
+  // The driver's call lets the host run: it may destroy the window.
+  const Lifeline::Watch alive = Alive();
+  const bool filled = count > 0 && driver->FillTitleOfAutorizedFrequency(buffers.data()) != 0;
+  if (!alive) return;
+  if (filled) {
     for (QV_FREQUENCY_TITLE& title : titles) {
       title[std::size(title) - 1] = u'\0';  // a title the driver left unterminated ends in its buffer
       ListAdd(IDC_FREQUENCY, platform::Utf16ToWide(std::u16string(title)));
@@ -212,11 +227,17 @@ void CQV_DialogScanning::InitAcquisitionKinds() {
   m_bSynchronous = env.sensor != nullptr && env.sensor->IsSupported("SynchronousAcquisition");
   m_bAsynchronous = env.sensor != nullptr && env.sensor->IsSupported("AsynchronousAcquisition");
   if (env.arm != nullptr) {
+    // The arm's calls let the host run: it may destroy the window.
+    const Lifeline::Watch alive = Alive();
+    const CQV_ArmPlugin& arm = *env.arm;
     std::uint8_t synchronous = 0;
     std::uint8_t asynchronous = 0;
-    m_bSynchronous = m_bSynchronous && env.arm->GetParameter("SynchronousModeSupported", &synchronous) && synchronous;
-    m_bAsynchronous =
-        m_bAsynchronous && env.arm->GetParameter("AsynchronousModeSupported", &asynchronous) && asynchronous;
+    const bool synchronousKnown = arm.GetParameter("SynchronousModeSupported", &synchronous);
+    if (!alive) return;
+    const bool asynchronousKnown = arm.GetParameter("AsynchronousModeSupported", &asynchronous);
+    if (!alive) return;
+    m_bSynchronous = m_bSynchronous && synchronousKnown && synchronous;
+    m_bAsynchronous = m_bAsynchronous && asynchronousKnown && asynchronous;
   }
   if (!m_bAsynchronous) {
     CheckItem(IDC_OPTIMIZED, true);

@@ -91,6 +91,8 @@ class CQV_DialogScanning : public CQV_Dialog {
   // The view while the window exists.
   CQV_DialogViewPositioning* GetView() const;
   bool IsRecording() const { return m_bRecording != 0; }
+  // Stop ran: the window is hidden for good.
+  bool IsStopped() const { return m_bStopped != 0; }
   int GetFrequencyOffset() const { return m_nFrequencyOffset; }
   int GetStripeCount() const { return m_nStripes; }
   int GetPointCount() const { return m_nPoints; }
@@ -155,6 +157,10 @@ class CQV_DialogScanning : public CQV_Dialog {
   std::uint8_t m_bAsynchronous = 0;
   std::uint8_t m_bAxesShown = 0;
   std::uint8_t m_bSkipNextResize = 0;
+  // A Stop asked while the window opens runs once the sensor started.
+  std::uint8_t m_bOpening = 0;
+  std::uint8_t m_bStopAsked = 0;
+  std::uint8_t m_bStopped = 0;
   double m_dPanelScale = 1.0;  // how much the panels widen for their texts
   std::array<double, 6> m_dAxisValues{};
 };

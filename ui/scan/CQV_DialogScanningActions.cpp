@@ -63,7 +63,9 @@ void CQV_DialogScanning::OnCancel() { Stop(); }
 void CQV_DialogScanning::OnTimer(platform::WParam number) {
   if (number != kArmTimer || !m_bArmTimer) return;
   const CQV_ArmPlugin* arm = m_pCommand->GetEnvironment().arm;
-  if (arm != nullptr && arm->IsButtonPressed()) Record();
+  // The arm's call lets the host run: it may destroy the window.
+  const Lifeline::Watch alive = Alive();
+  if (arm != nullptr && arm->IsButtonPressed() && alive) Record();
 }
 
 void CQV_DialogScanning::Record() {
@@ -95,7 +97,11 @@ void CQV_DialogScanning::Pause() {
     CheckItem(IDC_PAUSE, IsItemEnabled(IDC_PAUSE) && !IsItemChecked(IDC_RECORD));
     return;
   }
+  // The driver's calls (the lock, the acquisition's end) let the host run:
+  // it may destroy this window.
+  const Lifeline::Watch alive = Alive();
   const ScanVideoLock lock = LockVideo();
+  if (!alive || m_bStopped) return;
   m_bRecording = 0;
   EnableItem(IDC_DECIMATION, true);
   EnableItem(IDC_PITCH, true);
@@ -105,10 +111,8 @@ void CQV_DialogScanning::Pause() {
   CheckItem(IDC_PAUSE, true);
   CheckItem(IDC_RECORD, false);
   CheckItem(IDC_STOP, false);
-  // The host, told of the acquisition's end, may destroy this window.
-  const Lifeline::Watch alive = Alive();
   m_pCommand->EndAcquisition();
-  if (!alive) return;
+  if (!alive || m_bStopped) return;
   if (HasArm() && !m_bArmTimer) {
     SetTimer(kArmTimer, kArmPollMs);
     m_bArmTimer = 1;
@@ -120,8 +124,20 @@ void CQV_DialogScanning::Pause() {
 }
 
 void CQV_DialogScanning::Stop() {
+  // Stop runs once (Escape may come while it waits).
+  if (m_bStopped) return;
+  if (m_bOpening) {
+    m_bStopAsked = 1;
+    return;
+  }
+  m_bStopped = 1;
+  // The driver's calls (the lock and its end, the ends of the scan) and the
+  // host's messages let the host run: it may end the core or destroy this
+  // window.
+  const Lifeline::Watch alive = Alive();
   {
     const ScanVideoLock lock = LockVideo();
+    if (!alive) return;
     m_bRecording = 0;
     for (int id : kTransportButtons) {
       CheckItem(id, false);
@@ -129,8 +145,6 @@ void CQV_DialogScanning::Stop() {
     }
     KillTimer(kArmTimer);
     m_bArmTimer = 0;
-    // The host, told of each step, may end the core or destroy this window.
-    const Lifeline::Watch alive = Alive();
     m_pCommand->EndAcquisition();
     if (!alive) return;
     m_pCommand->EndDigitization();
@@ -140,7 +154,7 @@ void CQV_DialogScanning::Stop() {
     if (!alive) return;
     StoreSettings();
   }
-  EndDialog(platform::IDCANCEL);
+  if (alive) EndDialog(platform::IDCANCEL);
 }
 
 void CQV_DialogScanning::StoreSettings() {
@@ -163,5 +177,6 @@ void CQV_DialogScanning::OnDestroy() {
   m_bRecording = 0;
   KillTimer(kArmTimer);
   m_bArmTimer = 0;
+  m_pCommand->OnWindowGone();
   CQV_Dialog::OnDestroy();
 }

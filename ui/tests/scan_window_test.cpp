@@ -377,7 +377,9 @@ TEST_F(ScanWindowTest, IndexesAreOfferedFromTwoOnAndTheScannedOnesMatrixPlacesTh
   EXPECT_NEAR(point.y, 15.0, 1e-9);
   EXPECT_NEAR(point.z, 50.0, 1e-9);
   uitest::Click(window, W::IDC_STOP);
-  EXPECT_EQ(ValuesOf(QV_MSG_DIGITIZATION_ENDED), std::vector<std::int32_t>{1});
+  // The first window, replaced while the scanner digitized for it, ended
+  // its scan (index 0) before the second began.
+  EXPECT_EQ(ValuesOf(QV_MSG_DIGITIZATION_ENDED), (std::vector<std::int32_t>{0, 1}));
 }
 
 TEST_F(ScanWindowTest, TheWindowKeepsItsMinimumAndTheAxesPanelWidensIt) {
