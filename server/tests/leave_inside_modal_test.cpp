@@ -1,11 +1,12 @@
 // The server's classes in the test process, on a screen (a private X
 // display, where the core's boxes are windows that wait for an answer), the
-// core against its scripted scanner driver: a person clicks in the
-// positioning window and, while the modal window that click opened waits
-// (the index dialog, the closing's question, the index deletion's
-// question), the client goes. The server's loop returns unanswered within
-// 5 s, nothing the modal window would have started runs (an unanswered box
-// declines), the core ends its sensor and no window is left.
+// core against its scripted scanner driver: a person clicks in a window of
+// the core and, while the modal window that click opened waits (the
+// positioning window's index dialog, its closing question, its index
+// deletion question; the touch-probe window's question about a result not
+// saved), the client goes. The server's loop returns within 5 s, nothing the
+// modal window would have started runs (an unanswered box declines), the
+// core ends and no window is left.
 #include "CXeltoServerApp.h"
 #include "ScriptedCoreTest.h"
 #include "ServerTestSupport.h"
@@ -14,6 +15,7 @@
 #include "AppHost.h"
 #include "HandleTable.h"
 #include "MessagePump.h"
+#include "SyntheticProbe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,7 +25,6 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -41,6 +42,8 @@ constexpr int kClose = 2;
 constexpr int kAddIndex = 2030;
 constexpr int kDeleteIndex = 2047;
 constexpr const char* kIndexDialog = "2006";
+// The touch-probe window's Close.
+constexpr int kProbeClose = 1;
 
 class LeaveInsideModalTest : public ScriptedCoreTest {
  protected:
@@ -59,14 +62,22 @@ class LeaveInsideModalTest : public ScriptedCoreTest {
   }
   static void TearDownTestSuite() { s_screen.reset(); }
 
-  // The request's reply, while the server's loop runs.
+  // The request's reply, while the server's loop runs; the frames pushed
+  // before it are dropped.
   static Bytes Request(FrameClient& client, FrameWriter& request) {
     EXPECT_TRUE(client.Send(request));
     std::optional<Bytes> reply;
-    platform::MessagePump::Instance().Run(20000, [&] {
-      reply = client.Next(0);
-      return reply.has_value();
-    });
+    const auto taken = [&] {
+      while (!reply) {
+        std::optional<Bytes> frame = client.Next(0);
+        if (!frame) return false;
+        if (frame->at(0) != QV_SOCKET_CALLBACK) reply = std::move(frame);
+      }
+      return true;
+    };
+    // In short slices: the reply may come after the server's last event.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!taken() && std::chrono::steady_clock::now() < deadline) platform::MessagePump::Instance().Run(10, taken);
     EXPECT_TRUE(reply.has_value()) << "request " << int(request.Payload()[0]);
     return reply.value_or(Bytes{});
   }
@@ -74,24 +85,75 @@ class LeaveInsideModalTest : public ScriptedCoreTest {
   static inline std::unique_ptr<servertest::VirtualScreen> s_screen;
 };
 
-// A modal window: the index dialog, or a box whose text holds the words.
-struct Case {
-  const char* what;
-  int button;  // clicked in the positioning window
-  std::function<bool(QWidget&)> opened;
-};
+// The window of a reply [id][result][error][window handle]; null without one.
+QWidget* WindowOf(const Bytes& reply) {
+  if (reply.size() != QV_REPLY_WINDOW_SIZE || reply[1] != 1) return nullptr;
+  std::uint32_t handle = 0;
+  std::memcpy(&handle, reply.data() + 3, 4);
+  return qobject_cast<QWidget*>(platform::HandleTable::Lookup(handle));
+}
 
 bool IsBoxSaying(QWidget& modal, const char* words) {
   auto* box = qobject_cast<QMessageBox*>(&modal);
   return box != nullptr && box->text().contains(QLatin1String(words));
 }
 
-TEST_F(LeaveInsideModalTest, TheClientGoesWhileAWindowOfThePositioningWindowWaits) {
+// A person's click in a window of the core; the modal window it opens: the
+// index dialog, or a box whose text holds the words.
+struct Case {
+  const char* what;
+  std::function<QWidget*(FrameClient&)> open;  // the window, through frames
+  int button;
+  std::function<bool(QWidget&)> opened;
+};
+
+TEST_F(LeaveInsideModalTest, TheClientGoesWhileAModalWindowOfAWindowWaits) {
+  // The positioning window of one index, the index editing allowed.
+  const auto positioning = [](FrameClient& client) -> QWidget* {
+    FrameWriter init(QV_SOCKET_INITXELTO);
+    init.U8(100).U32(0).Text("test.cal");  // the host gives the poses; not an arm, so the indexes can be edited
+    if (Request(client, init).at(1) != 1) return nullptr;
+    FrameWriter open(QV_SOCKET_OPENPOSITIONINGWINDOW);
+    QV_INDEX record{};
+    std::strcpy(record.szName, "Index");
+    open.U8(0).U8(1).Bytes(&record, sizeof record).U8(1).U8(15).F64(0.0).U8(1);
+    return WindowOf(Request(client, open));
+  };
+  // The touch-probe window with a result not saved: a sphere's touches, then
+  // the person's Stop.
+  const auto probe = [](FrameClient& client) -> QWidget* {
+    FrameWriter init(QV_SOCKET_INITXELTO);
+    init.U8(10).U32(0).Text("test.cal");
+    if (Request(client, init).at(1) != 1) return nullptr;
+    QV_PROBE ball{};
+    std::strcpy(ball.szName, "Ball6");
+    ball.diameter = 6.0;
+    FrameWriter open(QV_SOCKET_PROBEOPENCALIBRATIONWINDOW);
+    open.U8(1).Bytes(&ball, sizeof ball).U8(1).F64(25.0);
+    QWidget* window = WindowOf(Request(client, open));
+    FrameWriter begin(QV_SOCKET_BEGINPROBECALIBRATION);
+    begin.U8(QV_PROBE_CALIBRATION_BY_SPHERE);
+    if (window == nullptr || Request(client, begin).at(1) != 1) return nullptr;
+    for (const CQV_Matrix& touch : synthetic::ProbeTouchPoses(CQV_Point(300.0, 120.0, -60.0), (25.0 + 6.0) / 2.0,
+                                                              CQV_Point(-5.0, 9.0, 135.0), 12)) {
+      FrameWriter add(QV_SOCKET_PROBEADDPOSITION);
+      add.Doubles(touch.GetElements(), 16).U8(0);
+      Request(client, add);
+    }
+    auto* stop = window->findChild<QAbstractButton*>(QStringLiteral("914"));
+    if (stop == nullptr) return nullptr;
+    uitest::WindowClick(stop, Qt::LeftButton, stop->rect().center());
+    return window;
+  };
   const Case cases[] = {
-      {"the index dialog", kAddIndex, [](QWidget& modal) { return modal.objectName() == kIndexDialog; }},
-      {"the closing's question", kClose, [](QWidget& modal) { return IsBoxSaying(modal, "Positioning not saved"); }},
-      {"the index deletion's question", kDeleteIndex,
+      {"the positioning window's index dialog", positioning, kAddIndex,
+       [](QWidget& modal) { return modal.objectName() == kIndexDialog; }},
+      {"the positioning window's closing question", positioning, kClose,
+       [](QWidget& modal) { return IsBoxSaying(modal, "Positioning not saved"); }},
+      {"the positioning window's index deletion question", positioning, kDeleteIndex,
        [](QWidget& modal) { return IsBoxSaying(modal, "delete index Index"); }},
+      {"the touch-probe window's unsaved result question", probe, kProbeClose,
+       [](QWidget& modal) { return qobject_cast<QMessageBox*>(&modal) != nullptr; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,20 +161,7 @@ TEST_F(LeaveInsideModalTest, TheClientGoesWhileAWindowOfThePositioningWindowWait
     CXeltoServerApp app;
     ASSERT_TRUE(app.InitInstance({"Port0"}));
     ASSERT_TRUE(client.Connect(app.ListeningPort()));
-    FrameWriter init(QV_SOCKET_INITXELTO);
-    init.U8(100).U32(0).Text("test.cal");  // the host gives the poses; not an arm, so the indexes can be edited
-    ASSERT_EQ(Request(client, init).at(1), 1);
-    // One index, the index editing allowed.
-    FrameWriter open(QV_SOCKET_OPENPOSITIONINGWINDOW);
-    QV_INDEX record{};
-    std::strcpy(record.szName, "Index");
-    open.U8(0).U8(1).Bytes(&record, sizeof record).U8(1).U8(15).F64(0.0).U8(1);
-    const Bytes opened = Request(client, open);
-    ASSERT_EQ(opened.size(), std::size_t{QV_REPLY_WINDOW_SIZE});
-    ASSERT_EQ(opened[1], 1);
-    std::uint32_t handle = 0;
-    std::memcpy(&handle, opened.data() + 3, 4);
-    const QPointer<QWidget> window = qobject_cast<QWidget*>(platform::HandleTable::Lookup(handle));
+    const QPointer<QWidget> window = c.open(client);
     ASSERT_FALSE(window.isNull());
     auto* button = window->findChild<QAbstractButton*>(QString::number(c.button));
     ASSERT_TRUE(button != nullptr && button->isVisible() && button->isEnabled());
@@ -140,9 +189,7 @@ TEST_F(LeaveInsideModalTest, TheClientGoesWhileAWindowOfThePositioningWindowWait
     EXPECT_LT(took, kExitTime);
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "a window is left";
-    EXPECT_EQ(QV_IsPositioningWindowOpened(), 0) << "the core ended";
-    const std::vector<std::string>& calls = m_script->calls;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "EndSensor"), 1) << "the core ended its sensor";
+    EXPECT_EQ(m_script->CallsOf("Uninstall").size(), 1u) << "the core ended";
     EXPECT_TRUE(m_script->CallsOf("BeginDigitization").empty()) << "the sensor started after the client went";
   }
 }
