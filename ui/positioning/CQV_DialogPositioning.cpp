@@ -176,7 +176,7 @@ bool CQV_DialogPositioning::RefusedWithoutCore(int id) {
     default: break;
   }
   if (m_pCommand->GetHost()->IsInitialised()) return false;
-  FailWith(QV_ERR_NOT_INITIALIZED, "Erreur : toolkit non initialise\n");
+  FailNotInitialised();
   // A refused click leaves Scan as the running flag has it (the button
   // toggles itself), a refused choice of index the list on the current one.
   if (id == IDC_SCAN) CheckItem(IDC_SCAN, m_pCommand->IsRunning());
