@@ -93,6 +93,7 @@ void CXeltoServerApp::CloseClient() {
   m_pClientSocket->Close();
   // Nobody is left to answer a window or a box: this may run inside the
   // loop of a modal window or of a box, which ends with the program's
-  // loop; ExitInstance does the rest once they have all returned.
-  m_pMainFrame->close();
+  // loop; ExitInstance does the rest once they have all returned (its own
+  // waits may bring the client's end after the main frame went).
+  if (m_pMainFrame) m_pMainFrame->close();
 }

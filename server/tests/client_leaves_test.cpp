@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -112,10 +113,14 @@ class Session {
     return start == std::string::npos;
   }
 
-  // Closes the connection; the time the server took to end and its exit
-  // code (none: it did not end within a minute).
-  std::optional<int> Leave(std::chrono::steady_clock::duration& took) {
-    m_client.Close();
+  // Closes the connection (or, with a signal, asks the server to end); the
+  // time the server took to end and its exit code (none: it did not end
+  // within a minute).
+  std::optional<int> Leave(std::chrono::steady_clock::duration& took, int signal = 0) {
+    if (signal != 0)
+      ::kill(m_server.Pid(), signal);
+    else
+      m_client.Close();
     const auto start = std::chrono::steady_clock::now();
     const std::optional<int> code = m_server.WaitForExit(kWaitMs);
     took = std::chrono::steady_clock::now() - start;
@@ -299,6 +304,23 @@ TEST(ClientLeavesTest, EveryWindowAndBoxEndsWithTheServerAndItsStream) {
       EXPECT_TRUE(session.EverStarted());
     }
   }
+}
+
+// Asked to end by a signal, the server ends the same way, its client still
+// there: the positioning window's question is not asked, the stream stops.
+TEST(ClientLeavesTest, AServerAskedToEndEndsItsWindowsAndTheStreamAlike) {
+  VirtualScreen screen;
+  std::string error;
+  ASSERT_TRUE(screen.Start(error)) << error;
+  Session session;
+  ASSERT_TRUE(session.Start(screen, error)) << error;
+  ASSERT_NO_FATAL_FAILURE(AcquireInPositioningWindow(session));
+  std::chrono::steady_clock::duration took{};
+  const std::optional<int> code = session.Leave(took, SIGTERM);
+  ASSERT_TRUE(code.has_value()) << "the server still runs\n" << session.Output();
+  EXPECT_EQ(*code, 0) << session.Output();
+  EXPECT_LT(took, kExitTime);
+  EXPECT_TRUE(session.StoppedByRequest());
 }
 
 }  // namespace
