@@ -3,7 +3,6 @@
 #include "DriverSettings.h"
 #include "DriverStrings.h"
 #include "KeyCodes.h"
-#include "Prompt.h"
 #include "QV_ProdDialog.h"
 #include "StringTable.h"
 #include "Text.h"
@@ -12,8 +11,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPalette>
-
-#include <cmath>
 
 namespace {
 
@@ -99,6 +96,14 @@ constexpr ui::ControlTemplate kControls[] = {
 constexpr ui::DialogTemplate kTemplate = {Dlg::kTemplateId, IDS_PROPERTIES_CAPTION, 260, 237, kControls,
                                           ui::kDialogTopmost};
 
+// Delta is a tolerance, stored as a setting's text with kDeltaDecimals
+// decimals: a value with more would not be stored as typed, and the stored
+// text (the digits typed, the point and the decimals) must fit the store.
+constexpr ui::NumberFieldRule kDeltaRule{.sign = ui::NumberFieldRule::Sign::kNotNegative,
+                                         .maxDecimals = kDeltaDecimals,
+                                         .maxLength = ui::kSettingTextLength - 1 - kDeltaDecimals,
+                                         .messageId = IDS_NOT_A_NUMBER};
+
 std::wstring Availability(bool available) {
   return platform::LoadString(available ? IDS_AVAILABLE : IDS_NOT_AVAILABLE);
 }
@@ -125,7 +130,7 @@ bool CQV_DialogTavrelProperties::OnInitDialog() {
   CheckItem(kHalo, m_values.halo);
   CheckItem(kAutomaticVideo, m_values.automaticVideo);
   CheckItem(kContinuousMode, m_values.continuousMode);
-  SetItemText(kDelta, platform::FormatDoubleW(m_values.delta, 6, 'f'));
+  SetItemText(kDelta, platform::FormatDoubleW(m_values.delta, kDeltaDecimals, 'f'));
   EnableItem(kDelta, m_values.automaticVideo);
   ShowItem(kProduction, GetProduction() != 0);
   // The calibration date in red while the warning shows.
@@ -150,17 +155,12 @@ bool CQV_DialogTavrelProperties::OnCommand(int id, unsigned code) {
 }
 
 void CQV_DialogTavrelProperties::OnOK() {
-  const std::wstring text = GetItemText(kDelta);
-  double delta = 0.0;
-  // "inf" and "nan" are no tolerance.
-  if (!platform::ParseDouble(platform::WideToUtf8(text), delta) || !std::isfinite(delta)) {
-    ui::Prompt(GetWindow(), IDS_NOT_A_NUMBER, platform::MB_OK | platform::MB_ICONWARNING, text);
-    return;
-  }
+  const std::optional<double> delta = ReadNumberItem(kDelta, kDeltaRule);
+  if (!delta) return;
   m_values.halo = IsItemChecked(kHalo);
   m_values.automaticVideo = IsItemChecked(kAutomaticVideo);
   m_values.continuousMode = IsItemChecked(kContinuousMode);
-  m_values.delta = delta;
+  m_values.delta = *delta;
   ui::TemplateDialog::OnOK();
 }
 

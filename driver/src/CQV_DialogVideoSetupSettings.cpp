@@ -163,15 +163,12 @@ int CQV_DialogVideoSetup::CheckedIndex(int firstId, int count, int current) cons
 }
 
 void CQV_DialogVideoSetup::OnSave() {
+  // A name is listed whole (the core's entries hold 63 bytes) and is a
+  // section name of the file, or it is refused.
+  constexpr ui::TextFieldRule kNameRule{kQvVideoSettingNameBytes - 1, IDS_SETTING_NAME_TOO_LONG,
+                                        &CQV_VideoSettingFile::IsWritableName, IDS_SETTING_NAME_UNUSABLE};
   const std::wstring name = Trimmed(GetItemText(kNameCombo), true);
-  if (name.empty() || IsPseudoName(name)) return;
-  if (!CQV_VideoSettingFile::IsListableName(name)) {
-    platform::ShowMessageBox(platform::FormatMessage(platform::LoadString(IDS_SETTING_NAME_TOO_LONG), name,
-                                                     kQvVideoSettingNameBytes - 1),
-                             platform::LoadString(IDS_MESSAGE_CAPTION), platform::MB_OK | platform::MB_ICONWARNING,
-                             GetWindow());
-    return;
-  }
+  if (name.empty() || IsPseudoName(name) || !ReadTextItem(kNameCombo, kNameRule)) return;
   const VideoSetting setting{static_cast<std::uint8_t>(CheckedIndex(kFirstPowerRadio, kPowerCount, m_nLaserPower)),
                              static_cast<std::uint8_t>(CheckedIndex(kFirstTimeRadio, kTimeCount, m_nIntegrationTime)),
                              static_cast<std::uint8_t>(kLutTop - GetSliderPosition(kSlider))};

@@ -76,6 +76,10 @@ bool CQV_VideoSettingFile::IsListableName(std::wstring_view name) {
   return platform::WideToUtf8(name).size() < static_cast<std::size_t>(kQvVideoSettingNameBytes);
 }
 
+bool CQV_VideoSettingFile::IsWritableName(std::wstring_view name) {
+  return name.find_first_of(L"]\r\n") == std::wstring_view::npos;
+}
+
 int CQV_VideoSettingFile::FillTitles(char (*names)[kQvVideoSettingNameBytes], int capacity) const {
   if (names == nullptr || capacity <= 0) return 0;
   int written = 0;

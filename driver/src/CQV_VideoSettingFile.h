@@ -54,6 +54,9 @@ class CQV_VideoSettingFile {
   // Whether the name fits a listed entry whole (FillTitles): at most
   // kQvVideoSettingNameBytes - 1 bytes of UTF-8.
   static bool IsListableName(std::wstring_view name);
+  // Whether the file can hold the name as a section name: no ']' and no
+  // line end.
+  static bool IsWritableName(std::wstring_view name);
   // Writes the names, UTF-8 cut to whole characters, into consecutive
   // 64-byte entries, at most `capacity` of them; answers how many.
   int FillTitles(char (*names)[kQvVideoSettingNameBytes], int capacity) const;

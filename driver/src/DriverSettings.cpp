@@ -70,7 +70,7 @@ double GetAutomaticVideoSetupDelta() {
 }
 
 bool SetAutomaticVideoSetupDelta(double delta) {
-  return SetConfigString(L"AutomaticVideoSetupDelta", platform::FormatDoubleW(delta, 6, 'f'));
+  return SetConfigString(L"AutomaticVideoSetupDelta", platform::FormatDoubleW(delta, kDeltaDecimals, 'f'));
 }
 
 std::uint8_t GetProduction() { return ConfigByte(L"Production", 0); }

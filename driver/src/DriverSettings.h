@@ -44,7 +44,8 @@ bool SetBlueLed(std::uint8_t on);
 std::uint8_t GetAutomaticVideoSetupAvailable();
 bool SetAutomaticVideoSetupAvailable(std::uint8_t available);
 double GetAutomaticVideoSetupDelta();
-// Stored with six decimals whatever the locale.
+// Stored with kDeltaDecimals decimals ("%f") whatever the locale.
+inline constexpr int kDeltaDecimals = 6;
 bool SetAutomaticVideoSetupDelta(double delta);
 // Factory mode: the production tools and texts (default 0).
 std::uint8_t GetProduction();

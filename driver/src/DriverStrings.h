@@ -19,6 +19,13 @@ constexpr unsigned IDS_LASER_WIDTH_FORMAT = 1001;
 // A setting name too long to be listed whole: "%s\nThe name of a video
 // setting may hold at most %d bytes."
 constexpr unsigned IDS_SETTING_NAME_TOO_LONG = 508;
+// A setting name the file cannot hold as a section name: "%s\nThe name of a
+// video setting may not hold the character ]."
+constexpr unsigned IDS_SETTING_NAME_UNUSABLE = 509;
+// The factory tools' serial number, which names a folder and files: "%s
+// cannot be a serial number: a serial number holds 1 to %d letters, digits,
+// - or _."
+constexpr unsigned IDS_SERIAL_NUMBER_REFUSED = 511;
 // The properties window: "Available", "Not available", "%s is not a valid
 // number" and the recalibration warning.
 constexpr unsigned IDS_AVAILABLE = 11;

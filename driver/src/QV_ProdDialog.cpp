@@ -2,8 +2,10 @@
 // number, the camera video, one camera image and the unit's trace file.
 #include "QV_ProdDialog.h"
 
+#include "BusyLock.h"
 #include "CQVTDVApp.h"
 #include "CQV_Ecu.h"
+#include "DriverStrings.h"
 #include "MessageBox.h"
 #include "StringTable.h"
 
@@ -96,13 +98,18 @@ bool QV_ProdDialog::OnCommand(int id, unsigned code) {
   }
 }
 
-// The detection needs a model and a serial number that can name its folder.
+// The detection needs a model and a serial number (which it checks).
 void QV_ProdDialog::UpdateDeadPixelButton() {
-  EnableItem(kDeadPixels, ListSelection(kModel) >= 0 && IsSerialNumber(GetItemText(kSerialNumber)));
+  EnableItem(kDeadPixels, ListSelection(kModel) >= 0 && !GetItemText(kSerialNumber).empty());
 }
 
 bool QV_ProdDialog::EnsureConnection() {
-  if (!m_app.IsConnected() && !m_app.BeginSensorAgain()) return false;
+  if (!m_app.IsConnected()) {
+    // The sensor's start waits for the unit, letting events through: no
+    // button of the window runs meanwhile.
+    const ui::BusyLock busy(*this);
+    if (!m_app.BeginSensorAgain()) return false;
+  }
   return m_app.GetEcu() != nullptr;
 }
 

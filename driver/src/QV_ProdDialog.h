@@ -13,6 +13,8 @@
 #pragma once
 
 #include "CQV_Dialog.h"
+#include "DriverStrings.h"
+#include "FieldRules.h"
 
 #include <cstdint>
 #include <string>
@@ -59,6 +61,9 @@ class QV_ProdDialog : public CQV_Dialog {
   // A serial number that may name a folder: 1 to 64 ASCII letters, digits,
   // '-' and '_'.
   static bool IsSerialNumber(std::wstring_view serial);
+  // A serial number the detection takes (message 511 otherwise).
+  static constexpr ui::TextFieldRule kSerialRule{kMaxSerialLength, IDS_SERIAL_NUMBER_REFUSED, &IsSerialNumber,
+                                                 IDS_SERIAL_NUMBER_REFUSED};
   // Mean of the 11 x 11 block around (x, y) without the pixel itself; the
   // block is moved inside columns 9 .. width - 3 and rows 2 .. height - 3.
   static unsigned BlockMean(const std::uint8_t* image, int width, int height, int x, int y);

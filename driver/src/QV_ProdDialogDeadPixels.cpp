@@ -180,11 +180,12 @@ std::string QV_ProdDialog::DeadPixelFileText(const std::vector<DeadPixel>& pixel
 // --- Detection ---------------------------------------------------------------------------
 
 void QV_ProdDialog::OnDeadPixels() {
-  if (!EnsureConnection() || !HasDeadPixelFirmware()) return;
+  // The serial number names a folder and files: it is checked first.
   const int model = ListSelection(kModel);
-  const std::wstring serial = GetItemText(kSerialNumber);
-  if (model < 0 || !IsSerialNumber(serial)) return;
-  const std::string stem = platform::WideToUtf8(ListText(kModel, model) + L"-" + serial);
+  if (model < 0) return;
+  const std::optional<std::wstring> serial = ReadTextItem(kSerialNumber, kSerialRule);
+  if (!serial || !EnsureConnection() || !HasDeadPixelFirmware()) return;
+  const std::string stem = platform::WideToUtf8(ListText(kModel, model) + L"-" + *serial);
   const std::string folder = platform::JoinPath(GetHardwareFolder(), stem);
   if (!MakeImageFolder(folder)) return;
 

@@ -319,7 +319,10 @@ TEST_F(FactoryTools, FirmwareWithoutTheCorrectionStopsTheDetection) {
   EXPECT_TRUE(RequestsWithCode(8).empty());
 }
 
-TEST_F(FactoryTools, DetectionWaitsForAModelAndAUsableSerialNumber) {
+// The serial number names a folder and files: one that cannot is refused
+// with a message when the detection starts, before anything reaches the unit
+// or the disk.
+TEST_F(FactoryTools, DetectionWaitsForAModelAndASerialNumberAndRefusesAnUnusableOne) {
   Run([&](ui::TemplateDialog& dialog) {
     EXPECT_EQ(dialog.GetWindow()->windowTitle(), QStringLiteral("Fonctions production"));
     EXPECT_EQ(dialog.ListCount(Dlg::kModel), 3);
@@ -329,11 +332,22 @@ TEST_F(FactoryTools, DetectionWaitsForAModelAndAUsableSerialNumber) {
     EXPECT_FALSE(dialog.IsItemEnabled(Dlg::kDeadPixels)) << "no model yet";
     ChooseModel(dialog, QStringLiteral("RQC"));
     EXPECT_TRUE(dialog.IsItemEnabled(Dlg::kDeadPixels));
-    uitest::Type(dialog, Dlg::kSerialNumber, QStringLiteral("../A1"));
-    EXPECT_FALSE(dialog.IsItemEnabled(Dlg::kDeadPixels));
     uitest::Type(dialog, Dlg::kSerialNumber, QString());
     EXPECT_FALSE(dialog.IsItemEnabled(Dlg::kDeadPixels));
+    for (const QString& serial : {QStringLiteral("../A1"), QString(65, QLatin1Char('7'))}) {
+      uitest::Type(dialog, Dlg::kSerialNumber, serial);
+      ASSERT_TRUE(dialog.IsItemEnabled(Dlg::kDeadPixels));
+      uitest::Click(dialog, Dlg::kDeadPixels);
+      ASSERT_FALSE(m_boxes.Shown().empty());
+      EXPECT_EQ(m_boxes.Shown().back().text,
+                serial.toStdWString() + L" cannot be a serial number: a serial number holds 1 to 64 letters, "
+                                        L"digits, - or _.");
+      EXPECT_EQ(dialog.GetItemText(Dlg::kSerialNumber), serial.toStdWString());
+    }
   });
+  EXPECT_EQ(m_boxes.Shown().size(), 2u);
+  EXPECT_TRUE(RequestsWithCode(8).empty()) << "nothing asked of the unit";
+  EXPECT_FALSE(std::filesystem::exists(m_hardware.Path() / "RQC-..")) << "no folder made";
 }
 
 TEST_F(FactoryTools, VideoImageAndTraceButtons) {

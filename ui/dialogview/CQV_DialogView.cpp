@@ -78,7 +78,12 @@ void CQV_DialogView::SelectPrevious(bool) {}
 void CQV_DialogView::SelectNext(bool) {}
 
 void CQV_DialogView::FitAll() {
-  if (m_pGL != nullptr && m_pBoundingBox != nullptr) m_pGL->ZoomToBox(m_pBoundingBox.get());
+  if (m_pGL == nullptr || m_pBoundingBox == nullptr) return;
+  // The fit measures the box in the last frame drawn: a view that has drawn
+  // none yet (a window filling its view before it shows) draws its scene
+  // first.
+  if (!m_pGL->HasDrawnScene()) OnPaint();
+  m_pGL->ZoomToBox(m_pBoundingBox.get());
 }
 
 void CQV_DialogView::OnPaint() {}

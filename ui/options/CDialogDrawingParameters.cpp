@@ -53,8 +53,12 @@ constexpr ui::ControlTemplate kControls[] = {
 
 constexpr ui::DialogTemplate kTemplate = {D::kTemplateId, IDS_CAPTION, 174, 131, kControls};
 
-std::uint32_t Clamped(long long value, std::uint32_t low, std::uint32_t high) {
-  return static_cast<std::uint32_t>(std::clamp<long long>(value, low, high));
+// The counts are typed with digits only; a count outside its range is
+// brought to the nearest end of it.
+constexpr ui::NumberFieldRule kCountRule{.sign = ui::NumberFieldRule::Sign::kNotNegative};
+
+std::uint32_t Clamped(double value, std::uint32_t low, std::uint32_t high) {
+  return static_cast<std::uint32_t>(std::clamp<double>(value, low, high));
 }
 
 std::optional<std::uint32_t> StandardColorDialog(std::uint32_t current, QWidget* parent) {
@@ -94,8 +98,14 @@ bool CDialogDrawingParameters::OnCommand(int id, unsigned code) {
 }
 
 void CDialogDrawingParameters::OnOK() {
-  m_nMaxPoint = Clamped(options::ReadInteger(GetItemText(kMaxPointEdit)), kMinMaxPoint, kMaxMaxPoint);
-  m_nNbPoint = Clamped(options::ReadInteger(GetItemText(kNbPointEdit)), kMinEveryN, kMaxEveryN);
-  m_nNbStripe = Clamped(options::ReadInteger(GetItemText(kNbStripeEdit)), kMinEveryN, kMaxEveryN);
+  const std::optional<double> maxPoint = ReadNumberItem(kMaxPointEdit, kCountRule);
+  if (!maxPoint) return;
+  const std::optional<double> nbPoint = ReadNumberItem(kNbPointEdit, kCountRule);
+  if (!nbPoint) return;
+  const std::optional<double> nbStripe = ReadNumberItem(kNbStripeEdit, kCountRule);
+  if (!nbStripe) return;
+  m_nMaxPoint = Clamped(*maxPoint, kMinMaxPoint, kMaxMaxPoint);
+  m_nNbPoint = Clamped(*nbPoint, kMinEveryN, kMaxEveryN);
+  m_nNbStripe = Clamped(*nbStripe, kMinEveryN, kMaxEveryN);
   ui::TemplateDialog::OnOK();
 }

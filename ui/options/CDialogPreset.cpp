@@ -1,6 +1,5 @@
 #include "CDialogPreset.h"
 
-#include "FileUtils.h"
 #include "OptionDialogs.h"
 #include "MessageBox.h"
 #include "StringTable.h"
@@ -8,9 +7,9 @@
 #include "WindowStrings.h"
 
 #include <QDialog>
-#include <QLineEdit>
 
 #include <cmath>
+#include <limits>
 
 
 namespace {
@@ -81,25 +80,18 @@ bool CDialogPreset::OnInitDialog() {
 }
 
 bool CDialogPreset::IsPresetValue(double value) {
-  return std::isfinite(value) && std::isfinite(static_cast<float>(value));
+  return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max();
 }
 
 void CDialogPreset::OnOK() {
+  // The unit keeps a preset in single precision.
+  constexpr ui::NumberFieldRule kPresetRule{.singlePrecision = true};
   std::array<double, kAxisCount> values = m_dValue;
   for (int i = 0; i < kAxisCount; ++i) {
     if (!m_bAxis[i]) continue;
-    const std::wstring text = GetItemText(kValueEdits[i]);
-    double value = 0;
-    if (!platform::ParseDouble(platform::WideToUtf8(text), value) || !IsPresetValue(value)) {
-      // The box lets other code run: the dialog may go meanwhile.
-      if (!Ask(IDS_NOT_A_VALID_NUMBER, platform::MB_OK | platform::MB_ICONWARNING, text)) return;
-      if (auto* edit = Item<QLineEdit>(kValueEdits[i])) {
-        edit->setFocus();
-        edit->selectAll();
-      }
-      return;
-    }
-    values[i] = static_cast<float>(value);
+    const std::optional<double> value = ReadNumberItem(kValueEdits[i], kPresetRule);
+    if (!value) return;
+    values[i] = *value;
   }
   m_dValue = values;
   ui::TemplateDialog::OnOK();

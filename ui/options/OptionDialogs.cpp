@@ -28,9 +28,4 @@ std::vector<std::wstring> FilesWithExtension(const std::string& folder, const st
   return names;
 }
 
-long long ReadInteger(const std::wstring& text) {
-  std::int64_t value = 0;
-  return platform::ScanInt64(text, value).matched ? value : 0;
-}
-
 }  // namespace options

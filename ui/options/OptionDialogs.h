@@ -16,7 +16,4 @@ void BringToFront(QWidget* window);
 // is `extension` (".par"), compared without regard to case.
 std::vector<std::wstring> FilesWithExtension(const std::string& folder, const std::wstring& extension);
 
-// The text of a number edit read as a decimal integer; 0 when it is none.
-long long ReadInteger(const std::wstring& text);
-
 }  // namespace options

@@ -8,6 +8,7 @@
 
 #include "AppHost.h"
 #include "CQVToolkitIndexTable.h"
+#include "CQV_DialogAddIndex.h"
 #include "CQV_DialogPositioning.h"
 #include "CQV_GenericSensor.h"
 #include "CQV_HOVFile.h"
@@ -206,15 +207,18 @@ bool CQV_CmdPositioning::StartSensorAcquisition() {
 }
 
 bool CQV_CmdPositioning::AddIndex(const std::wstring& name, double a, double b, double c) {
+  static_assert(sizeof(QV_INDEX{}.szName) == CQV_DialogAddIndex::kMaxNameBytes + 1,
+                "the index dialog refuses the names the record cannot hold");
   CQVToolkitIndexTable& table = m_pHost->GetIndexTable();
-  const std::string text = platform::WideToUtf8(name);
+  CQVToolkitIndex record = CQVToolkitIndexTable::MakeIndex(platform::WideToUtf8(name), CQV_Matrix());
+  // The name as the record keeps it is the one that must be new.
+  const std::wstring stored = platform::Utf8ToWide(record.index.szName);
   for (int i = 0; i < table.GetCount(); ++i) {
-    if (platform::EqualsNoCase(platform::Utf8ToWide(table.GetIndexName(i)), name)) {
+    if (platform::EqualsNoCase(platform::Utf8ToWide(table.GetIndexName(i)), stored)) {
       ui::Prompt(m_pWindow ? m_pWindow->GetWindow() : nullptr, IDS_POS_INDEX_EXISTS, platform::MB_OK, name);
       return false;
     }
   }
-  CQVToolkitIndex record = CQVToolkitIndexTable::MakeIndex(text, CQV_Matrix());
   record.index.values[0] = a;
   record.index.values[1] = b;
   record.index.values[2] = c;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "BusyLock.h"
 #include "CQVToolkitIndexTable.h"
 #include "CQV_CmdPositioning.h"
 #include "CQV_DialogAddIndex.h"
@@ -129,6 +130,10 @@ bool CQV_DialogPositioning::OnInitDialog() {
 }
 
 bool CQV_DialogPositioning::OnCommand(int id, unsigned code) {
+  // While the compute or the sensor lets events through, the commands that
+  // reach the window besides its disabled buttons (the host's play, pause
+  // and stop, the view's menu) are refused; the window may still be closed.
+  if (IsBusy() && !(id == platform::IDCANCEL && code == ui::kClicked)) return true;
   if (RefusedWithoutCore(id)) return true;
   if (id == IDC_INDEX) {
     if (code == ui::kSelectionChange) SelectIndex();
@@ -352,9 +357,13 @@ void CQV_DialogPositioning::EnterReadyToScan() {
   CQVToolkitIndexTable& table = m_pCommand->GetHost()->GetIndexTable();
   CQVToolkitIndex index{};
   m_PositioningMatrix = table.GetIndex(table.GetCurrent(), index) ? CQV_Matrix(index.index.matrix) : CQV_Matrix();
-  // The sensor's start waits for the unit, letting host timers run.
+  // The sensor's start waits for the unit, letting events through.
   const Lifeline::Watch alive = Alive();
-  const bool digitizing = m_pCommand->BeginDigitization();
+  bool digitizing = false;
+  {
+    const ui::BusyLock busy(*this, kSensorLocked);
+    digitizing = m_pCommand->BeginDigitization();
+  }
   if (!alive) return;
   m_bDigitizing = digitizing ? 1 : 0;
   if (m_pCommand->GetHost()->GetArm() != nullptr) StartArmTimer();

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CMatrix.h"
@@ -70,6 +71,11 @@ class CQV_DialogPositioning : public CQV_Dialog {
   static constexpr int kMinComputeStripes = 6;
   // Above this deviation (mm) of the measured diameter: status 4.
   static constexpr double kMaxDiameterDeviation = 1.0;
+  // What a wait for the sensor (its start, its switch) locks: every control
+  // that changes the index, the scan or the sensor.
+  static constexpr int kSensorLocked[] = {IDC_SCAN,        IDC_PAUSE,       IDC_STOP,         IDC_INDEX,
+                                          IDC_ADD_INDEX,   IDC_DELETE_INDEX, IDC_RELOAD_SCAN, IDC_DELETE_SCAN,
+                                          IDC_COMPUTE,     IDC_SAVE,        IDC_SWITCH_ON,    IDC_SWITCH_OFF};
 
   CQV_DialogPositioning(QWidget* parent, CQV_CmdPositioning* command);
 
@@ -128,6 +134,10 @@ class CQV_DialogPositioning : public CQV_Dialog {
   void ClearResult();
   // The sphere diameter was given by the host: its edit stays disabled.
   bool IsDiameterFixed() const;
+  // The diameter typed (mm). A text that is no diameter puts the warning and
+  // "%s is not a valid number" into the message box, sets status 2, focuses
+  // the edit and answers nothing.
+  std::optional<double> ReadDiameter();
   // The state "ready to scan": Scan enabled, Stop checked, the index's
   // matrix as positioning matrix, the sensor started, the arm polled.
   void EnterReadyToScan();

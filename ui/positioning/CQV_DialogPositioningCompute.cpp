@@ -13,9 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "BusyLock.h"
 #include "CQVToolkitIndexTable.h"
 #include "CQV_CameraPoint.h"
 #include "CQV_Circle.h"
@@ -45,6 +47,12 @@ constexpr int kComputeControls[] = {Window::IDC_COMPUTE,         Window::IDC_SAV
                                     Window::IDC_HELP,            Window::IDC_DELETE_SCAN,  Window::IDC_RELOAD_SCAN,
                                     Window::IDC_HIDE_ORIGINAL,   Window::IDC_SUPPORT_DIRECTION, Window::IDC_CLOSE,
                                     Window::IDC_INDEX};
+// The controls that change the index, the scan or the sensor, which the
+// compute also locks while it lets events through; they get their states back
+// afterwards.
+constexpr int kComputeLocked[] = {Window::IDC_ADD_INDEX, Window::IDC_DELETE_INDEX, Window::IDC_SCAN,
+                                  Window::IDC_PAUSE,     Window::IDC_STOP,         Window::IDC_SWITCH_ON,
+                                  Window::IDC_SWITCH_OFF};
 // The controls it enables again (Save keeps what the result gave it).
 constexpr int kComputeControlsBack[] = {Window::IDC_COMPUTE,       Window::IDC_SPHERE_DIAMETER, Window::IDC_HELP,
                                         Window::IDC_DELETE_SCAN,   Window::IDC_RELOAD_SCAN,     Window::IDC_HIDE_ORIGINAL,
@@ -131,23 +139,33 @@ void CQV_DialogPositioning::EnableComputeControls(bool enable) {
   LockIndexControls(m_bIndexLocked != 0);
 }
 
-void CQV_DialogPositioning::OnOK() {
+std::optional<double> CQV_DialogPositioning::ReadDiameter() {
+  const std::wstring text = GetItemText(IDC_SPHERE_DIAMETER);
+  if (const std::optional<double> diameter = ui::ReadNumberText(text, ui::kSphereDiameterRule)) return diameter;
   SetItemText(IDC_MESSAGES, L"");
-  const std::wstring diameterText = GetItemText(IDC_SPHERE_DIAMETER);
-  if (!IsUnsignedNumberEdit(diameterText)) {
-    AppendMessage(platform::LoadString(IDS_POS_INCORRECT_DIAMETER) + L"\r\n");
-    AppendMessage(platform::FormatMessage(platform::LoadString(IDS_NOT_A_VALID_NUMBER), diameterText) + L"\r\n");
-    m_pCommand->SetStatus(CQV_CmdPositioning::kStatusBadDiameterText);
-    return;
-  }
+  AppendMessage(platform::LoadString(IDS_POS_INCORRECT_DIAMETER) + L"\r\n");
+  AppendMessage(platform::FormatMessage(platform::LoadString(IDS_NOT_A_VALID_NUMBER), text) + L"\r\n");
+  m_pCommand->SetStatus(CQV_CmdPositioning::kStatusBadDiameterText);
+  FocusItem(IDC_SPHERE_DIAMETER);
+  return std::nullopt;
+}
+
+void CQV_DialogPositioning::OnOK() {
+  if (IsBusy()) return;
+  SetItemText(IDC_MESSAGES, L"");
+  const std::optional<double> diameter = ReadDiameter();
+  if (!diameter) return;
   const ui::WaitCursor wait;
   m_pView->setEnabled(false);
   const PositioningVideoLock lock(*m_pCommand->GetHost());
   SetProgress(0);
   EnableComputeControls(false);
+  std::optional<ui::BusyLock> busy(std::in_place, *this, kComputeLocked);
+  // The index the compute is for: its result goes nowhere else.
+  const CQVToolkitIndexTable& table = m_pCommand->GetHost()->GetIndexTable();
+  const int index = table.GetCurrent();
+  const std::string indexName = table.GetIndexName(index);
 
-  double diameter = 0.0;
-  platform::ScanDouble(diameterText, diameter);
   const int support = std::max(ListSelection(IDC_SUPPORT_DIRECTION), 0);
   SetSupportDirection(static_cast<std::uint32_t>(support));
   const std::int32_t type = AcquisitionEngine().m_nMachineType;
@@ -173,9 +191,19 @@ void CQV_DialogPositioning::OnOK() {
   };
   const ViewStripes stripes(*m_pView, alive);
   CQV_Matrix mounting = m_PositioningMatrix;
-  const bool identified = IdentifyFromPositioningStripes(mounting, centre, diameter, rotation, support, points, poses,
+  const bool identified = IdentifyFromPositioningStripes(mounting, centre, *diameter, rotation, support, points, poses,
                                                          progress, message, stripes, CurrentIdentSettings());
   if (!alive) return;
+  busy.reset();
+  if (table.GetCurrent() != index || table.GetIndexName(index) != indexName) {
+    // The host changed the index table meanwhile: the scan shown is no
+    // longer the current index's, and the window shows that index instead.
+    EnableComputeControls(true);
+    m_pView->setEnabled(true);
+    RefreshIndexControls();
+    LoadSphereScan(kLastUsedSlot);
+    return;
+  }
   m_PositioningMatrix = mounting;
   if (!identified) {
     m_bResultComputed = 0;
@@ -189,7 +217,7 @@ void CQV_DialogPositioning::OnOK() {
         AddSphereFileStripes(*file, slot, m_PositioningMatrix);
     }
     // Its box may let the window go.
-    MeasureSphere(diameter);
+    MeasureSphere(*diameter);
     if (!alive) return;
     m_bResultComputed = 1;
     EnableItem(IDC_SAVE, true);

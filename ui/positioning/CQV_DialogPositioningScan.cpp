@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QDialog>
 
+#include "BusyLock.h"
 #include "CQVToolkitIndexTable.h"
 #include "CQV_ArmPlugin.h"
 #include "CQV_CmdPositioning.h"
@@ -60,6 +61,11 @@ class PositioningHelp : public ui::TemplateDialog {
 
 void CQV_DialogPositioning::Scan() {
   if (m_pCommand->IsRunning()) return;
+  // The diameter is stored as the scan starts: only one the compute can use.
+  if (!ReadDiameter()) {
+    CheckItem(IDC_SCAN, false);
+    return;
+  }
   m_pCommand->SetRunning(true);
   CheckItem(IDC_SCAN, true);
   StopArmTimer();
@@ -67,8 +73,13 @@ void CQV_DialogPositioning::Scan() {
   EnableItem(IDC_PAUSE, true);
   CheckItem(IDC_STOP, false);
   CheckItem(IDC_PAUSE, false);
-  // The scan's lines belong to the index it starts on until Stop saves them.
+  // The scan's lines belong to the index it starts on until Stop saves them;
+  // the compute reads the lines the scan adds to, and a result computed
+  // before is no longer the scan's.
   LockIndexControls(true);
+  m_bResultComputed = 0;
+  EnableItem(IDC_SAVE, false);
+  EnableItem(IDC_COMPUTE, false);
   if (m_bNewScanPending) {
     m_pView->ClearList(0);
     m_pView->SetAcquisitionState(kRecordingList0);
@@ -165,14 +176,19 @@ void CQV_DialogPositioning::DeleteScan() {
 }
 
 void CQV_DialogPositioning::SwitchSensor(bool on) {
-  // The driver waits for the unit, letting host timers run.
+  // The driver waits for the unit, letting events through.
   const Lifeline::Watch alive = Alive();
-  if (const CQV_GenericSensor* sensor = m_pCommand->GetHost()->GetSensor())
-    if (sensor->Driver().SetSensorState != nullptr) sensor->Driver().SetSensorState(on ? 1 : 0);
+  {
+    const ui::BusyLock busy(*this, kSensorLocked);
+    if (const CQV_GenericSensor* sensor = m_pCommand->GetHost()->GetSensor())
+      if (sensor->Driver().SetSensorState != nullptr) sensor->Driver().SetSensorState(on ? 1 : 0);
+  }
   if (!alive) return;
   EnableItem(IDC_SWITCH_ON, !on);
   EnableItem(IDC_SWITCH_OFF, on);
-  EnableItem(IDC_SCAN, on);
+  // Scan comes back only where a scan may start or go on: not over a
+  // loaded or stopped scan.
+  EnableItem(IDC_SCAN, on && (m_bNewScanPending != 0 || m_bIndexLocked != 0));
 }
 
 void CQV_DialogPositioning::ShowHelp() {
@@ -183,7 +199,7 @@ void CQV_DialogPositioning::ShowHelp() {
 }
 
 void CQV_DialogPositioning::OnTimer(platform::WParam number) {
-  if (number != kArmTimer || !m_bArmTimerActive) return;
+  if (number != kArmTimer || !m_bArmTimerActive || IsBusy()) return;
   const CQV_ArmPlugin* arm = m_pCommand->GetHost()->GetArm();
   if (arm != nullptr && arm->IsButtonPressed()) Scan();
 }
@@ -198,6 +214,13 @@ bool CQV_DialogPositioning::PreTranslateKeyDown(std::uint32_t virtualKey) {
 }
 
 void CQV_DialogPositioning::OnCancel() {
+  // The diameter is stored as the window closes: one that cannot be used
+  // keeps the window open, unless it closes by itself (automatic mode),
+  // which then stores nothing.
+  const bool storable = m_pCommand->m_bAuto
+                            ? ui::ReadNumberText(GetItemText(IDC_SPHERE_DIAMETER), ui::kSphereDiameterRule).has_value()
+                            : ReadDiameter().has_value();
+  if (!storable && !m_pCommand->m_bAuto) return;
   if (!m_bSaved && !m_pCommand->m_bAuto &&
       Ask(IDS_POS_NOT_SAVED, platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
           platform::IDYES)
@@ -212,7 +235,7 @@ void CQV_DialogPositioning::OnCancel() {
   if (!alive) return;
   m_bDigitizing = 0;
   m_pCommand->SetRunning(false);
-  SetSphereDiameter(GetItemText(IDC_SPHERE_DIAMETER));
+  if (storable) SetSphereDiameter(GetItemText(IDC_SPHERE_DIAMETER));
   if (m_pCommand->m_bAuto)
     m_pCommand->m_bAuto = 0;
   else

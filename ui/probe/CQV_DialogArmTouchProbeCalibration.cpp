@@ -12,6 +12,7 @@
 #include "CQV_TouchProbes.h"
 #include "ClientCallback.h"
 #include "FileUtils.h"
+#include "FieldRules.h"
 #include "NamedSettings.h"
 #include "ProbeTipCalibration.h"
 #include "Prompt.h"
@@ -22,9 +23,11 @@ namespace {
 
 using Window = CQV_DialogArmTouchProbeCalibration;
 
-// The controls a collection disables, its two Stop buttons, and what a
+// The controls a collection disables (the probe and the sphere it is
+// computed with stay what it started on), its two Stop buttons, and what a
 // hole calibration's result enables.
-constexpr int kStartControls[] = {Window::IDC_SPHERE_START, Window::IDC_HOLE_START, Window::IDC_PROBE};
+constexpr int kStartControls[] = {Window::IDC_SPHERE_START, Window::IDC_HOLE_START, Window::IDC_PROBE,
+                                  Window::IDC_SPHERE_DIAMETER};
 constexpr int kStopButtons[] = {Window::IDC_SPHERE_STOP, Window::IDC_HOLE_STOP};
 constexpr int kHoleResultControls[] = {Window::IDC_PROBE, Window::IDC_SAVE};
 
@@ -114,14 +117,20 @@ void CQV_DialogArmTouchProbeCalibration::BeginNewCollection() {
   m_nError = 0;
 }
 
+std::optional<double> CQV_DialogArmTouchProbeCalibration::ReadDiameter() {
+  const std::wstring text = GetItemText(IDC_SPHERE_DIAMETER);
+  if (const std::optional<double> diameter = ui::ReadNumberText(text, ui::kSphereDiameterRule)) return diameter;
+  AppendText(platform::LoadString(IDS_TP_INCORRECT_DIAMETER) + L"\r\n");
+  AppendText(platform::FormatMessage(platform::LoadString(IDS_NOT_A_VALID_NUMBER), text) + L"\r\n");
+  FocusItem(IDC_SPHERE_DIAMETER);
+  return std::nullopt;
+}
+
 bool CQV_DialogArmTouchProbeCalibration::StartBySphere() {
   BeginNewCollection();
-  const std::wstring diameter = GetItemText(IDC_SPHERE_DIAMETER);
-  if (!IsUnsignedNumberEdit(diameter)) {
-    AppendText(platform::LoadString(IDS_TP_INCORRECT_DIAMETER) + L"\r\n");
-    AppendText(platform::FormatMessage(platform::LoadString(IDS_NOT_A_VALID_NUMBER), diameter) + L"\r\n");
-    return false;
-  }
+  const std::optional<double> diameter = ReadDiameter();
+  if (!diameter) return false;
+  m_dSphereDiameter = *diameter;
   SelectProbe();
   EnterCollection(IDC_SPHERE_STOP);
   if (m_pCurrentProbe == nullptr || m_pCommand == nullptr ||
@@ -171,7 +180,7 @@ void CQV_DialogArmTouchProbeCalibration::StopBySphere() {
   if (!EndCollection(QV_MSG_PROBE_SPHERE_STOPPED) || m_pCurrentProbe == nullptr) return;
   // The positions stay when the computation fails, so that more points can
   // be added to them.
-  const double radius = (m_pCurrentProbe->m_diameter + FieldValue(GetItemText(IDC_SPHERE_DIAMETER))) / 2.0;
+  const double radius = (m_pCurrentProbe->m_diameter + m_dSphereDiameter) / 2.0;
   CQV_LMSIdent identification;
   ProbeTipResult result;
   if (!CalibrateProbeOnSphere(identification, CollectedPositions(), radius, result)) {
@@ -220,11 +229,17 @@ void CQV_DialogArmTouchProbeCalibration::ShowHelp() {
 }
 
 void CQV_DialogArmTouchProbeCalibration::OnOK() {
-  if (IsItemEnabled(IDC_SAVE) && IsWindowVisible()) {
+  // Close stores the diameter: one that cannot be used keeps a shown window
+  // open; a hidden one, which nobody types into, stores nothing then.
+  const bool visible = IsWindowVisible();
+  const bool storable = visible ? ReadDiameter().has_value()
+                                : ui::ReadNumberText(GetItemText(IDC_SPHERE_DIAMETER), ui::kSphereDiameterRule).has_value();
+  if (!storable && visible) return;
+  if (IsItemEnabled(IDC_SAVE) && visible) {
     const std::optional<int> answer = Ask(IDS_TP_NOT_SAVED, platform::MB_YESNO | platform::MB_ICONQUESTION);
     if (!answer || *answer == platform::IDNO) return;
   }
-  SetSphereDiameter(GetItemText(IDC_SPHERE_DIAMETER));
+  if (storable) SetSphereDiameter(GetItemText(IDC_SPHERE_DIAMETER));
   if (ReportClosing()) CQV_GenericTouchProbeDialog::OnOK();  // ends the command and destroys this window
 }
 

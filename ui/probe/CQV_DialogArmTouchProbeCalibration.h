@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "CQV_GenericTouchProbeDialog.h"
 
@@ -86,6 +87,10 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
   bool EndCollection(std::uint32_t stopMessage);
   // The buttons of a collection whose Stop button is stopButton.
   void EnterCollection(int stopButton);
+  // The sphere diameter typed (mm). A text that is no diameter puts the
+  // warning and "%s is not a valid number" into the log, focuses the edit and
+  // answers nothing.
+  std::optional<double> ReadDiameter();
   // Message box 63 when the window is visible; error 60.
   void FailCalibration();
   void ShowResult(double x, double y, double z, double sigma);
@@ -97,6 +102,7 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
   CQV_CmdArmTouchProbe* m_pCommand;
   CQV_TouchProbes* m_pProbes;
   CQV_TouchProbe* m_pCurrentProbe = nullptr;
+  double m_dSphereDiameter = 0.0;  // of the By Sphere collection running or last run
   std::uint8_t m_bResultSaved = 0;
   std::int32_t m_nError = 0;
 };

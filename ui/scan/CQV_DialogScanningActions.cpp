@@ -24,11 +24,9 @@ constexpr int kScanSettings[] = {W::IDC_DECIMATION, W::IDC_FREQUENCY, W::IDC_PIT
 constexpr int kTransportButtons[] = {W::IDC_RECORD, W::IDC_PAUSE, W::IDC_STOP};
 constexpr const wchar_t kOptimizedFrequency[] = L"OPTIMIZED_FREQUENCY";
 
-// A decimal number of a field; 0 when the text does not start with one.
-double DecimalValue(const std::wstring& text) {
-  double value = 0.0;
-  return platform::ScanDouble(text, value).matched ? value : 0.0;
-}
+// The pitch is a distance, kept as the text of the Step setting.
+constexpr ui::NumberFieldRule kPitchRule{.sign = ui::NumberFieldRule::Sign::kNotNegative,
+                                         .maxLength = ui::kSettingTextLength};
 
 std::int32_t IntegerValue(const std::wstring& text) {
   std::int64_t value = 0;
@@ -72,6 +70,16 @@ void CQV_DialogScanning::Record() {
   // A push-like button unchecks itself when clicked again: it stays down.
   CheckItem(IDC_RECORD, m_bRecording != 0 || IsItemEnabled(IDC_RECORD));
   if (m_bRecording) return;
+  // The arm's button is not polled while a refused pitch's box shows.
+  KillTimer(kArmTimer);
+  const Lifeline::Watch alive = Alive();
+  const std::optional<double> pitch = ReadNumberItem(IDC_PITCH, kPitchRule);
+  if (!alive) return;
+  if (!pitch) {
+    CheckItem(IDC_RECORD, false);
+    if (m_bArmTimer) SetTimer(kArmTimer, kArmPollMs);
+    return;
+  }
   EnableControls(kScanSettings, false);
   m_bRecording = 1;
   EnableItem(IDC_STOP, true);
@@ -85,10 +93,8 @@ void CQV_DialogScanning::Record() {
   const int decimationEntry = ListSelection(IDC_DECIMATION);
   const std::int32_t decimation = decimationEntry >= 0 ? IntegerValue(ListText(IDC_DECIMATION, decimationEntry)) : 0;
   const int scanIndex = std::max(ListSelection(IDC_INDEX), 0);
-  const double pitch = DecimalValue(GetItemText(IDC_PITCH));
-  KillTimer(kArmTimer);
   m_bArmTimer = 0;
-  m_pCommand->SetScanParameters(frequency, decimation, pitch, scanIndex);
+  m_pCommand->SetScanParameters(frequency, decimation, *pitch, scanIndex);
   m_pCommand->StartAcquisition();
 }
 
@@ -130,11 +136,19 @@ void CQV_DialogScanning::Stop() {
     m_bStopAsked = 1;
     return;
   }
+  // Stop stores the pitch: one that cannot be used keeps the window as it
+  // was.
+  const Lifeline::Watch alive = Alive();
+  const bool storable = ReadNumberItem(IDC_PITCH, kPitchRule).has_value();
+  if (!alive) return;
+  if (!storable) {
+    CheckItem(IDC_STOP, false);
+    return;
+  }
   m_bStopped = 1;
   // The driver's calls (the lock and its end, the ends of the scan) and the
   // host's messages let the host run: it may end the core or destroy this
   // window.
-  const Lifeline::Watch alive = Alive();
   {
     const ScanVideoLock lock = LockVideo();
     if (!alive) return;

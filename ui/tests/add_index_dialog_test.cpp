@@ -82,22 +82,39 @@ TEST_F(AddIndexDialog, CancelReturnsNothing) {
   EXPECT_FLOAT_EQ(m_dialog.GetA(), 0.0f);
 }
 
-TEST_F(AddIndexDialog, AnglesAreReadAsDecimalNumbers) {
+// An angle is one decimal number a float holds; a text the decimal parser
+// would read only in part ("1.5.7" as 1.5, "-" as 0) is refused like any
+// other text that is no number.
+TEST_F(AddIndexDialog, AnglesAreReadAsWholeDecimalNumbers) {
   const struct {
     QString typed;
     float value;
-  } cases[] = {
+  } taken[] = {
       {QStringLiteral("-45"), -45.0f},
-      {QStringLiteral("1.5.7"), 1.5f},  // read up to the second point
       {QStringLiteral("0.25"), 0.25f},
-      {QStringLiteral("-"), 0.0f},       // passes the character test, reads as 0
-      {QStringLiteral("."), 0.0f},
+      {QStringLiteral(".5"), 0.5f},
+      {QStringLiteral("3."), 3.0f},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : taken) {
     CQV_DialogAddIndex dialog;
     uitest::ModalScript script({FillAndOk(QStringLiteral("I"), c.typed, QStringLiteral("0"))});
     EXPECT_EQ(dialog.DoModal(), IDOK) << c.typed.toStdString();
     EXPECT_FLOAT_EQ(dialog.GetA(), c.value) << c.typed.toStdString();
+  }
+  for (const QString& typed : {QStringLiteral("1.5.7"), QStringLiteral("-"), QStringLiteral("."),
+                               QStringLiteral("4e38"), QStringLiteral("99999999999999999999999999999999999999999")}) {
+    platform::ScriptedMessageBoxResponder boxes;
+    CQV_DialogAddIndex dialog;
+    bool stayedOpen = false;
+    uitest::ModalScript script({[&](ui::TemplateDialog& d) {
+      FillAndOk(QStringLiteral("I"), typed, QStringLiteral("0"))(d);
+      stayedOpen = d.IsWindow();
+      uitest::Click(d, IDCANCEL);
+    }});
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL) << typed.toStdString();
+    EXPECT_TRUE(stayedOpen) << typed.toStdString();
+    ASSERT_EQ(boxes.Shown().size(), 1u) << typed.toStdString();
+    EXPECT_EQ(boxes.Shown()[0].text, typed.toStdWString() + L" is not a valid number");
   }
 }
 

@@ -80,7 +80,7 @@ TEST_F(OptionDialogs, DrawingParametersLoadTheirValuesAndOkBoundsThem) {
       {50000, 10, 2, nullptr, nullptr, nullptr, 50000, 10, 2},  // OK as loaded keeps every value
       {50000, 10, 2, "0", "0", "500", 1000, 1, 100},
       {1000, 5, 5, "70000", "100", "1", 65535, 100, 1},
-      {1000, 5, 5, "", "abc", "7", 1000, 1, 7},
+      {1000, 5, 5, "99999999999999999999999", "1000000000000", "7", 65535, 100, 7},
   };
   for (const Case& c : cases) {
     CDialogDrawingParameters dialog;

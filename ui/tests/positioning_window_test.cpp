@@ -962,4 +962,258 @@ TEST_F(PositioningWindowTest, TheWindowMayGoWhileItsSensorStartsAsItOpens) {
   }
 }
 
+// Red pixels of the view as it paints itself (the lines of list 0).
+int RedPixels(QWidget& view, const std::string& name) {
+  const QImage picture = uitest::SaveViewPicture(view, name);
+  int red = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb pixel = picture.pixel(x, y);
+      red += qRed(pixel) > 60 && qGreen(pixel) < 30 && qBlue(pixel) < 30 ? 1 : 0;
+    }
+  return red;
+}
+
+// A window opened over a saved scan shows it as loaded: its lines in the
+// view (which measured its fit before it had drawn anything), Compute and
+// Delete scan enabled, Scan, Pause and Stop disabled, no sensor started.
+TEST_F(PositioningWindowTest, AReopenedWindowShowsItsSavedScan) {
+  for (int method : {0, 1}) {
+    SCOPED_TRACE(method);
+    AcquisitionEngine().m_nMethod = method;
+    Window& window = Open();
+    ScanAndStop(window, SphereScan(kTruth));
+    uitest::Click(window, Window::IDC_COMPUTE);
+    Pump();
+    uitest::Click(window, Window::IDC_SAVE);
+    const int shown = RedPixels(window.GetView(), "positioning_saved_" + std::to_string(method));
+    const int stripes = window.GetView().GetStripeCount(0);
+    uitest::Click(window, Window::IDC_CLOSE);
+    Pump();
+    const int started = DriverCalls("BeginDigitization");
+
+    Window& reopened = Open();
+    reopened.GetWindow()->show();
+    Pump();
+    EXPECT_EQ(reopened.GetView().GetStripeCount(0), stripes);
+    EXPECT_GT(RedPixels(reopened.GetView(), "positioning_reopened_" + std::to_string(method)), shown / 2)
+        << "the saved scan shows at once";
+    EXPECT_TRUE(reopened.IsItemEnabled(Window::IDC_COMPUTE));
+    EXPECT_TRUE(reopened.IsItemEnabled(Window::IDC_DELETE_SCAN));
+    for (int id : {Window::IDC_SCAN, Window::IDC_PAUSE, Window::IDC_STOP, Window::IDC_SAVE})
+      EXPECT_FALSE(reopened.IsItemEnabled(id)) << id;
+    EXPECT_EQ(DriverCalls("BeginDigitization"), started);
+    reopened.DestroyWindow();
+    Pump();
+  }
+}
+
+// The index record holds 20 bytes of its name: a longer name is refused in
+// the index dialog, which stays open with what was typed, so that two names
+// alike in their first 20 bytes never become two indexes of the same name.
+TEST_F(PositioningWindowTest, AnIndexNameLongerThanTheRecordIsRefused) {
+  m_command->m_bAllowAddDelIndex = 1;
+  Window& window = Open();
+  platform::ScriptedMessageBoxResponder boxes;
+  // A name of letters the test keyboard has no key for is pasted.
+  const auto add = [&](const QString& name) {
+    std::wstring kept;
+    uitest::ModalScript script({[&](ui::TemplateDialog& d) {
+      if (name.toLatin1() == name.toUtf8())
+        uitest::Type(d, CQV_DialogAddIndex::kNameEdit, name);
+      else
+        d.SetItemText(CQV_DialogAddIndex::kNameEdit, name.toStdWString());
+      uitest::Type(d, CQV_DialogAddIndex::kAngleAEdit, QStringLiteral("0"));
+      uitest::Type(d, CQV_DialogAddIndex::kAngleBEdit, QStringLiteral("0"));
+      uitest::Click(d, platform::IDOK);
+      if (!d.GetWindow()->isVisible()) return;
+      kept = d.GetItemText(CQV_DialogAddIndex::kNameEdit);
+      EXPECT_EQ(d.GetWindow()->focusWidget(), d.GetItem(CQV_DialogAddIndex::kNameEdit));
+      uitest::Click(d, platform::IDCANCEL);
+    }});
+    MouseClick(window, Window::IDC_ADD_INDEX);
+    return kept;
+  };
+  EXPECT_EQ(add(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123")), L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
+  EXPECT_EQ(add(QStringLiteral("ABCDEFGHIJKLMNOPQRST")), L"") << "20 bytes fit";
+  EXPECT_EQ(add(QStringLiteral("ABCDEFGHIJKLMNOPQRSTzzz")), L"ABCDEFGHIJKLMNOPQRSTzzz");
+  EXPECT_EQ(add(QString(11, QChar(0xE9))), std::wstring(11, L'\u00e9')) << "22 bytes of UTF-8";
+  ASSERT_EQ(boxes.Shown().size(), 3u);
+  EXPECT_EQ(boxes.Shown()[0].text, L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\nThe name of an index may hold at most 20 bytes.");
+  ASSERT_EQ(m_host.table.GetCount(), 3);
+  EXPECT_EQ(m_host.table.GetIndexName(2), "ABCDEFGHIJKLMNOPQRST");
+  // The command compares names as the record keeps them.
+  EXPECT_FALSE(m_command->AddIndex(L"ABCDEFGHIJKLMNOPQRSTzzz", 0, 0, 0));
+  EXPECT_EQ(m_host.table.GetCount(), 3);
+}
+
+// While the compute lets events through, a person clicks, one run each,
+// every control that is enabled at its fourth pump (real mouse events). None
+// may change what the compute works on: afterwards no result went into
+// another index, Save offers only the shown index's own result, and the
+// buttons are in a state the window allows (stopped: Scan, Pause and Stop
+// disabled, Compute enabled). The host's play and a new index table from
+// the host at the same pump are run too.
+TEST_F(PositioningWindowTest, NothingClickedDuringTheComputeChangesWhatItComputes) {
+  constexpr int kPump = 4;
+  const std::vector<synthetic::WordLine> sphere = SphereScan(kTruth, 4, 20);
+  struct Run {
+    std::string what;
+    std::function<void(Window&)> act;
+    bool tableReplaced = false;
+  };
+  std::vector<Run> runs;
+  const auto prepare = [&]() -> Window& {
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder)) std::filesystem::remove(entry.path());
+    SetIndexes({"Front", "Side"}, kEstimate);
+    m_command->m_bAllowAddDelIndex = 1;
+    m_command->m_bDisplayOnOffButtons = 1;
+    Window& window = Open();
+    window.GetWindow()->show();
+    ScanAndStop(window, sphere);
+    return window;
+  };
+  // At the pump, the window's enabled and shown widgets (the first run only
+  // lists them).
+  const auto enabledWidgets = [](Window& window) {
+    std::vector<QWidget*> widgets;
+    for (QWidget* child : window.GetWindow()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (child->isEnabled() && child->isVisible()) widgets.push_back(child);
+    return widgets;
+  };
+  const auto computeWith = [&](Window& window, const std::function<void()>& atPump) {
+    int pumps = 0;
+    QTimer pumped;
+    pumped.setInterval(0);
+    QObject::connect(&pumped, &QTimer::timeout, [&] {
+      if (++pumps == kPump) atPump();
+    });
+    pumped.start();
+    MouseClick(window, Window::IDC_COMPUTE);
+    pumped.stop();
+    EXPECT_GE(pumps, kPump) << "the compute lets events through";
+  };
+  std::vector<std::string> names;
+  {
+    Window& window = prepare();
+    std::vector<int> ids;
+    computeWith(window, [&] {
+      const std::vector<QWidget*> widgets = enabledWidgets(window);
+      const QList<QWidget*> all = window.GetWindow()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+      for (QWidget* widget : widgets) {
+        const int position = static_cast<int>(std::find(all.begin(), all.end(), widget) - all.begin());
+        const std::string what = std::string(widget->metaObject()->className()) + " #" + std::to_string(position);
+        runs.push_back({"a click on " + what, [position](Window& w) {
+                          QWidget* target = w.GetWindow()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).at(position);
+                          QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+                        }});
+      }
+      for (int id : Window::kSensorLocked) EXPECT_FALSE(window.IsItemEnabled(id)) << "control " << id << " at the pump";
+    });
+    window.DestroyWindow();
+    Pump();
+  }
+  EXPECT_FALSE(runs.empty());
+  runs.push_back({"the host's play, pause and stop", [this](Window&) {
+                    m_command->Play();
+                    m_command->Pause();
+                    m_command->Stop();
+                    QCoreApplication::sendPostedEvents();
+                  }});
+  runs.push_back({"the host's new index table", [this](Window&) { SetIndexes({"Side", "Front"}, kEstimate); },
+                  true});
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    Window& window = prepare();
+    platform::ScriptedMessageBoxResponder boxes(std::vector<int>(8, platform::IDYES));
+    // A dialog a click opens is answered: the index dialog with a new index,
+    // any other one with Escape.
+    QTimer dialogs;
+    dialogs.setInterval(1);
+    QObject::connect(&dialogs, &QTimer::timeout, [] {
+      ui::TemplateDialog* dialog = ui::TemplateDialog::FromWindow(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->GetWindow()->isVisible()) return;
+      if (dialog->GetTemplateId() != CQV_DialogAddIndex::kTemplateId) {
+        uitest::PressKey(dialog->GetWindow(), Qt::Key_Escape);
+        return;
+      }
+      dialog->SetItemText(CQV_DialogAddIndex::kNameEdit, L"Top");
+      dialog->SetItemText(CQV_DialogAddIndex::kAngleAEdit, L"0");
+      dialog->SetItemText(CQV_DialogAddIndex::kAngleBEdit, L"0");
+      uitest::Click(*dialog, platform::IDOK);
+    });
+    dialogs.start();
+    computeWith(window, [&] { run.act(window); });
+    dialogs.stop();
+    Pump();
+    ASSERT_EQ(m_command->GetPositioningWindow(), &window);
+    EXPECT_FALSE(m_command->IsRunning());
+    EXPECT_FALSE(platform::FileExists((m_folder / "QVSphere0_Side.taz").string())) << "no scan written for Side";
+    const int current = m_host.table.GetCurrent();
+    const std::string shown = m_host.table.GetIndexName(current);
+    if (run.tableReplaced) {
+      EXPECT_FALSE(window.IsItemEnabled(Window::IDC_SAVE)) << "the result was Front's, now index 1";
+      EXPECT_EQ(shown, "Side");
+      EXPECT_EQ(window.GetView().GetStripeCount(0), 0) << "the window shows Side, which has no scan";
+      EXPECT_TRUE(window.IsItemEnabled(Window::IDC_SCAN));
+      EXPECT_FALSE(window.IsItemEnabled(Window::IDC_COMPUTE));
+    } else {
+      EXPECT_EQ(shown, "Front");
+      EXPECT_TRUE(window.IsItemEnabled(Window::IDC_COMPUTE));
+      for (int id : {Window::IDC_SCAN, Window::IDC_PAUSE, Window::IDC_STOP}) EXPECT_FALSE(window.IsItemEnabled(id)) << id;
+      EXPECT_TRUE(window.IsItemEnabled(Window::IDC_SAVE)) << window.GetItemText(Window::IDC_MESSAGES);
+      MouseClick(window, Window::IDC_SAVE);
+    }
+    for (int i = 0; i < m_host.table.GetCount(); ++i) {
+      CQVToolkitIndex record{};
+      ASSERT_TRUE(m_host.table.GetIndex(i, record));
+      const bool saved = !run.tableReplaced && i == current;
+      EXPECT_EQ(record.bPositioned, saved ? 1 : 0) << m_host.table.GetIndexName(i);
+      if (saved) {
+        EXPECT_LE(RotationGap(CQV_Matrix(record.index.matrix), kTruth), 0.01);
+      } else {
+        EXPECT_EQ(std::memcmp(record.index.matrix, kEstimate.GetElements(), 128), 0) << m_host.table.GetIndexName(i);
+      }
+    }
+    window.DestroyWindow();
+    Pump();
+  }
+}
+
+// A wait for the sensor (its start after a deletion, its switch) locks the
+// controls that change the index, the scan or the sensor, and the host's
+// play is refused meanwhile; they come back as they were. Switching the
+// sensor on again brings Scan back only where a scan may start.
+TEST_F(PositioningWindowTest, TheSensorsWaitsLockTheControlsThatChangeWhatTheyStartFor) {
+  m_command->m_bAllowAddDelIndex = 1;
+  m_command->m_bDisplayOnOffButtons = 1;
+  Window& window = Open();
+  ScanAndStop(window, StepLines(8));
+  platform::ScriptedMessageBoxResponder boxes(std::vector<int>(4, platform::IDYES));
+  std::vector<std::string> unlocked;
+  int waits = 0;
+  s_script->whileWaiting = [&](const std::string& call) {
+    if (call.rfind("BeginDigitization", 0) != 0 && call.rfind("SetSensorState", 0) != 0) return;
+    ++waits;
+    for (int id : Window::kSensorLocked)
+      if (window.IsItemEnabled(id)) unlocked.push_back(call + ": " + std::to_string(id));
+    m_command->Play();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(m_command->IsRunning()) << call;
+  };
+  MouseClick(window, Window::IDC_DELETE_SCAN);
+  EXPECT_TRUE(window.IsItemEnabled(Window::IDC_SCAN)) << "ready to scan";
+  EXPECT_TRUE(window.IsItemEnabled(Window::IDC_ADD_INDEX));
+  ScanAndStop(window, StepLines(8));
+  ASSERT_TRUE(window.IsItemEnabled(Window::IDC_COMPUTE));
+  MouseClick(window, Window::IDC_SWITCH_OFF);
+  MouseClick(window, Window::IDC_SWITCH_ON);
+  s_script->whileWaiting = nullptr;
+  EXPECT_EQ(waits, 3);
+  EXPECT_TRUE(unlocked.empty()) << unlocked.front();
+  EXPECT_FALSE(window.IsItemEnabled(Window::IDC_SCAN)) << "no scan over a stopped one";
+  EXPECT_TRUE(window.IsItemEnabled(Window::IDC_COMPUTE));
+  EXPECT_TRUE(window.IsItemEnabled(Window::IDC_SWITCH_OFF));
+}
+
 }  // namespace

@@ -151,6 +151,8 @@ class CQV_GL : public platform::Serializable {
   ViewCursor GetViewCursor() const { return m_cursor; }
   // The transform of the last frame (the one gestures are mapped through).
   ViewTransform GetViewTransform() const;
+  // A scene was drawn: the transform is that of a frame.
+  bool HasDrawnScene() const { return m_sceneDrawn; }
   const CQV_Matrix& GetLastModelView() const { return m_lastModelView; }
   const CQV_Matrix& GetProjection() const { return m_projection; }
   CQV_Matrix& GetRotationMatrix() { return m_rotation; }
@@ -233,6 +235,7 @@ class CQV_GL : public platform::Serializable {
   unsigned m_fontBase = 0;
   CQV_Matrix m_rotation;
   CQV_Matrix m_lastModelView;
+  bool m_sceneDrawn = false;
   CQV_Matrix m_savedModelView;
   CQV_Matrix m_projection;
   std::array<int, 4> m_viewport{0, 0, 0, 0};

@@ -187,6 +187,7 @@ void CQV_GL::EndScene() {
     double modelView[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
     m_lastModelView = CQV_Matrix(modelView);
+    m_sceneDrawn = true;
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     PresentFrame();

@@ -1,14 +1,10 @@
 #include "CQV_DialogAddIndex.h"
 
-#include "FileUtils.h"
-#include "Prompt.h"
 #include "StringTable.h"
 #include "Text.h"
 #include "WindowStrings.h"
 
 #include <QDialog>
-
-#include <array>
 
 namespace {
 
@@ -36,6 +32,10 @@ constexpr platform::StringTranslation kTexts[] = {
      L"Der Indexname „%s“ kann nicht verwendet werden: Ein Name darf nicht leer, „.“ oder „..“ sein und weder "
      L"\\, / noch Steuerzeichen enthalten.",
      L"インデックス名「%s」は使用できません。名前は空、「.」、「..」にはできず、\\、/、制御文字を含めることはできません。"},
+    {CQV_DialogAddIndex::IDS_INDEX_NAME_TOO_LONG, L"%s\nThe name of an index may hold at most %d bytes.",
+     L"%s\nLe nom d'un index peut contenir au plus %d octets.",
+     L"%s\nDer Name eines Index darf höchstens %d Bytes enthalten.",
+     L"%s\nインデックスの名前は最大 %d バイトです。"},
 };
 
 using ui::ControlKind;
@@ -58,8 +58,12 @@ constexpr ui::ControlTemplate kControls[] = {
 constexpr ui::DialogTemplate kTemplate = {CQV_DialogAddIndex::kTemplateId, IDS_ADD_INDEX_CAPTION, 186, 100,
                                           kControls};
 
-constexpr std::array kAngleEdits = {CQV_DialogAddIndex::kAngleAEdit, CQV_DialogAddIndex::kAngleBEdit,
-                                    CQV_DialogAddIndex::kAngleCEdit};
+// The angles are kept as floats; C, which the template leaves disabled and
+// empty, reads as 0.
+constexpr ui::NumberFieldRule kAngleRule{.singlePrecision = true};
+constexpr ui::NumberFieldRule kAngleCRule{.singlePrecision = true, .emptyIsZero = true};
+constexpr ui::TextFieldRule kNameRule{CQV_DialogAddIndex::kMaxNameBytes, CQV_DialogAddIndex::IDS_INDEX_NAME_TOO_LONG,
+                                      &CQV_DialogAddIndex::IsUsableIndexName, CQV_DialogAddIndex::IDS_INDEX_NAME_REFUSED};
 
 }  // namespace
 
@@ -96,24 +100,18 @@ void CQV_DialogAddIndex::UpdateOkButton() {
   EnableItem(platform::IDOK, filled);
 }
 
-float CQV_DialogAddIndex::ReadAngle(int id) const {
-  double value = 0;
-  if (!platform::ScanDouble(GetItemText(id), value).matched) value = 0;
-  return static_cast<float>(value);
-}
-
 void CQV_DialogAddIndex::OnOK() {
-  for (int id : kAngleEdits) {
-    if (!CheckNumberEdit(GetItemText(id), GetWindow())) return;
-  }
-  const std::wstring name = GetItemText(kNameEdit);
-  if (!IsUsableIndexName(name)) {
-    ui::Prompt(GetWindow(), IDS_INDEX_NAME_REFUSED, platform::MB_OK | platform::MB_ICONERROR, name);
-    return;
-  }
-  m_strName = name;
-  m_fA = ReadAngle(kAngleAEdit);
-  m_fB = ReadAngle(kAngleBEdit);
-  m_fC = ReadAngle(kAngleCEdit);
+  const std::optional<double> a = ReadNumberItem(kAngleAEdit, kAngleRule);
+  if (!a) return;
+  const std::optional<double> b = ReadNumberItem(kAngleBEdit, kAngleRule);
+  if (!b) return;
+  const std::optional<double> c = ReadNumberItem(kAngleCEdit, kAngleCRule);
+  if (!c) return;
+  const std::optional<std::wstring> name = ReadTextItem(kNameEdit, kNameRule);
+  if (!name) return;
+  m_strName = *name;
+  m_fA = static_cast<float>(*a);
+  m_fB = static_cast<float>(*b);
+  m_fC = static_cast<float>(*c);
   CQV_Dialog::OnOK();
 }

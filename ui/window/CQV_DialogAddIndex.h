@@ -2,14 +2,17 @@
 // in which the positioning window's user names a new index and gives its
 // angles A and B (C stays disabled and reads as 0).
 //
-// OK is enabled while the name, A and B are filled. On OK each angle must
-// hold only "0123456789.-" (message 670 otherwise) and the name must be
-// usable as part of a file name, since the index's sphere scans are stored
-// under it; the dialog stays open on a refusal.
+// OK is enabled while the name, A and B are filled. On OK each angle must be
+// a decimal number that a float holds (an empty C reads as 0; message 670
+// otherwise), and the name must fit the index record whole (a name cut there
+// could become another index's) and be usable as part of a file name, since
+// the index's sphere scans are stored under it. On a refusal the dialog stays
+// open with what was typed, the refused edit focused.
 #pragma once
 
 #include "CQV_Dialog.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +25,10 @@ class CQV_DialogAddIndex : public CQV_Dialog {
   static constexpr int kAngleCEdit = 2040;
   // "The index name \"%s\" cannot be used: ..." (an empty or unsafe name).
   static constexpr unsigned IDS_INDEX_NAME_REFUSED = 20066;
+  // "%s\nThe name of an index may hold at most %d bytes."
+  static constexpr unsigned IDS_INDEX_NAME_TOO_LONG = 20067;
+  // The bytes of UTF-8 an index record holds of its name.
+  static constexpr std::size_t kMaxNameBytes = 20;
 
   explicit CQV_DialogAddIndex(QWidget* parent = nullptr);
 
@@ -43,8 +50,6 @@ class CQV_DialogAddIndex : public CQV_Dialog {
 
  private:
   void UpdateOkButton();
-  // The angle edit's text read as a decimal number (0 when unreadable).
-  float ReadAngle(int id) const;
 
   std::wstring m_strName;
   float m_fA = 0;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "DialogTemplate.h"
+#include "FieldRules.h"
 #include "Lifeline.h"
 #include "MessageTarget.h"
 #include "Prompt.h"
@@ -78,6 +79,8 @@ class TemplateDialog : public QObject {
   // Taken before a call that lets other code run: false afterwards when the
   // dialog object was deleted meanwhile.
   Lifeline::Watch Alive() const { return m_lifeline.Take(); }
+  // An operation that lets events through runs (BusyLock.h).
+  bool IsBusy() const { return m_nBusy > 0; }
 
   // A box with the text of `stringId` (its placeholders filled), owned by
   // the window; the button chosen, nothing when the dialog went meanwhile.
@@ -106,6 +109,17 @@ class TemplateDialog : public QObject {
   bool IsItemEnabled(int id) const;
   void ShowItem(int id, bool show);
   bool IsItemShown(int id) const;
+  // Gives the control the keyboard focus, an edit's text selected.
+  void FocusItem(int id);
+
+  // --- Edits read under their rules (FieldRules.h) ----------------------------
+  // The value of an edit that its rule takes. A refused text is shown in a
+  // box with the rule's message, the edit takes the focus with its text
+  // selected and nothing is answered; nothing either when the dialog went
+  // while the box showed.
+  std::optional<double> ReadNumberItem(int id, const NumberFieldRule& rule);
+  std::optional<std::wstring> ReadTextItem(int id, const TextFieldRule& rule);
+
   // Puts `replacement` in the place of control `id` (its geometry, id,
   // visibility and enabled state), deletes the control and answers true;
   // the replacement becomes a child of the window. False (nothing changed)
@@ -171,6 +185,7 @@ class TemplateDialog : public QObject {
   virtual void PostNcDestroy();
 
  private:
+  friend class BusyLock;
   friend class DialogWindow;
 
   bool BuildWindow();
@@ -187,6 +202,7 @@ class TemplateDialog : public QObject {
   bool m_bInModalLoop = false;
   bool m_bEnded = false;  // EndDialog ran during the modal run
   int m_nEndResult = 0;
+  int m_nBusy = 0;  // BusyLocks alive
   Lifeline m_lifeline;
 };
 

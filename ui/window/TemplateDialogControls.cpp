@@ -2,6 +2,10 @@
 #include "DialogControls.h"
 #include "TemplateDialog.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+
 namespace ui {
 
 namespace {
@@ -48,6 +52,33 @@ void TemplateDialog::ShowItem(int id, bool show) {
 bool TemplateDialog::IsItemShown(int id) const {
   const QWidget* control = GetItem(id);
   return control != nullptr && !control->isHidden();
+}
+
+void TemplateDialog::FocusItem(int id) {
+  QWidget* control = GetItem(id);
+  if (control == nullptr) return;
+  control->setFocus();
+  if (auto* combo = qobject_cast<QComboBox*>(control); combo != nullptr && combo->lineEdit() != nullptr)
+    combo->lineEdit()->selectAll();
+  else if (auto* edit = qobject_cast<QLineEdit*>(control))
+    edit->selectAll();
+}
+
+std::optional<double> TemplateDialog::ReadNumberItem(int id, const NumberFieldRule& rule) {
+  const std::wstring text = GetItemText(id);
+  if (const std::optional<double> value = ReadNumberText(text, rule)) return value;
+  // The box lets other code run: the dialog may go meanwhile.
+  if (Ask(rule.messageId, platform::MB_OK | platform::MB_ICONWARNING, text)) FocusItem(id);
+  return std::nullopt;
+}
+
+std::optional<std::wstring> TemplateDialog::ReadTextItem(int id, const TextFieldRule& rule) {
+  const std::wstring text = GetItemText(id);
+  const TextRefusal refusal = CheckText(text, rule);
+  if (refusal == TextRefusal::kNone) return text;
+  const unsigned message = refusal == TextRefusal::kTooLong ? rule.tooLongMessageId : rule.unusableMessageId;
+  if (Ask(message, platform::MB_OK | platform::MB_ICONWARNING, text, static_cast<int>(rule.maxBytes))) FocusItem(id);
+  return std::nullopt;
 }
 
 bool TemplateDialog::SubclassItem(int id, QWidget* replacement) {
