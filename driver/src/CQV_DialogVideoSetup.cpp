@@ -4,6 +4,7 @@
 // CQV_DialogVideoSetupSettings.cpp.
 #include "CQV_DialogVideoSetup.h"
 
+#include "BusyLock.h"
 #include "CQVTDVApp.h"
 #include "CQV_CmdVideoSetup.h"
 #include "CQV_Ecu.h"
@@ -200,7 +201,12 @@ void CQV_DialogVideoSetup::OnShowWindow(bool show, int status) {
   const Lifeline::Watch alive = Alive();
   PrepareWidthFormat();
   if (status == 0) {
-    if (!App().IsConnected()) App().BeginSensor(App().IsVaristaneStart());
+    if (!App().IsConnected()) {
+      // The shown window waits for the sensor's start: none of its controls,
+      // which all reach the unit, runs meanwhile.
+      const ui::BusyLock busy(*this);
+      App().BeginSensor(App().IsVaristaneStart());
+    }
     if (!alive || Ecu() == nullptr) return;
     SetupCameraForCalibration();
     if (App().IsVaristaneStart()) PlaceAtParentsRight();
@@ -210,6 +216,7 @@ void CQV_DialogVideoSetup::OnShowWindow(bool show, int status) {
   ApplyLastVideoSetup();
   if (!alive) return;
   if (App().HasSubscribers()) {
+    const ui::BusyLock busy(*this);
     App().EndAcquisition();
     platform::MessagePump::Instance().Run(kAcquisitionEndMs, [&alive] { return !alive; });
   }

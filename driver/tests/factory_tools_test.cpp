@@ -350,6 +350,28 @@ TEST_F(FactoryTools, DetectionWaitsForAModelAndASerialNumberAndRefusesAnUnusable
   EXPECT_FALSE(std::filesystem::exists(m_hardware.Path() / "RQC-..")) << "no folder made";
 }
 
+// The sensor's start waits for the unit, letting events through: every
+// control of the window is disabled meanwhile and gets its state back.
+TEST_F(FactoryTools, NoControlRunsWhileTheSensorStarts) {
+  ASSERT_TRUE(EndSensorAndWaitForClose());
+  const int controls[] = {Dlg::kContinuousVideo, Dlg::kGetImage, Dlg::kGetTrace, Dlg::kModel,
+                          Dlg::kSerialNumber,    Dlg::kDeadPixels, platform::IDOK};
+  std::vector<int> enabledDuringStart;
+  Run([&](ui::TemplateDialog& dialog) {
+    ChooseModel(dialog, QStringLiteral("RQB"));
+    uitest::Type(dialog, Dlg::kSerialNumber, QStringLiteral("SN-1"));
+    const HostTimer during([] { return true; }, [&] {
+      for (int id : controls)
+        if (dialog.IsItemEnabled(id)) enabledDuringStart.push_back(id);
+    });
+    uitest::Click(dialog, Dlg::kGetTrace);
+    EXPECT_TRUE(during.Fired()) << "the start let the host's timer run";
+    EXPECT_TRUE(m_app->IsConnected());
+    for (int id : controls) EXPECT_TRUE(dialog.IsItemEnabled(id)) << id;
+  });
+  EXPECT_TRUE(enabledDuringStart.empty()) << enabledDuringStart.front();
+}
+
 TEST_F(FactoryTools, VideoImageAndTraceButtons) {
   Run([&](ui::TemplateDialog& dialog) {
     uitest::Click(dialog, Dlg::kContinuousVideo);

@@ -138,6 +138,12 @@ class CQV_DialogPositioning : public CQV_Dialog {
   // "%s is not a valid number" into the message box, sets status 2, focuses
   // the edit and answers nothing.
   std::optional<double> ReadDiameter();
+  // What Scan and Close do with the diameter text they store: store it when
+  // it is a diameter; otherwise a person's window refuses (ReadDiameter) and
+  // an automatic one goes on, keeping the stored text (its compute reports
+  // the diameter with status 2).
+  enum class DiameterUse { kStore, kRefuse, kKeep };
+  DiameterUse CheckDiameterToStore();
   // The state "ready to scan": Scan enabled, Stop checked, the index's
   // matrix as positioning matrix, the sensor started, the arm polled.
   void EnterReadyToScan();

@@ -150,6 +150,13 @@ std::optional<double> CQV_DialogPositioning::ReadDiameter() {
   return std::nullopt;
 }
 
+CQV_DialogPositioning::DiameterUse CQV_DialogPositioning::CheckDiameterToStore() {
+  if (ui::ReadNumberText(GetItemText(IDC_SPHERE_DIAMETER), ui::kSphereDiameterRule)) return DiameterUse::kStore;
+  if (m_pCommand->m_bAuto) return DiameterUse::kKeep;
+  ReadDiameter();
+  return DiameterUse::kRefuse;
+}
+
 void CQV_DialogPositioning::OnOK() {
   if (IsBusy()) return;
   SetItemText(IDC_MESSAGES, L"");

@@ -62,7 +62,8 @@ class PositioningHelp : public ui::TemplateDialog {
 void CQV_DialogPositioning::Scan() {
   if (m_pCommand->IsRunning()) return;
   // The diameter is stored as the scan starts: only one the compute can use.
-  if (!ReadDiameter()) {
+  const DiameterUse diameter = CheckDiameterToStore();
+  if (diameter == DiameterUse::kRefuse) {
     CheckItem(IDC_SCAN, false);
     return;
   }
@@ -88,7 +89,7 @@ void CQV_DialogPositioning::Scan() {
   const CQVToolkitIndexTable& table = m_pCommand->GetHost()->GetIndexTable();
   const int selected = ListSelection(IDC_INDEX);
   const int index = table.GetCount() > 1 && selected > 0 ? selected : 0;
-  SetSphereDiameter(GetItemText(IDC_SPHERE_DIAMETER));
+  if (diameter == DiameterUse::kStore) SetSphereDiameter(GetItemText(IDC_SPHERE_DIAMETER));
   EnableItem(IDC_SWITCH_OFF, false);
   m_pCommand->SetFirstLine();
   m_pCommand->SetScanIndex(static_cast<std::uint8_t>(index));
@@ -214,13 +215,9 @@ bool CQV_DialogPositioning::PreTranslateKeyDown(std::uint32_t virtualKey) {
 }
 
 void CQV_DialogPositioning::OnCancel() {
-  // The diameter is stored as the window closes: one that cannot be used
-  // keeps the window open, unless it closes by itself (automatic mode),
-  // which then stores nothing.
-  const bool storable = m_pCommand->m_bAuto
-                            ? ui::ReadNumberText(GetItemText(IDC_SPHERE_DIAMETER), ui::kSphereDiameterRule).has_value()
-                            : ReadDiameter().has_value();
-  if (!storable && !m_pCommand->m_bAuto) return;
+  // The diameter is stored as the window closes.
+  const DiameterUse diameter = CheckDiameterToStore();
+  if (diameter == DiameterUse::kRefuse) return;
   if (!m_bSaved && !m_pCommand->m_bAuto &&
       Ask(IDS_POS_NOT_SAVED, platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
           platform::IDYES)
@@ -235,7 +232,7 @@ void CQV_DialogPositioning::OnCancel() {
   if (!alive) return;
   m_bDigitizing = 0;
   m_pCommand->SetRunning(false);
-  if (storable) SetSphereDiameter(GetItemText(IDC_SPHERE_DIAMETER));
+  if (diameter == DiameterUse::kStore) SetSphereDiameter(GetItemText(IDC_SPHERE_DIAMETER));
   if (m_pCommand->m_bAuto)
     m_pCommand->m_bAuto = 0;
   else

@@ -27,16 +27,14 @@
 #include "CQV_TouchProbes.h"
 #include "CalibStrings.h"
 #include "CoreStrings.h"
+#include "CoreTemplates.h"
 #include "FileUtils.h"
 #include "IdentTexts.h"
 #include "LanguageCheck.h"
 #include "PluginStrings.h"
-#include "PositioningResources.h"
 #include "Prompt.h"
-#include "ScanResources.h"
 #include "StringTable.h"
 #include "TestOutput.h"
-#include "TouchProbeResources.h"
 #include "ViewTestHost.h"
 #include "WindowTest.h"
 
@@ -105,17 +103,7 @@ class WindowTextsTest : public ::testing::TestWithParam<uitest::Language> {
     RegisterPluginStrings();
     RegisterIdentStrings();
     RegisterCalibStrings();
-    RegisterScanResources();
-    RegisterPositioningResources();
-    RegisterTouchProbeResources();
-    const CoreOptionServices services;
-    CQV_DialogAddIndex addIndex(nullptr);
-    CDialogOptions options(services);
-    CDialogDrawingParameters drawing;
-    CDialogPreset preset;
-    CDialogSelectMachine machine(services);
-    CDialogSelectCalibration calibration;
-    CDialogSelectHardwareFilter filter;
+    uitest::RegisterCoreTemplates();
   }
 
   void SetUp() override {
