@@ -210,6 +210,32 @@ TEST_F(ScanWindowTest, RecordStartsTheScanWithItsMessagesModeAndFrequency) {
   }
 }
 
+// A pitch of letters is no pitch: Record refuses it with a message (the
+// scan does not start and nothing is sent to the host or the driver), and
+// so does Stop, which would store it; the window stays as it was.
+TEST_F(ScanWindowTest, RecordAndStopRefuseAPitchOfLetters) {
+  SetStep(L"0.5");
+  W& window = Open();
+  platform::ScriptedMessageBoxResponder boxes;
+  uitest::Type(window, W::IDC_PITCH, QStringLiteral("abc"));
+  uitest::Click(window, W::IDC_RECORD);
+  EXPECT_FALSE(window.IsRecording());
+  EXPECT_FALSE(window.IsItemChecked(W::IDC_RECORD));
+  EXPECT_TRUE(ValuesOf(QV_MSG_ACQUISITION_STARTED).empty());
+  EXPECT_TRUE(m_driver->CallsOf("BeginAcquisition").empty());
+  uitest::Click(window, W::IDC_STOP);
+  EXPECT_TRUE(window.GetWindow()->isVisible()) << "Stop stored nothing and the window stays";
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  for (const platform::MessageBoxRequest& box : boxes.Shown()) EXPECT_EQ(box.text, L"abc is not a valid number");
+  EXPECT_EQ(window.GetItemText(W::IDC_PITCH), L"abc");
+  EXPECT_EQ(GetStep(), L"0.5");
+  uitest::Type(window, W::IDC_PITCH, QStringLiteral("1.5"));
+  uitest::Click(window, W::IDC_RECORD);
+  EXPECT_TRUE(window.IsRecording());
+  uitest::Click(window, W::IDC_STOP);
+  EXPECT_EQ(GetStep(), L"1.5");
+}
+
 TEST_F(ScanWindowTest, LinesAreDrawnByThePitchAndStopReportsThemAndStoresTheSettings) {
   W& window = Open();
   window.SetItemText(W::IDC_PITCH, L"0.5");

@@ -241,6 +241,26 @@ TEST_F(TouchProbeCommandTest, BySphereNeedsFourPointsAndKeepsTheFewerForMore) {
   EXPECT_EQ(boxes.Shown().size(), 2u);
 }
 
+// A collection computes with the probe and the sphere diameter it started
+// with: both are fixed from Start to Stop, and come back afterwards.
+TEST_F(TouchProbeCommandTest, ACollectionKeepsTheDiameterItStartedWith) {
+  platform::ScriptedMessageBoxResponder boxes;
+  Dialog& window = Open(true);
+  window.SetItemText(Dialog::IDC_SPHERE_DIAMETER, L"25");
+  uitest::Click(window, Dialog::IDC_SPHERE_START);
+  EXPECT_FALSE(window.IsItemEnabled(Dialog::IDC_SPHERE_DIAMETER));
+  EXPECT_FALSE(window.IsItemEnabled(Dialog::IDC_PROBE));
+  // Text set by other code while the field is disabled does not count.
+  window.SetItemText(Dialog::IDC_SPHERE_DIAMETER, L"abc");
+  Add(SphereTouches(12));
+  uitest::Click(window, Dialog::IDC_SPHERE_STOP);
+  EXPECT_EQ(window.GetErrorCode(), 0);
+  EXPECT_NEAR(std::stod(window.GetItemText(Dialog::IDC_TIP_Z)), kTip.z, 1e-3);
+  EXPECT_TRUE(window.IsItemEnabled(Dialog::IDC_SPHERE_DIAMETER));
+  EXPECT_TRUE(window.IsItemEnabled(Dialog::IDC_PROBE));
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
 TEST_F(TouchProbeCommandTest, ByHoleFindsThePivotTip) {
   platform::ScriptedMessageBoxResponder boxes;
   Dialog& window = Open(false);
