@@ -55,12 +55,12 @@ std::string CalibrationFilePath(const std::string& name) {
 }
 
 // Message boxes appear as windows when the host runs a Qt application on a
-// screen; otherwise they keep going to standard error. A box without a
-// caption shows the core's name.
+// screen; otherwise they keep going to standard error (the message-box
+// service decides at each box). A box without a caption shows the core's
+// name.
 void ShowMessageBoxesOnScreen() {
   platform::SetMessageBoxAppName(ui::PromptCaption());
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr && !platform::IsHeadless())
-    platform::InstallQtMessageBoxPresenter();
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) platform::InstallQtMessageBoxPresenter();
 }
 
 // The Language argument, or the stored setting; a given one is stored.

@@ -6,9 +6,11 @@
 #include "ScriptedCoreTest.h"
 
 #include "LibraryDialogUser.h"
-#include "WindowEnds.h"
+#include "CallPointLoop.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -422,6 +424,92 @@ TEST_F(PositioningTest, APersonMayCloseTheWindowInsideAnyMessageOfAPositioning) 
       EXPECT_EQ(Codes().back(), QV_MSG_POSITIONING_RESULT) << "and closes it";
     }
   }
+}
+
+// A person may close the window (Escape, its close box), the host may
+// destroy it or end the core, at every call point of a session in the
+// window (the driver's calls, the host's messages, the pumps, the index
+// dialog and the boxes): opening with index editing, a scan with its lines,
+// a pause, a second scan, the host's stop, Compute, a new index through the
+// index dialog, its deletion, Close. The window and the command that went
+// stop at once; the index table reaches the host at most once (once when
+// the window closed); the scanner is not left acquiring or digitizing; a
+// window that went leaves a command that opens the next one.
+TEST_F(PositioningTest, EveryCallPointOfAPositioningSession) {
+  const std::vector<CQVToolkitIndex> indexes = {Index("Arm", kEstimate)};
+  const std::vector<std::uint16_t> words = acqtest::LineWords({{40, 3200}, {41, 6400}});
+  CQV_Matrix pose;
+  const auto line = [&](const CQV_Matrix& at) {
+    return [&, at] {
+      pose = at;
+      m_pose = &pose;
+      if (m_script->lineCallback != nullptr)
+        m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
+      m_pose = nullptr;
+    };
+  };
+  const auto click = [&](int id) {
+    return [&, id] {
+      if (auto* button = m_window ? m_window->findChild<QAbstractButton*>(QString::number(id)) : nullptr)
+        button->click();
+      Pump();
+    };
+  };
+  const auto host = [](auto call) {
+    return [call] {
+      call();
+      Pump();
+    };
+  };
+  m_visible = 1;
+  uitest::WindowLoop loop{"positioning window", QString::number(199), {
+      {"open", [&] { OpenExt(indexes, 1, false, true); }},
+      {"scan", host(&QV_BeginAcquisition)},
+      {"a line", line(CQV_Matrix(10.0, 0.0, 0.0, 0.0, 0.0, 0.0))},
+      {"pause", host(&QV_EndAcquisition)},
+      {"scan again", host(&QV_BeginAcquisition)},
+      {"another line", line(CQV_Matrix(20.0, 5.0, 0.0, 10.0, 0.0, 0.0))},
+      {"the host's stop", host(&QV_StopScan)},
+      {"compute", click(1)},
+      {"add an index", click(2030)},
+      {"delete the index", click(2047)},
+      {"close", click(2)},
+  }};
+  loop.start = [&] {
+    QV_EndXELTO(0);
+    ASSERT_TRUE(Init(10, "linear.cal"));
+    m_script->calls.clear();
+    m_script->whileWaiting = uitest::CallPoints::Hook("driver ");
+    s_messages.clear();
+  };
+  loop.answer = [](QWidget& modal) {
+    if (modal.objectName() == "2006") {  // the index dialog: a name and two angles
+      LibraryDialogUser::SetText(modal, 2032, QStringLiteral("Second"));
+      LibraryDialogUser::SetText(modal, 2034, QStringLiteral("10"));
+      LibraryDialogUser::SetText(modal, 2037, QStringLiteral("20"));
+      LibraryDialogUser::Click(modal, 1);
+    } else if (auto* box = qobject_cast<QMessageBox*>(&modal); box != nullptr && box->button(QMessageBox::Yes)) {
+      box->button(QMessageBox::Yes)->click();
+    } else {
+      uitest::DefaultAnswer(modal);
+    }
+  };
+  loop.endCore = [] { QV_EndXELTO(0); };
+  loop.check = [&](std::optional<uitest::WindowEnd> way) {
+    m_script->whileWaiting = nullptr;
+    const std::vector<std::uint32_t> codes = Codes();
+    const auto results = std::count(codes.begin(), codes.end(), QV_MSG_POSITIONING_RESULT);
+    EXPECT_LE(results, 1) << "the index table reaches the host at most once";
+    if (way == uitest::WindowEnd::CoreEnded) return;
+    EXPECT_EQ(results, 1) << "the window closed and told the host its index table";
+    EXPECT_TRUE(EndsAfterLast("BeginAcquisition(", "EndAcquisition")) << "the scanner is not left acquiring";
+    EXPECT_TRUE(EndsAfterLast("BeginDigitization", "EndDigitization")) << "the scanner is not left digitizing";
+    ASSERT_TRUE(OpenExt(indexes, 1, false)) << "the command opens the next window";
+    uitest::PressEscape(m_window);
+    Pump();
+    EXPECT_EQ(Codes().back(), QV_MSG_POSITIONING_RESULT) << "and closes it";
+  };
+  uitest::RunCallPointLoop(loop);
 }
 
 }  // namespace

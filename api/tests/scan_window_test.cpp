@@ -82,16 +82,6 @@ class ScanWindowApiTest : public ScriptedCoreTest {
     s_host = nullptr;
   }
 
-  // The driver was told `end` after the last `begin` (or never begun).
-  bool EndsAfterLast(const std::string& begin, const std::string& end) const {
-    const std::vector<std::string>& calls = m_script->calls;
-    const auto last = std::find_if(calls.rbegin(), calls.rend(),
-                                   [&](const std::string& call) { return call.rfind(begin, 0) == 0; });
-    return last == calls.rend() || std::any_of(calls.rbegin(), last, [&](const std::string& call) {
-             return call.rfind(end, 0) == 0;
-           });
-  }
-
   QV_HWND m_window = nullptr;
 };
 

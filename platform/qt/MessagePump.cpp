@@ -319,6 +319,11 @@ PumpEnd MessagePump::RunFiltered(const QObject* root, std::uint32_t limitMs, con
   return RunFrame(frame, limitMs);
 }
 
+void MessagePump::ProcessPending() {
+  TellPumpObservers();
+  QCoreApplication::processEvents();
+}
+
 PumpEnd MessagePump::RunFrame(Frame& frame, std::uint32_t limitMs) {
   const Deadline deadline(std::min(limitMs, kInfiniteWait - 1));
   Push(frame);

@@ -1,9 +1,11 @@
 #include "CQV_CmdPositioning.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "AppHost.h"
@@ -62,6 +64,8 @@ int CQV_CmdPositioning::Execute(std::span<const CQV_CmdArgument>) {
   const CQV_GenericSensor* sensor = m_pHost->GetSensor();
   if (sensor != nullptr && sensor->Driver().CalibrationIsDone() == 0) Trace("Pas de calibration\n");
 
+  EndGoneWindow();
+  if (!alive) return 0;
   if (!m_pWindow) {
     m_bRunning = 0;
     auto* dialog = new CQV_DialogPositioning(parent, this);
@@ -86,6 +90,30 @@ void CQV_CmdPositioning::End() {
   // replaces this command).
   const Lifeline::Watch alive = Alive();
   if (m_pWindow) SendPositioningResult();
+  if (alive) m_pScanFile.reset();
+}
+
+void CQV_CmdPositioning::OnWindowGone(bool acquiring) {
+  m_goneWindowAcquiring = acquiring;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [this, alive = Alive()] {
+        if (alive) EndGoneWindow();
+      },
+      Qt::QueuedConnection);
+}
+
+void CQV_CmdPositioning::EndGoneWindow() {
+  if (!m_goneWindowAcquiring) return;
+  const bool acquiring = *std::exchange(m_goneWindowAcquiring, std::nullopt);
+  m_bRunning = 0;
+  // The host, told of each step, may end the core or initialise it again.
+  const Lifeline::Watch alive = Alive();
+  if (acquiring) EndAcquisition();
+  if (!alive) return;
+  if (m_bDigitizing) EndDigitization();
+  if (!alive) return;
+  SendPositioningResult();
   if (alive) m_pScanFile.reset();
 }
 
@@ -135,26 +163,39 @@ void CQV_CmdPositioning::PauseOnSensorError(std::int32_t) {
 }
 
 // Each driver call below waits for the unit, and the host runs meanwhile: it
-// may end the core, and this command and the driver's binding with it.
+// may end the core (the driver's binding goes, this command stays) or
+// initialise it again (this command goes too).
 bool CQV_CmdPositioning::BeginDigitization() {
   Trace("CQV_CmdPositioning::BeginDigitization\n");
+  // The digitization is the window's: none begins for a window that went,
+  // and one that began while its window went ends at once.
   const Lifeline::Watch alive = Alive();
-  if (!m_pHost->PrepareSensor(true) || !alive) return false;
-  const ScannerDriverFunctions& driver = m_pHost->GetSensor()->Driver();
+  if (!m_pHost->PrepareSensor(true) || !alive || !m_pWindow) return false;
+  const CQV_GenericSensor& sensor = *m_pHost->GetSensor();
+  const Lifeline::Watch bound = sensor.Alive();
+  const ScannerDriverFunctions& driver = sensor.Driver();
   if (driver.BeginDigitization(&PauseOnSensorError, 0, 0) == 0) {
     Trace("<CQV_CmdPositioning> échec initialisation capteur.\n");
     return false;
   }
-  if (!alive) return false;
-  if (driver.BeginCalibration != nullptr && driver.CalibrationIsDone() == 0) {
+  bool calibrated = true;
+  if (alive && bound && driver.BeginCalibration != nullptr) calibrated = driver.CalibrationIsDone() != 0;
+  if (!alive || !bound) return false;
+  m_bDigitizing = true;
+  if (!m_pWindow) {
+    EndDigitization();
+    return false;
+  }
+  if (!calibrated) {
     Trace("Pas de calibration\n");
     return false;
   }
-  return static_cast<bool>(alive);
+  return true;
 }
 
 bool CQV_CmdPositioning::EndDigitization() {
   Trace("CQV_CmdPositioning::EndDigitization : Demande de fin de digit\n");
+  m_bDigitizing = false;
   const Lifeline::Watch alive = Alive();
   if (const CQV_GenericSensor* sensor = m_pHost->GetSensor()) sensor->Driver().EndDigitization();
   if (!alive) return false;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -57,6 +58,12 @@ class CQV_CmdPositioning : public CQV_CmdDlg, public CQVAcquisitionWindow {
   void Stop();
   // The driver's error callback while the sensor is started here.
   static void PauseOnSensorError(std::int32_t code);
+
+  // The window went without its Close (the host destroyed it): once the
+  // event loop runs again (not inside the window's destruction), or before
+  // the next window opens, the acquisition and the digitization it left end
+  // and the host gets the index table.
+  void OnWindowGone(bool acquiring);
 
   // Window -> command.
   bool BeginDigitization();
@@ -108,6 +115,8 @@ class CQV_CmdPositioning : public CQV_CmdDlg, public CQVAcquisitionWindow {
   void OnLaserLine(std::span<const std::uint16_t> words, const double* counters);
   // Message 10 with the index table, the status and the deviation.
   void SendPositioningResult() const;
+  // Ends what a window that went without its Close left (OnWindowGone).
+  void EndGoneWindow();
   // Posts a button's click to the window.
   void PostToWindow(int button, const char* trace) const;
 
@@ -124,4 +133,7 @@ class CQV_CmdPositioning : public CQV_CmdDlg, public CQVAcquisitionWindow {
   std::uint8_t m_bBusy = 0;
   std::uint8_t m_nScanIndex = 0;
   std::uint8_t m_bAcquisitionEnded = 0;
+  bool m_bDigitizing = false;  // the driver's digitization runs
+  // A window went without its Close, recording or not.
+  std::optional<bool> m_goneWindowAcquiring;
 };

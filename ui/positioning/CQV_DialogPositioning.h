@@ -113,6 +113,9 @@ class CQV_DialogPositioning : public CQV_Dialog {
   // The compute.
   void OnOK() override;
   void OnCancel() override;
+  // A window that goes without its Close (the host destroyed it) has its
+  // command end what it left, once the event loop runs again.
+  void OnDestroy() override;
   bool OnCommand(int id, unsigned code) override;
   void OnTimer(platform::WParam number) override;
   bool PreTranslateKeyDown(std::uint32_t virtualKey) override;
@@ -183,4 +186,6 @@ class CQV_DialogPositioning : public CQV_Dialog {
   std::uint8_t m_bIndexLocked = 0;  // a scan records or pauses
   std::uint8_t m_bResultComputed = 0;  // the mounting shown was computed from the scan shown
   std::uint8_t m_bDigitizing = 0;  // the sensor was started for a new scan here
+  std::uint8_t m_bClosing = 0;       // Close was answered: it runs once
+  std::uint8_t m_bCommandEnded = 0;  // Close ended the command
 };

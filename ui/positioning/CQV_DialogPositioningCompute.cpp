@@ -4,7 +4,6 @@
 // and the saving of the result into the index table.
 #include "CQV_DialogPositioning.h"
 
-#include <QApplication>
 #include <QDialog>
 
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "CQV_ZEBFile.h"
 #include "FileUtils.h"
 #include "IdentSettings.h"
+#include "MessagePump.h"
 #include "NamedSettings.h"
 #include "PositioningResources.h"
 #include "Prompt.h"
@@ -191,7 +191,7 @@ void CQV_DialogPositioning::OnOK() {
     if (!alive) return;
     StepProgress();
     const ui::WaitCursor busy;
-    QApplication::processEvents();
+    platform::MessagePump::ProcessPending();
   };
   const CQV_LMSIdent::Message message = [this, alive](unsigned, const std::wstring& text) {
     if (alive) SetItemText(IDC_MESSAGES, text);

@@ -215,6 +215,7 @@ bool CQV_DialogPositioning::PreTranslateKeyDown(std::uint32_t virtualKey) {
 }
 
 void CQV_DialogPositioning::OnCancel() {
+  if (m_bClosing) return;
   // The diameter is stored as the window closes.
   const DiameterUse diameter = CheckDiameterToStore();
   if (diameter == DiameterUse::kRefuse) return;
@@ -222,6 +223,10 @@ void CQV_DialogPositioning::OnCancel() {
       Ask(IDS_POS_NOT_SAVED, platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
           platform::IDYES)
     return;
+  // Escape or the close box while it closes (inside the host's messages)
+  // closes nothing more.
+  if (m_bClosing) return;
+  m_bClosing = 1;
   StopArmTimer();
   // The sensor started for this window ends with it, recording or not; the
   // host, told of each step, may destroy this window.
@@ -237,5 +242,15 @@ void CQV_DialogPositioning::OnCancel() {
     m_pCommand->m_bAuto = 0;
   else
     m_pCommand->SetStatus(m_bSaved ? CQV_CmdPositioning::kStatusPositioned : CQV_CmdPositioning::kStatusNotSaved);
+  m_bCommandEnded = 1;
   CQV_Dialog::OnCancel();
+}
+
+void CQV_DialogPositioning::OnDestroy() {
+  if (!m_bCommandEnded) {
+    if (!m_pCommand->m_bAuto)
+      m_pCommand->SetStatus(m_bSaved ? CQV_CmdPositioning::kStatusPositioned : CQV_CmdPositioning::kStatusNotSaved);
+    m_pCommand->OnWindowGone(m_pView != nullptr && m_pView->GetAcquisitionState() != kNotRecording);
+  }
+  CQV_Dialog::OnDestroy();
 }

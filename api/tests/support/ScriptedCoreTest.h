@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -92,6 +93,16 @@ class ScriptedCoreTest : public ::testing::Test {
     for (const HostMessage& m : s_messages) codes.push_back(m.code);
     return codes;
   }
+  // The driver was told `end` after the last `begin` (or never begun).
+  bool EndsAfterLast(const std::string& begin, const std::string& end) const {
+    const std::vector<std::string>& calls = m_script->calls;
+    const auto last = std::find_if(calls.rbegin(), calls.rend(),
+                                   [&](const std::string& call) { return call.rfind(begin, 0) == 0; });
+    return last == calls.rend() || std::any_of(calls.rbegin(), last, [&](const std::string& call) {
+             return call.rfind(end, 0) == 0;
+           });
+  }
+
   std::wstring ConfigValue(const wchar_t* name) const {
     return m_registry.User().ReadString(kUserConfig, name).value_or(L"<none>");
   }

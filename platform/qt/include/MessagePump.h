@@ -96,6 +96,9 @@ class MessagePump {
   PumpEnd Run(std::uint32_t limitMs, const std::function<bool()>& until);
   // The same, delivering only the messages of `root` and the targets below it.
   PumpEnd RunFiltered(const QObject* root, std::uint32_t limitMs, const std::function<bool()>& until);
+  // One pass over what waits (events and messages), without waiting: the
+  // pump of a long computation's progress.
+  static void ProcessPending();
 
   // The application's message filter (the role of an application's
   // PreTranslateMessage): offered each message of this library's queue just

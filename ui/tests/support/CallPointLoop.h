@@ -92,6 +92,13 @@ class ModalPoints {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || modal == m_current) return;
     m_current = modal;
+    // The point's action and the answer may open modal windows of their own
+    // while this timer's slot runs, which Qt does not enter again: a timer
+    // of this level finds them.
+    QTimer inner;
+    inner.setInterval(1);
+    QObject::connect(&inner, &QTimer::timeout, [this] { Poll(); });
+    inner.start();
     CallPoints::Get().Reached(DescribeModal(*modal));
     if (m_current.isNull() || QApplication::activeModalWidget() != m_current) return;
     if (m_answer)
