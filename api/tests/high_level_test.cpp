@@ -5,6 +5,7 @@
 // failures shown in boxes, the arm's poses and buttons on each line, and the
 // arm released when the core ends.
 #include "CounterMachine.h"
+#include "CallPointLoop.h"
 #include "LibraryDialogUser.h"
 #include "MachineTestSupport.h"
 #include "ScriptedCoreTest.h"
@@ -872,6 +873,45 @@ TEST_F(HighLevelTest, OptionsReinitialiseOnlyWhenAskedAndSomethingChanged) {
     m_registry.User().WriteString(kUserConfig, L"CurrentMire", L"test.cal");
     QV_EndXELTO(0);
   }
+}
+
+// A person may close the options dialog (Escape, its close box), the host
+// may destroy its window or end the core, at every call point of a session
+// in it and the dialogs it opens (the driver's calls, the core's, the
+// modal dialogs and the boxes): the machine's choice with the counter
+// presets, the calibration's choice, the drawing parameters, the hardware
+// filter, Close, then the core initialised again. Nothing touched goes
+// (the sanitizer) and no dialog is left.
+TEST_F(HighLevelTest, EveryCallPointOfTheOptionDialogs) {
+  UseCounterMachine();
+  const auto clickIn = [](QWidget& dialog, std::initializer_list<int> ids) {
+    const QPointer<QWidget> alive = &dialog;
+    for (int id : ids)
+      if (!alive.isNull()) LibraryDialogUser::Click(*alive, id);
+  };
+  uitest::WindowLoop loop{"option dialogs", QString::number(15022), {
+      {"options", [] { QVHL_Options(1); }},
+  }};
+  loop.answer = [&](QWidget& modal) {
+    const QString name = modal.objectName();
+    if (name == "15022") return clickIn(modal, {1000, 1001, 1002, 1004, 1});  // each choice, then Close
+    if (name == "15024") return clickIn(modal, {1006, 1});                     // the presets, then OK
+    if (name == "15030" || name == "15032" || name == "15020" || name == "15034") return clickIn(modal, {1});
+    uitest::DefaultAnswer(modal);
+  };
+  loop.start = [&] {
+    QV_EndXELTO(0);
+    ASSERT_TRUE(InitHighLevel());
+    m_script->presetDone = false;
+    m_script->whileWaiting = uitest::CallPoints::Hook("driver ");
+  };
+  loop.endCore = [] { QV_EndXELTO(0); };
+  loop.check = [&](std::optional<uitest::WindowEnd>) {
+    m_script->whileWaiting = nullptr;
+    uitest::Settle();
+    EXPECT_EQ(uitest::FindWindow(QString::number(15022)), nullptr) << "the dialog went";
+  };
+  uitest::RunCallPointLoop(loop);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -488,8 +487,6 @@ TEST_F(PositioningTest, EveryCallPointOfAPositioningSession) {
       LibraryDialogUser::SetText(modal, 2034, QStringLiteral("10"));
       LibraryDialogUser::SetText(modal, 2037, QStringLiteral("20"));
       LibraryDialogUser::Click(modal, 1);
-    } else if (auto* box = qobject_cast<QMessageBox*>(&modal); box != nullptr && box->button(QMessageBox::Yes)) {
-      box->button(QMessageBox::Yes)->click();
     } else {
       uitest::DefaultAnswer(modal);
     }
@@ -508,6 +505,54 @@ TEST_F(PositioningTest, EveryCallPointOfAPositioningSession) {
     uitest::PressEscape(m_window);
     Pump();
     EXPECT_EQ(Codes().back(), QV_MSG_POSITIONING_RESULT) << "and closes it";
+  };
+  uitest::RunCallPointLoop(loop);
+}
+
+// The index dialog ended every way at every call point of its session in
+// the positioning window: Add index, a refused angle ("1,5": message 670),
+// a good one, the name of an index that exists (refused by the window), then
+// Close. Whatever goes, nothing of it is touched again and no window is
+// left shown.
+TEST_F(PositioningTest, EveryCallPointOfTheIndexDialog) {
+  const std::vector<CQVToolkitIndex> indexes = {Index("Arm", kEstimate)};
+  const auto click = [&](int id) {
+    return [&, id] {
+      if (auto* button = m_window ? m_window->findChild<QAbstractButton*>(QString::number(id)) : nullptr)
+        button->click();
+      Pump();
+    };
+  };
+  m_visible = 1;
+  uitest::WindowLoop loop{"index dialog", QString::number(2006), {
+      {"open the positioning window", [&] { OpenExt(indexes, 1, false, true); }},
+      {"add an index", click(2030)},
+      {"close", click(2)},
+  }};
+  loop.sessionWindow = QString::number(199);
+  loop.start = [&] {
+    QV_EndXELTO(0);
+    ASSERT_TRUE(Init(10, "linear.cal"));
+    m_script->whileWaiting = uitest::CallPoints::Hook("driver ");
+    s_messages.clear();
+  };
+  loop.answer = [](QWidget& modal) {
+    if (modal.objectName() != "2006") return uitest::DefaultAnswer(modal);
+    const QPointer<QWidget> dialog = &modal;
+    LibraryDialogUser::SetText(modal, 2032, QStringLiteral("arm"));
+    LibraryDialogUser::SetText(modal, 2034, QStringLiteral("1,5"));
+    LibraryDialogUser::SetText(modal, 2037, QStringLiteral("2"));
+    LibraryDialogUser::Click(modal, 1);
+    if (dialog.isNull()) return;
+    LibraryDialogUser::SetText(*dialog, 2034, QStringLiteral("1"));
+    LibraryDialogUser::Click(*dialog, 1);
+  };
+  loop.endCore = [] { QV_EndXELTO(0); };
+  loop.check = [&](std::optional<uitest::WindowEnd>) {
+    m_script->whileWaiting = nullptr;
+    if (m_window) LibraryDialogUser::Click(*m_window, 2);
+    Pump();
+    EXPECT_TRUE(m_window.isNull() || !m_window->isVisible()) << "the positioning window closes";
   };
   uitest::RunCallPointLoop(loop);
 }

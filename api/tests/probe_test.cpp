@@ -4,10 +4,12 @@
 // of each refused call; no beeper thread left once the core has ended.
 #include "ScriptedCoreTest.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,7 +18,7 @@
 #include "CQV_Matrix.h"
 #include "SyntheticProbe.h"
 #include "ThreadCount.h"
-#include "WindowEnds.h"
+#include "CallPointLoop.h"
 
 namespace {
 
@@ -171,92 +173,85 @@ TEST_F(ProbeTest, NoBeeperThreadOutlivesTheCore) {
   EXPECT_EQ(QV_GetLastErrorCode(), QV_ERR_PROBE_CALIBRATION_NOT_RUNNING);
 }
 
-// The host may end the core, or destroy the window, from inside every
-// message of a calibration by sphere or by hole: the window that went stops
-// at once (the sanitizer sees nothing of it touched), the calibration's
-// start or end fails with the window gone, and nothing more reaches the host.
-TEST_F(ProbeTest, TheHostMayEndTheCoreOrDestroyTheWindowInsideAnyMessageOfACalibration) {
-  struct Calibration {
-    std::uint8_t type;
-    std::vector<CQV_Matrix> touches;
-    std::vector<std::uint32_t> messages;
-  };
-  const Calibration calibrations[] = {
-      {QV_PROBE_CALIBRATION_BY_SPHERE, Touches((kSphereDiameter + kBallDiameter) / 2.0, 12),
-       {QV_MSG_PROBE_SPHERE_STARTED, QV_MSG_PROBE_SPHERE_STOPPED, QV_MSG_PROBE_WINDOW_CLOSED}},
-      {QV_PROBE_CALIBRATION_BY_HOLE, Touches(0.0, 10),
-       {QV_MSG_PROBE_HOLE_STARTED, QV_MSG_PROBE_HOLE_STOPPED, QV_MSG_PROBE_WINDOW_CLOSED}},
-  };
-  QV_HWND window = nullptr;
-  const std::pair<const char*, std::function<void()>> acts[] = {
-      {"the host ends the core", [] { QV_EndXELTO(0); }},
-      {"the host destroys the window", [&] { delete static_cast<QWidget*>(window); }},
-  };
+// A person may close the window (Escape, its close box), the host may
+// destroy it or end the core, at every call point of a session (the host's
+// messages, the pumps, the help window and the boxes). The person's session
+// in the shown window: opening, a calibration by sphere started and stopped
+// with its touches, its result saved, the help window, a calibration by hole
+// that fails ("Data not conform"), Close. The host's sessions in a hidden
+// window: a calibration by sphere, and one by hole, begun, touched and ended
+// through the C API (the window closes with the result). The window that
+// went stops at once; the closing reaches the host at most once (once when
+// the window closed); no calibration runs any more.
+TEST_F(ProbeTest, EveryCallPointOfACalibrationSession) {
   const QV_PROBE probes[2] = {Probe("Ball6", kBallDiameter, 0x2A), Probe("Ball2", 2.0, 1)};
-  for (const Calibration& calibration : calibrations) {
-    for (std::size_t at = 0; at < calibration.messages.size(); ++at) {
-      for (const auto& [what, act] : acts) {
-        SCOPED_TRACE(std::string(what) + " inside message " + std::to_string(calibration.messages[at]));
-        ASSERT_TRUE(Init(10));
-        ASSERT_TRUE(QV_ProbeOpenCalibrationWindow(probes, 2, 0, kSphereDiameter, &window));
-        s_messages.clear();
-        s_host = [&](std::uint32_t) {
-          if (s_messages.size() == at + 1) act();
-        };
-        const bool begun = QV_ProbeCalibrationBegin(calibration.type) != 0;
-        if (begun) {
-          for (const CQV_Matrix& pose : calibration.touches) QV_ProbeAddPosition(pose.GetElements(), 0);
-        }
-        const bool ended = QV_ProbeCalibrationEnd() != 0;
-        s_host = nullptr;
-        EXPECT_EQ(Codes(), std::vector<std::uint32_t>(calibration.messages.begin(),
-                                                      calibration.messages.begin() + static_cast<long>(at) + 1));
-        EXPECT_EQ(begun, at > 0) << "no calibration begins in a window taken inside its start";
-        EXPECT_EQ(begun && ended, at + 1 == calibration.messages.size())
-            << "a calibration ends well only when its window closed by itself";
-        EXPECT_FALSE(QV_ProbeAddPosition(kIdentity, 0)) << "no calibration runs any more";
+  QPointer<QWidget> window;
+  const auto open = [&](bool visible) {
+    return [&, visible] {
+      QV_HWND opened = nullptr;
+      QV_ProbeOpenCalibrationWindow(probes, 2, visible ? 1 : 0, kSphereDiameter, &opened);
+      window = static_cast<QWidget*>(opened);
+    };
+  };
+  const auto click = [&](int id) {
+    return [&, id] {
+      if (auto* button = window ? window->findChild<QAbstractButton*>(QString::number(id)) : nullptr)
+        button->click();
+      QCoreApplication::sendPostedEvents();
+    };
+  };
+  const auto touch = [](std::vector<CQV_Matrix> poses) {
+    return [poses] {
+      for (const CQV_Matrix& pose : poses) QV_ProbeAddPosition(pose.GetElements(), 0);
+    };
+  };
+  const std::vector<CQV_Matrix> sphere = Touches((kSphereDiameter + kBallDiameter) / 2.0, 12);
+  const std::vector<CQV_Matrix> hole = Touches(0.0, 10);
+  uitest::WindowLoop loops[] = {
+      {"touch-probe window, a person", QString::number(903), {
+          {"open", open(true)},
+          {"start by sphere", click(907)},
+          {"touches", touch(sphere)},
+          {"stop by sphere", click(914)},
+          {"save", click(1010)},
+          {"help", click(1030)},
+          {"start by hole", click(1081)},
+          {"three touches", touch(Touches(0.0, 3))},
+          {"stop by hole", click(1080)},
+          {"close", click(1)},
+      }},
+      {"touch-probe window, the host by sphere", QString::number(903), {
+          {"open", open(false)},
+          {"begin", [] { QV_ProbeCalibrationBegin(QV_PROBE_CALIBRATION_BY_SPHERE); }},
+          {"touches", touch(sphere)},
+          {"end", [] { QV_ProbeCalibrationEnd(); }},
+      }, true},
+      {"touch-probe window, the host by hole", QString::number(903), {
+          {"open", open(false)},
+          {"begin", [] { QV_ProbeCalibrationBegin(QV_PROBE_CALIBRATION_BY_HOLE); }},
+          {"touches", touch(hole)},
+          {"end", [] { QV_ProbeCalibrationEnd(); }},
+      }, true},
+  };
+  for (uitest::WindowLoop& loop : loops) {
+    loop.start = [&] {
+      QV_EndXELTO(0);
+      ASSERT_TRUE(Init(10));
+      s_messages.clear();
+    };
+    loop.endCore = [] { QV_EndXELTO(0); };
+    loop.check = [&](std::optional<uitest::WindowEnd> way) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      const std::vector<std::uint32_t> codes = Codes();
+      const auto closings = std::count(codes.begin(), codes.end(), QV_MSG_PROBE_WINDOW_CLOSED);
+      EXPECT_LE(closings, 1) << "the closing reaches the host at most once";
+      if (way != uitest::WindowEnd::CoreEnded && way != uitest::WindowEnd::HostDestroys) {
+        EXPECT_EQ(closings, 1) << "the window closed and told the host";
+        EXPECT_TRUE(window.isNull()) << "the window went";
       }
-    }
+      EXPECT_FALSE(QV_ProbeAddPosition(kIdentity, 0)) << "no calibration runs any more";
+    };
+    uitest::RunCallPointLoop(loop);
   }
 }
-
-// A person may close the shown window (Escape, its close box) from inside
-// every message of a calibration: the window reports its closing once more
-// and goes, the steps it was in stop at once, and no calibration runs any
-// more.
-TEST_F(ProbeTest, APersonMayCloseTheWindowInsideAnyMessageOfACalibration) {
-  const std::pair<std::uint8_t, std::vector<CQV_Matrix>> calibrations[] = {
-      {QV_PROBE_CALIBRATION_BY_SPHERE, Touches((kSphereDiameter + kBallDiameter) / 2.0, 12)},
-      {QV_PROBE_CALIBRATION_BY_HOLE, Touches(0.0, 10)},
-  };
-  const QV_PROBE probes[2] = {Probe("Ball6", kBallDiameter, 0x2A), Probe("Ball2", 2.0, 1)};
-  for (const auto& [type, touches] : calibrations) {
-    for (std::size_t at = 0; at < 3; ++at) {
-      for (uitest::WindowEnd way : {uitest::WindowEnd::Escape, uitest::WindowEnd::CloseBox}) {
-        SCOPED_TRACE(std::string(uitest::WindowEndName(way)) + " inside message number " + std::to_string(at) +
-                     " of calibration " + std::to_string(type));
-        ASSERT_TRUE(Init(10));
-        QV_HWND window = nullptr;
-        ASSERT_TRUE(QV_ProbeOpenCalibrationWindow(probes, 2, 1, kSphereDiameter, &window));
-        const QPointer<QWidget> widget = static_cast<QWidget*>(window);
-        s_messages.clear();
-        s_host = [&](std::uint32_t) {
-          if (s_messages.size() == at + 1) uitest::EndWindow(way, widget, nullptr);
-        };
-        if (QV_ProbeCalibrationBegin(type) != 0)
-          for (const CQV_Matrix& pose : touches) QV_ProbeAddPosition(pose.GetElements(), 0);
-        QV_ProbeCalibrationEnd();
-        s_host = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const std::vector<std::uint32_t> codes = Codes();
-        ASSERT_EQ(codes.size(), at + 2);
-        EXPECT_EQ(codes.back(), QV_MSG_PROBE_WINDOW_CLOSED) << "the closing is reported";
-        EXPECT_TRUE(widget.isNull()) << "the window went";
-        EXPECT_FALSE(QV_ProbeAddPosition(kIdentity, 0)) << "no calibration runs any more";
-        QV_EndXELTO(0);
-      }
-    }
-  }
-}
-
 }  // namespace

@@ -248,6 +248,10 @@ void CQV_DialogArmTouchProbeCalibration::OnCancel() {
 }
 
 bool CQV_DialogArmTouchProbeCalibration::ReportClosing() {
+  // Escape or the close box while the host is told (inside its message)
+  // closes nothing more.
+  if (m_bClosing) return false;
+  m_bClosing = 1;
   // However the window closes, the host learns whether the probe list
   // changed: its size once a result was saved, else 0.
   const bool saved = m_bResultSaved != 0 && m_pProbes != nullptr;

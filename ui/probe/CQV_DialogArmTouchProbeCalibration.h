@@ -95,8 +95,8 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
   void FailCalibration();
   void ShowResult(double x, double y, double z, double sigma);
   // The closing trace and message 64 with the number of probes when a
-  // result was saved, else 0; false when the host destroyed the window
-  // meanwhile.
+  // result was saved, else 0, once; false when the host destroyed the
+  // window meanwhile, or when the closing was reported already.
   bool ReportClosing();
 
   CQV_CmdArmTouchProbe* m_pCommand;
@@ -104,5 +104,6 @@ class CQV_DialogArmTouchProbeCalibration : public CQV_GenericTouchProbeDialog {
   CQV_TouchProbe* m_pCurrentProbe = nullptr;
   double m_dSphereDiameter = 0.0;  // of the By Sphere collection running or last run
   std::uint8_t m_bResultSaved = 0;
+  std::uint8_t m_bClosing = 0;      // the closing was reported: it runs once
   std::int32_t m_nError = 0;
 };

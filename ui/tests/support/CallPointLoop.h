@@ -30,6 +30,7 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -64,10 +65,14 @@ inline std::string DescribeModal(const QWidget& modal) {
 }
 
 // The answer a person gives a modal window the session says nothing of: a
-// box's default button, Escape for a dialog.
+// box's Yes (the person goes on with what was asked), else its default
+// button; Escape for a dialog.
 inline void DefaultAnswer(QWidget& modal) {
   if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
-    if (QAbstractButton* button = box->defaultButton() ? box->defaultButton() : box->escapeButton()) {
+    QAbstractButton* button = box->button(QMessageBox::Yes);
+    if (button == nullptr) button = box->defaultButton();
+    if (button == nullptr) button = box->escapeButton();
+    if (button != nullptr) {
       button->click();
       return;
     }
@@ -121,10 +126,13 @@ struct SessionStep {
 // One window's loop, as a table.
 struct WindowLoop {
   const char* name;            // for the messages
-  QString window;              // the window's object name (its template id)
+  QString window;              // the window the ways end: its object name (its template id)
   // The session: the first step opens the window, each later one runs only
-  // while the window is shown; the last closes it the way a person does.
+  // while the window is shown (while it exists, for a hidden window); the
+  // last closes it the way a person or the host does.
   std::vector<SessionStep> session;
+  bool hidden = false;    // the session's window is hidden
+  QString sessionWindow;  // the window the session runs in, when not `window`
   std::function<void()> start;    // before each run: the state a session starts from
   std::function<void()> endCore;  // the core's end
   // After each run: what the window's command must have done (it ended
@@ -170,8 +178,8 @@ inline std::set<QWidget*> ShownWindows() {
 inline void RunSession(const WindowLoop& loop) {
   for (std::size_t i = 0; i < loop.session.size(); ++i) {
     if (i > 0) {
-      const QWidget* window = FindWindow(loop.window);
-      if (window == nullptr || !window->isVisible()) return;
+      const QWidget* window = FindWindow(loop.sessionWindow.isEmpty() ? loop.window : loop.sessionWindow);
+      if (window == nullptr || !(loop.hidden || window->isVisible())) return;
     }
     loop.session[i].run();
   }
