@@ -259,7 +259,9 @@ TEST_F(ScanWindowApiTest, EveryCallPointOfAScanSession) {
     loop.start = [&] {
       QV_EndXELTO(0);
       ASSERT_TRUE(Init(machineType));
-      if (counters) ASSERT_NO_FATAL_FAILURE(UnpresetCounterMachine());
+      if (counters) {
+        ASSERT_NO_FATAL_FAILURE(UnpresetCounterMachine());
+      }
       m_script->calls.clear();
       m_script->videoVisible = true;
       m_script->whileWaiting = uitest::CallPoints::Hook("driver ");

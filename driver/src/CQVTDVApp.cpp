@@ -2,6 +2,7 @@
 // record, features, language, message boxes, digitization and unit events.
 #include "CQVTDVApp.h"
 
+#include "CMainFrame.h"
 #include "CQV_Cmd.h"
 #include "CQV_CmdDriver.h"
 #include "CQV_CmdSelectCalibration.h"
@@ -24,6 +25,8 @@
 #include "Prompt.h"
 #include "QtTranslations.h"
 #include "StringTable.h"
+
+#include <QMetaObject>
 
 #include <cstring>
 #include <string_view>
@@ -93,6 +96,10 @@ std::int32_t CQVTDVApp::FilterDllMsg(const QV_MSG*) { return 0; }
 
 // Qt updates the driver's widgets itself; no idle work is left to the host.
 void CQVTDVApp::ProcessDllIdle() {}
+
+void CQVTDVApp::Later(std::function<void()> work) {
+  if (CMainFrame* frame = m_pMainFrame.data()) QMetaObject::invokeMethod(frame, std::move(work), Qt::QueuedConnection);
+}
 
 bool CQVTDVApp::Install(QV_HWND hostWindow) {
   if (m_pMainFrame) Uninstall();

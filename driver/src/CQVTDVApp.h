@@ -164,6 +164,9 @@ class CQVTDVApp {
   // --- State for tests and the video window --------------------------------------
   CQV_Ecu* GetEcu() const { return m_pEcu.get(); }
   CMainFrame* GetFrame() const { return m_pMainFrame.data(); }
+  // Runs `work` once the event loop runs again (not inside its caller, such
+  // as a window's destruction); nothing runs when the driver ended first.
+  void Later(std::function<void()> work);
   bool IsVideoModeRunning() const { return m_bVideoMode != 0; }
   bool IsContinuousModeRunning() const { return m_bContinuousMode != 0; }
   bool IsTriggeredModeRunning() const { return m_bTriggeredMode != 0; }

@@ -71,6 +71,8 @@ void CQVTDVApp::RelayLine(std::uint32_t type, const platform::Message& message) 
 // --- Subscribers ------------------------------------------------------------------------
 
 void CQVTDVApp::RestartCounterStream() {
+  // Not while the sensor ends (a window closing then): nothing reconnects it.
+  if (!IsConnected()) return;
   EndDigitization();
   BeginDigitization(nullptr, 0, 0);
   BeginAcquisition(nullptr, 5, 5, 1);

@@ -24,6 +24,7 @@ CQV_CmdVideoSetup::CQV_CmdVideoSetup(CQVTDVApp& app) : CQV_CmdDlg(L"ScannerVideo
 
 CQV_CmdVideoSetup::~CQV_CmdVideoSetup() {
   // The window goes with the command (it deletes its dialog object).
+  m_bEnding = 1;
   if (QWidget* window = GetDialogHwnd()) delete window;
 }
 

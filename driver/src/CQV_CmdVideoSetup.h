@@ -43,6 +43,8 @@ class CQV_CmdVideoSetup : public CQV_CmdDlg {
   void SetIntegrationTime(std::uint8_t index) { m_nIntegrationTime = index; }
   std::uint8_t GetIntegrationTime() const { return m_nIntegrationTime; }
   CQVTDVApp& App() const { return m_app; }
+  // The command is being destroyed (with the driver's application object).
+  bool IsEnding() const { return m_bEnding != 0; }
 
  private:
   CQVTDVApp& m_app;
@@ -52,4 +54,5 @@ class CQV_CmdVideoSetup : public CQV_CmdDlg {
   std::uint8_t m_bCanClose = 1;
   std::uint8_t m_nIntegrationTime = 254;  // none chosen yet
   std::uint8_t m_bShowOnCreate = 1;
+  std::uint8_t m_bEnding = 0;
 };

@@ -214,19 +214,20 @@ void CQV_DialogVideoSetup::OnShowWindow(bool show, int status) {
   if (!show || !IsWindow()) return;
   FillSettingList();
   ApplyLastVideoSetup();
-  if (!alive) return;
+  // The sensor may have ended meanwhile: nothing reconnects it.
+  if (!alive || Ecu() == nullptr) return;
   if (App().HasSubscribers()) {
     const ui::BusyLock busy(*this);
     App().EndAcquisition();
     platform::MessagePump::Instance().Run(kAcquisitionEndMs, [&alive] { return !alive; });
   }
-  if (!alive || !IsWindow()) return;
+  if (!alive || !IsWindow() || Ecu() == nullptr) return;
   const bool available = GetAutomaticVideoSetupAvailable() != 0;
   ShowItem(kAutomaticCheck, available);
   if (available && GetAutomaticVideoSetup().enable) {
     CheckItem(kAutomaticCheck, true);
     OnAutomatic();
-    if (!alive) return;
+    if (!alive || Ecu() == nullptr) return;
   }
   if (!App().IsAcquisitionBegun()) App().RestartVideoStream();
   if (!alive) return;
@@ -355,6 +356,13 @@ bool CQV_DialogVideoSetup::PreTranslateKeyDown(std::uint32_t virtualKey) {
 }
 
 void CQV_DialogVideoSetup::OnCancel() {
+  // The unit takes one command at a time: a close asked while a handler
+  // waits for it (the stop, the counter stream's restart would be refused)
+  // runs once that wait has returned.
+  if (const CQV_Ecu* ecu = Ecu(); ecu != nullptr && ecu->IsWaiting()) {
+    PostCommand(platform::IDCANCEL);
+    return;
+  }
   if (m_bTimerRunning) KillTimer(kTimer);
   m_bTimerRunning = 0;
   CQVTDVApp& app = App();
@@ -365,6 +373,20 @@ void CQV_DialogVideoSetup::OnCancel() {
   if (!alive) return;
   m_command.SetDialogShown(false);
   const QV_VIDEO_CLOSED_CALLBACK onClosed = app.GetVideoClosedCallback();
+  m_bClosed = 1;
   CQV_Dialog::OnCancel();  // the window goes, and this dialog with it
   if (onClosed != nullptr) onClosed();
+}
+
+void CQV_DialogVideoSetup::OnDestroy() {
+  if (!m_bClosed && !m_command.IsEnding()) {
+    m_command.SetDialogShown(false);
+    // Not inside the window's destruction; not when a video window is shown
+    // again by then.
+    CQVTDVApp& app = App();
+    app.Later([&app] {
+      if (!app.IsVideoSetupVisible()) app.StopContinuousAcquisition(true, false);
+    });
+  }
+  CQV_Dialog::OnDestroy();
 }

@@ -88,6 +88,9 @@ class CQV_DialogVideoSetup : public CQV_Dialog {
   bool OnCommand(int id, unsigned code) override;
   void OnTimer(platform::WParam number) override;
   void OnCancel() override;
+  // A window that goes without its close (the host destroyed it) stops the
+  // stream it had.
+  void OnDestroy() override;
   bool PreTranslateKeyDown(std::uint32_t virtualKey) override;
   // The window's show events (however it was shown) post the show handling:
   // it waits for the unit and pumps events, in which the window may go,
@@ -140,6 +143,7 @@ class CQV_DialogVideoSetup : public CQV_Dialog {
   std::uint8_t m_bProduction = 0;
   std::uint8_t m_bAutomatic = 0;
   std::uint8_t m_bTimerRunning = 0;
+  std::uint8_t m_bClosed = 0;  // OnCancel closed the window
   CameraFrame m_cameraFrame;
   QPointer<CQV_DialogViewCamera> m_pView;  // the window owns it  // the image points (row, column) the camera shows
 };

@@ -121,8 +121,9 @@ void QV_ProdDialog::OnContinuousVideo() {
   if (m_bContinuousVideo != 0) {
     StopContinuousVideo();
   } else if (CQV_Ecu* ecu = m_app.GetEcu()) {
-    ecu->StartContinuousVideo();
+    // Known as running before the start's wait: a closing inside it stops it.
     m_bContinuousVideo = 1;
+    ecu->StartContinuousVideo();
   }
   CheckItem(kContinuousVideo, m_bContinuousVideo != 0);
 }
@@ -156,4 +157,17 @@ void QV_ProdDialog::OnOK() {
 void QV_ProdDialog::OnCancel() {
   if (m_bContinuousVideo != 0 && m_app.GetEcu() != nullptr) StopContinuousVideo();
   CQV_Dialog::OnCancel();
+}
+
+void QV_ProdDialog::OnDestroy() {
+  // A window the host destroyed, the camera video running: it stops, not
+  // inside the window's destruction.
+  if (m_bContinuousVideo != 0) {
+    m_bContinuousVideo = 0;
+    CQVTDVApp& app = m_app;
+    app.Later([&app] {
+      if (CQV_Ecu* ecu = app.GetEcu()) ecu->StopContinuousMode();
+    });
+  }
+  CQV_Dialog::OnDestroy();
 }

@@ -83,6 +83,7 @@ class QV_ProdDialog : public CQV_Dialog {
   bool OnCommand(int id, unsigned code) override;
   void OnOK() override;
   void OnCancel() override;
+  void OnDestroy() override;
 
  private:
   void OnContinuousVideo();

@@ -102,6 +102,36 @@ void OpenForOperator(const std::string& report) {
   std::fflush(stdout);
 }
 
+// The first column and row of the block around (x, y), moved inside the
+// examined area.
+struct BlockOrigin {
+  int x0;
+  int y0;
+};
+BlockOrigin OriginOfBlock(int width, int height, int x, int y) {
+  int x0 = std::max(x - kBlock / 2, kFirstColumn);
+  if (x0 + kBlock >= width - kMarginRight) x0 = width - kMarginRight - kBlock;
+  int y0 = std::max(y - kBlock / 2, kFirstRow);
+  if (y0 + kBlock >= height - kMarginBottom) y0 = height - kMarginBottom - kBlock;
+  return {x0, y0};
+}
+
+// The image's summed areas: entry (r, c) of a (width + 1) x (height + 1)
+// table is the sum of rows < r and columns < c (a 640 x 480 image sums to
+// less than 2^27).
+std::vector<std::uint32_t> SummedAreas(const std::uint8_t* image, int width, int height) {
+  const std::size_t stride = static_cast<std::size_t>(width) + 1;
+  std::vector<std::uint32_t> sums(stride * (static_cast<std::size_t>(height) + 1), 0);
+  for (int row = 0; row < height; ++row) {
+    std::uint32_t rowSum = 0;
+    for (int column = 0; column < width; ++column) {
+      rowSum += image[static_cast<std::size_t>(row) * width + column];
+      sums[(row + 1) * stride + column + 1] = sums[row * stride + column + 1] + rowSum;
+    }
+  }
+  return sums;
+}
+
 }  // namespace
 
 bool DeleteFolderTree(QWidget*, const std::string& path) {
@@ -115,13 +145,10 @@ bool DeleteFolderTree(QWidget*, const std::string& path) {
 // --- Analysis ------------------------------------------------------------------------
 
 unsigned QV_ProdDialog::BlockMean(const std::uint8_t* image, int width, int height, int x, int y) {
-  int x0 = std::max(x - kBlock / 2, kFirstColumn);
-  if (x0 + kBlock >= width - kMarginRight) x0 = width - kMarginRight - kBlock;
-  int y0 = std::max(y - kBlock / 2, kFirstRow);
-  if (y0 + kBlock >= height - kMarginBottom) y0 = height - kMarginBottom - kBlock;
+  const BlockOrigin origin = OriginOfBlock(width, height, x, y);
   unsigned sum = 0;
-  for (int row = y0; row < y0 + kBlock; ++row) {
-    for (int column = x0; column < x0 + kBlock; ++column) {
+  for (int row = origin.y0; row < origin.y0 + kBlock; ++row) {
+    for (int column = origin.x0; column < origin.x0 + kBlock; ++column) {
       if (row != y || column != x) sum += image[static_cast<std::size_t>(row) * width + column];
     }
   }
@@ -142,10 +169,17 @@ void QV_ProdDialog::AnalyseDeadPixelImage(const std::string& file, std::vector<s
     return;
   }
   counters.resize(image.size());
+  // BlockMean of every pixel, through the summed areas (the pixel always
+  // lies in its block).
+  const std::vector<std::uint32_t> sums = SummedAreas(image.data(), kWidth, kHeight);
+  const std::size_t stride = static_cast<std::size_t>(kWidth) + 1;
   for (int y = kFirstRow; y < kHeight - kMarginBottom; ++y) {
     for (int x = kFirstColumn; x < kWidth - kMarginRight; ++x) {
       const unsigned v = image[static_cast<std::size_t>(y) * kWidth + x];
-      const unsigned m = BlockMean(image.data(), kWidth, kHeight, x, y);
+      const BlockOrigin o = OriginOfBlock(kWidth, kHeight, x, y);
+      const std::uint32_t block = sums[(o.y0 + kBlock) * stride + o.x0 + kBlock] - sums[o.y0 * stride + o.x0 + kBlock] -
+                                  sums[(o.y0 + kBlock) * stride + o.x0] + sums[o.y0 * stride + o.x0];
+      const unsigned m = (block - v) / (kBlock * kBlock - 1);
       const double t = kSlope * m + kOffset;
       if (std::abs(static_cast<double>(v) - static_cast<double>(m)) <= t) continue;
       std::uint8_t& counter = counters[static_cast<std::size_t>(y) * kWidth + x];

@@ -7,15 +7,22 @@
 #include "Reentry.h"
 #include "TempFolder.h"
 #include "WindowTest.h"
+#include "CallPointLoop.h"
+#include "Text.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+#include <utility>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace drivertest;
 using Dlg = QV_ProdDialog;
@@ -107,6 +114,42 @@ TEST(DeadPixelAnalysis, PlantedPixelsAreSuspectAboveTheThresholdOnly) {
             "\n--- Conclusions ---\nLe point 100 100 est mort (suspect 1 fois)\nLe point 100 300 est mort (suspect 1 "
             "fois)\n");
   EXPECT_EQ(Dlg::DeadPixelFileText(dead), "2\r\n100 100\r\n100 300\r\n");
+}
+
+// The analysis reports each suspect pixel with the mean BlockMean gives it,
+// at the edges of the examined area too (a noisy picture with a bright or
+// dark pixel every 61: many suspects).
+TEST(DeadPixelAnalysis, EachSuspectCarriesItsBlockMean) {
+  TempFolder folder;
+  Bytes picture(static_cast<std::size_t>(kW) * kH);
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    state = state * 1103515245u + 12345u;
+    const std::uint8_t noise = static_cast<std::uint8_t>((state >> 16) % 40);
+    picture[i] = i % 61 == 0 ? (state & 0x100 ? 255 : 0) : static_cast<std::uint8_t>(100 + noise);
+  }
+  const std::string file = folder / "noise.bmp";
+  WriteImageFile(file, picture);
+  std::vector<std::uint8_t> counters(picture.size(), 0);
+  std::string report;
+  Dlg::AnalyseDeadPixelImage(file, counters, report);
+  int suspects = 0;
+  bool leftEdge = false;
+  bool bottomEdge = false;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    int x = 0, y = 0, value = 0, mean = 0;
+    if (std::sscanf(line.c_str(), "Pixel suspect détecté en x=%d y=%d : valeur = %d, moyenne du bloc = %d", &x, &y,
+                    &value, &mean) != 4)
+      continue;
+    EXPECT_EQ(value, picture[static_cast<std::size_t>(y) * kW + x]);
+    EXPECT_EQ(static_cast<unsigned>(mean), Dlg::BlockMean(picture.data(), kW, kH, x, y)) << x << "," << y;
+    leftEdge = leftEdge || x < 14;
+    bottomEdge = bottomEdge || y > kH - 8;
+    ++suspects;
+  }
+  EXPECT_GT(suspects, 1000);
+  EXPECT_TRUE(leftEdge && bottomEdge) << "suspects at the edges of the examined area";
 }
 
 TEST(DeadPixelAnalysis, SerialNumbersNameAFolderOfTheirOwn) {
@@ -392,62 +435,81 @@ TEST_F(FactoryTools, VideoImageAndTraceButtons) {
   EXPECT_EQ(RequestsWithCode(131).size(), 2u) << "Fermer stops the camera video";
 }
 
-// The window going while a button waits for the unit: a person's Escape or
-// close box, the host destroying the window or the core's end inside the
-// wait. The modal window's object lives on its caller's stack: the button's
-// handler ends its work (the unit's settings put back) and the modal loop
-// returns, nothing freed is touched (the tests run under ASan).
-struct ToolPoint {
-  const char* name;
-  int button;
-  bool videoOn;        // the camera video runs before the click
-  std::uint8_t code;   // the request whose wait the window goes in
+// The factory tools window ended every way (Escape, its close box, the
+// host's delete, the core's end) at every call point of its sessions, found
+// by the loop: the unit waits and the other pumps, the boxes. The sessions:
+// the camera video started and stopped, an image, the unit's trace, the
+// video started again and "Fermer"; the dead-pixel detection (the folder
+// replaced, the conclusions agreed) and "Fermer". The modal window's object
+// lives on its caller's stack: the button's handler ends its work and the
+// modal loop returns, nothing freed is touched (the tests run under ASan),
+// and the camera video is not left running.
+class FactoryToolsLoop : public FactoryTools {
+ protected:
+  FactoryToolsLoop() : FactoryTools(0.02) {}
 };
 
-const ToolPoint kToolPoints[] = {
-    {"CameraVideoStarted", Dlg::kContinuousVideo, false, 130},
-    {"CameraVideoStopped", Dlg::kContinuousVideo, true, 131},
-    {"ClosingStopsTheCameraVideo", platform::IDOK, true, 131},
-    {"ImageTaken", Dlg::kGetImage, false, 49},
-    {"DetectionAsksTheFirmware", Dlg::kDeadPixels, false, 6},
-    {"DetectionTakesAnImage", Dlg::kDeadPixels, false, 49},
-};
-
-class FactoryToolsReentry : public FactoryTools, public ::testing::WithParamInterface<ToolPoint> {};
-
-TEST_P(FactoryToolsReentry, TheWindowGoesInsideTheButtonsWait) {
-  const ToolPoint& point = GetParam();
-  int run = 0;
-  for (uitest::WindowEnd ending : uitest::kWindowEnds) {
-    SCOPED_TRACE(uitest::WindowEndName(ending));
-    if (!m_app->IsConnected()) {
-      MakeApp();
-      ASSERT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));
-      StartSensor();
+TEST_F(FactoryToolsLoop, EveryCallPointOfItsSessions) {
+  const auto clickIn = [](QWidget& window, std::initializer_list<int> ids) {
+    const QPointer<QWidget> alive = &window;
+    for (int id : ids) {
+      ui::TemplateDialog* dialog = alive ? ui::TemplateDialog::FromWindow(alive) : nullptr;
+      if (dialog == nullptr || !alive->isVisible()) return;
+      uitest::Click(*dialog, id);
     }
-    QPointer<QDialog> window;
-    bool fired = false;
-    uitest::ModalScript script({[&](ui::TemplateDialog& dialog) {
-      window = dialog.GetWindow();
-      if (point.videoOn) uitest::Click(dialog, Dlg::kContinuousVideo);
-      if (point.button == Dlg::kDeadPixels) {
-        ChooseModel(dialog, QStringLiteral("RQB"));
-        uitest::Type(dialog, Dlg::kSerialNumber, QStringLiteral("SN-%1").arg(run));
+  };
+  const auto buttons = [&](QWidget& window) {
+    clickIn(window, {Dlg::kContinuousVideo, Dlg::kContinuousVideo, Dlg::kGetImage, Dlg::kGetTrace,
+                     Dlg::kContinuousVideo, platform::IDOK});
+  };
+  const auto detection = [&](QWidget& window) {
+    if (ui::TemplateDialog* dialog = ui::TemplateDialog::FromWindow(&window)) {
+      ChooseModel(*dialog, QStringLiteral("RQB"));
+      uitest::Type(*dialog, Dlg::kSerialNumber, QStringLiteral("SN-0042"));
+    }
+    clickIn(window, {Dlg::kDeadPixels, platform::IDOK});
+  };
+  const std::pair<const char*, std::function<void(QWidget&)>> sessions[] = {
+      {"factory tools, the buttons", buttons},
+      {"factory tools, the dead-pixel detection", detection},
+  };
+  for (const auto& [name, session] : sessions) {
+    uitest::WindowLoop loop{name, QString::number(Dlg::kTemplateId), {
+        {"run", [&] {
+           Dlg dialog(*m_app, m_host.get());
+           dialog.DoModal();
+         }},
+    }};
+    loop.answer = [&](QWidget& modal) {
+      if (modal.objectName() == QString::number(Dlg::kTemplateId))
+        session(modal);
+      else
+        uitest::DefaultAnswer(modal);
+    };
+    loop.start = [&] {
+      // A core that ended starts again.
+      if (!UnitIdle(*m_app)) {
+        MakeApp();
+        ASSERT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));
+        StartSensor();
       }
-      const UnitWaitTimer timer(*m_app, m_sim, point.code, [&] { EndWindow(ending, window, *m_app); });
-      uitest::Click(dialog, point.button);
-      fired = timer.Fired();
-      if (window && window->isVisible()) uitest::Click(dialog, platform::IDOK);
-    }});
-    Dlg dialog(*m_app, m_host.get());
-    dialog.DoModal();
-    EXPECT_TRUE(fired) << "the window was not ended inside the wait";
-    EXPECT_FALSE(dialog.IsWindow());
-    ++run;
+      PlantPictures({kBright, kBlack, kBlack, kBlack, kBlack});
+      m_boxes.WhileShown([](const platform::MessageBoxRequest& box) {
+        uitest::CallPoints::Get().Reached("box \"" + platform::WideToUtf8(box.text.substr(0, 40)) + "\"");
+      });
+      for (int i = 0; i < 4; ++i) m_boxes.QueueAnswer(platform::IDYES);
+      m_requestMark = m_sim.Requests().Size();
+    };
+    loop.endCore = [&] {
+      m_app->EndSensor();
+      m_app->Uninstall();
+    };
+    loop.check = [&](std::optional<uitest::WindowEnd> way) {
+      m_boxes.WhileShown(nullptr);
+      if (way == uitest::WindowEnd::CoreEnded) return;
+      EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, 2000)) << "the camera video is not left running";
+    };
+    uitest::RunCallPointLoop(loop);
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Points, FactoryToolsReentry, ::testing::ValuesIn(kToolPoints),
-                         [](const ::testing::TestParamInfo<ToolPoint>& info) { return std::string(info.param.name); });
-
 }  // namespace

@@ -12,6 +12,8 @@
 #include "RegistrySettings.h"
 #include "StringTable.h"
 #include "WindowTest.h"
+#include "CallPointLoop.h"
+#include "Text.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -40,6 +43,7 @@ std::chrono::year_month_day DaysAgo(int days) {
 
 class PropertiesWindowTest : public DriverTest {
  protected:
+  explicit PropertiesWindowTest(double timeScale = 0.1) : DriverTest(timeScale) {}
   void InstallCalibrationFrom(std::chrono::year_month_day date) {
     InstallCalibration(FullFieldCalibration(static_cast<int>(static_cast<unsigned>(date.day())),
                                             static_cast<int>(static_cast<unsigned>(date.month())),
@@ -207,40 +211,72 @@ TEST_F(PropertiesWindowTest, F12RevealsProductionWhichOpensTheFactoryToolsAndUnc
   EXPECT_TRUE(Show().productionShown);
 }
 
-// The properties window going while its factory tools window waits for the
-// unit (the camera video starting): a person's Escape or close box on it,
-// the host destroying it (and the factory tools window with it) or the
-// core's end. Both modal loops return and nothing freed is touched (the
-// tests run under ASan).
-TEST_F(PropertiesWindowTest, TheWindowGoesWhileItsFactoryToolsWaitForTheUnit) {
-  InstallCalibrationFrom(DaysAgo(10));
-  SetConfigByte(L"Production", 1);
-  StartUnit();
-  for (uitest::WindowEnd ending : uitest::kWindowEnds) {
-    SCOPED_TRACE(uitest::WindowEndName(ending));
-    MakeApp();
-    ASSERT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));
-    StartSensor();
-    QPointer<QDialog> properties;
-    bool fired = false;
-    uitest::ModalScript script({[&](ui::TemplateDialog& dialog) {
-      properties = dialog.GetWindow();
-      uitest::ModalScript factoryTools({[&](ui::TemplateDialog& tools) {
-        const drivertest::UnitWaitTimer timer(*m_app, m_sim, 130,
-                                              [&] { drivertest::EndWindow(ending, properties, *m_app); });
-        uitest::Click(tools, QV_ProdDialog::kContinuousVideo);
-        fired = timer.Fired();
-        if (tools.IsWindow() && tools.GetWindow()->isVisible()) uitest::Click(tools, platform::IDOK);
-      }});
-      uitest::Click(dialog, Dlg::kProduction);
-      if (properties && properties->isVisible()) dialog.EndDialog(platform::IDCANCEL);
-    }});
-    m_app->PropertiesWindow(m_host.get());
-    EXPECT_EQ(script.Answered(), 1u);
-    EXPECT_TRUE(fired) << "the window was not ended inside the wait";
-    EXPECT_TRUE(properties.isNull());
-    m_app->EndSensor();
-  }
-}
+// The properties window ended every way (Escape, its close box, the host's
+// delete, the core's end) at every call point of a session, found by the
+// loop: the unit waits and the other pumps, the factory tools window and
+// the boxes. The session: F12 reveals "Production", the automatic set-up
+// unchecked, a delta that is no number refused, a good one, the factory
+// tools window with the camera video started and "Fermer", OK. Both modal
+// loops return, nothing freed is touched (the tests run under ASan), and
+// the camera video is not left running.
+class PropertiesWindowLoop : public PropertiesWindowTest {
+ protected:
+  PropertiesWindowLoop() : PropertiesWindowTest(0.02) {}
+};
 
+TEST_F(PropertiesWindowLoop, EveryCallPointOfASession) {
+  InstallCalibrationFrom(DaysAgo(10));
+  StartUnit();
+  SetConfigByte(L"AutomaticVideoSetupAvailable", 1);
+  const auto dialogOf = [](const QPointer<QWidget>& window) {
+    return window && window->isVisible() ? ui::TemplateDialog::FromWindow(window) : nullptr;
+  };
+  uitest::WindowLoop loop{"scanner properties", QString::number(Dlg::kTemplateId), {
+      {"open", [&] { m_app->PropertiesWindow(m_host.get()); }},
+  }};
+  loop.answer = [&](QWidget& modal) {
+    const QPointer<QWidget> window = &modal;
+    if (modal.objectName() == QString::number(QV_ProdDialog::kTemplateId)) {
+      if (ui::TemplateDialog* tools = dialogOf(window)) uitest::Click(*tools, QV_ProdDialog::kContinuousVideo);
+      if (ui::TemplateDialog* tools = dialogOf(window)) uitest::Click(*tools, platform::IDOK);
+      return;
+    }
+    if (modal.objectName() != QString::number(Dlg::kTemplateId)) return uitest::DefaultAnswer(modal);
+    const std::function<void(ui::TemplateDialog&)> steps[] = {
+        [](ui::TemplateDialog& d) { uitest::PressKey(d.GetItem(Dlg::kDelta), Qt::Key_F12); },
+        [](ui::TemplateDialog& d) { uitest::Click(d, Dlg::kAutomaticVideo); },
+        [](ui::TemplateDialog& d) { uitest::Click(d, Dlg::kAutomaticVideo); },
+        [](ui::TemplateDialog& d) { uitest::Type(d, Dlg::kDelta, QStringLiteral("abc")); },
+        [](ui::TemplateDialog& d) { uitest::Click(d, platform::IDOK); },
+        [](ui::TemplateDialog& d) { uitest::Type(d, Dlg::kDelta, QStringLiteral("2.5")); },
+        [](ui::TemplateDialog& d) { uitest::Click(d, Dlg::kProduction); },
+        [](ui::TemplateDialog& d) { uitest::Click(d, platform::IDOK); },
+    };
+    for (const auto& step : steps)
+      if (ui::TemplateDialog* dialog = dialogOf(window)) step(*dialog);
+  };
+  loop.start = [&] {
+    // A core that ended starts again.
+    if (m_app == nullptr || !drivertest::UnitIdle(*m_app)) {
+      MakeApp();
+      ASSERT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));
+      StartSensor();
+    }
+    m_boxes.WhileShown([](const platform::MessageBoxRequest& box) {
+      uitest::CallPoints::Get().Reached("box \"" + platform::WideToUtf8(box.text.substr(0, 40)) + "\"");
+    });
+    m_requestMark = m_sim.Requests().Size();
+  };
+  loop.endCore = [&] {
+    m_app->EndSensor();
+    m_app->Uninstall();
+  };
+  loop.check = [&](std::optional<uitest::WindowEnd> way) {
+    m_boxes.WhileShown(nullptr);
+    if (way == uitest::WindowEnd::CoreEnded) return;
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, 2000)) << "the camera video is not left running";
+  };
+  uitest::RunCallPointLoop(loop);
+  m_app->EndSensor();
+}
 }  // namespace

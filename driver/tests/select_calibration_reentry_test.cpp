@@ -1,44 +1,32 @@
-// The calibration selection window going while its OK waits: the chosen
-// file's dead pixels go to the unit and the video window opens again, and a
-// person's Escape or close box, the host destroying the window or the core's
-// end come inside each of those waits. OK stops there (the tests run under
-// ASan) and the window is gone when it returns.
+// The calibration selection window ended every way (Escape, its close box,
+// the host's delete, the core's end) at every call point of its session,
+// found by the loop: the unit waits of its OK (the chosen file's dead pixels
+// sent, the video window closed and opened again) and the other pumps. The
+// sessions: a file chosen and OK, without and with the video window open.
+// OK stops where its window went (the tests run under ASan), the window is
+// gone once its session ends, and the video window that OK closed is shown
+// again unless the core ended.
 #include "DriverTestSupport.h"
 
 #include "CQV_DialogSelectCalibration.h"
+#include "CQV_DialogVideoSetup.h"
+#include "CallPointLoop.h"
 #include "NamedSettings.h"
 #include "Reentry.h"
 #include "RegistrySettings.h"
 #include "WindowTest.h"
 
-#include <QCoreApplication>
 #include <QDialog>
-#include <QPointer>
-
-#include <memory>
 
 using namespace drivertest;
 
 namespace {
 
-struct Point {
-  const char* name;
-  bool videoOpen;      // the video window is open (OK opens it again)
-  std::uint8_t code;   // the request whose wait the window goes in
-};
+constexpr unsigned kWindow = 235;
 
-constexpr std::uint8_t kDeadPixelsCode = 7;
-constexpr std::uint8_t kVideoSettingsCode = 54;
-constexpr std::uint8_t kStopCode = 131;
-
-const Point kPoints[] = {
-    {"DeadPixelsSent", false, kDeadPixelsCode},
-    {"VideoWindowClosed", true, kStopCode},
-    {"VideoWindowOpenedAgain", true, kVideoSettingsCode},
-};
-
-class SelectCalibrationReentry : public DriverTest, public ::testing::WithParamInterface<Point> {
+class SelectCalibrationLoop : public DriverTest {
  protected:
+  SelectCalibrationLoop() : DriverTest(0.02) {}
   void SetUp() override {
     ASSERT_TRUE(SetConfigDword(L"CalibrationMethod", 1));
     StartUnit();
@@ -47,46 +35,60 @@ class SelectCalibrationReentry : public DriverTest, public ::testing::WithParamI
     other.deadPixels = {{7, 9}};
     InstallCalibration(other, "second.cal");
   }
-  ~SelectCalibrationReentry() override {
+  ~SelectCalibrationLoop() override {
     if (m_app) EndDriver();
   }
 
-  void Run(const Point& point, uitest::WindowEnd ending) {
-    SCOPED_TRACE(uitest::WindowEndName(ending));
-    SetCurrentMire(L"first.cal");
-    MakeApp();
-    StartSensor();
-    if (point.videoOpen) {
-      ASSERT_TRUE(m_app->VideoSetup(true, nullptr, nullptr, nullptr));
-    }
-    ASSERT_TRUE(m_app->CalibrationSetup());
-    const QPointer<QDialog> window = m_host->findChild<QDialog*>(QStringLiteral("235"));
-    ASSERT_NE(window, nullptr);
-    ui::TemplateDialog* dialog = ui::TemplateDialog::FromWindow(window);
-    ASSERT_NE(dialog, nullptr);
-    uitest::ClickListEntry(*dialog, CQV_DialogSelectCalibration::kListId, 1);  // second.cal
-
-    bool fired = false;
-    {
-      const UnitWaitTimer timer(*m_app, m_sim, point.code, [&] { EndWindow(ending, window, *m_app); });
-      uitest::Click(*dialog, platform::IDOK);
-      fired = timer.Fired();
-    }
-    EXPECT_TRUE(fired) << "the window was not ended inside OK";
-    EXPECT_TRUE(window.isNull() || ui::TemplateDialog::FromWindow(window) == nullptr)
-        << "the selection window outlived OK";
-    EndDriver();
+  ui::TemplateDialog* Selection() const {
+    QDialog* window = m_host->findChild<QDialog*>(QString::number(kWindow));
+    return window != nullptr ? ui::TemplateDialog::FromWindow(window) : nullptr;
   }
 };
 
-TEST_P(SelectCalibrationReentry, TheWindowGoesInsideOk) {
-  for (uitest::WindowEnd ending : uitest::kWindowEnds) {
-    Run(GetParam(), ending);
-    if (HasFatalFailure()) return;
+TEST_F(SelectCalibrationLoop, EveryCallPointOfItsSessions) {
+  for (const bool videoOpen : {false, true}) {
+    uitest::WindowLoop loop{videoOpen ? "calibration selection, the video window open" : "calibration selection",
+                            QString::number(kWindow), {
+        {"open", [&] { m_app->CalibrationSetup(); }},
+        {"choose the second file", [&] {
+           if (ui::TemplateDialog* dialog = Selection())
+             uitest::ClickListEntry(*dialog, CQV_DialogSelectCalibration::kListId, 1);
+         }},
+        {"ok", [&] {
+           if (ui::TemplateDialog* dialog = Selection()) uitest::Click(*dialog, platform::IDOK);
+         }},
+    }};
+    loop.leftShown = {QString::number(CQV_DialogVideoSetup::kTemplateId)};  // OK opens it again
+    loop.start = [&] {
+      // A core that ended starts again; otherwise the session goes on with
+      // the started sensor.
+      if (m_app == nullptr || !UnitIdle(*m_app)) {
+        if (m_app) EndDriver();
+        MakeApp();
+        StartSensor();
+      }
+      SetCurrentMire(L"first.cal");
+      if (videoOpen) {
+        ASSERT_TRUE(m_app->VideoSetup(true, nullptr, nullptr, nullptr));
+      }
+      m_boxes.WhileShown([](const platform::MessageBoxRequest& box) {
+        uitest::CallPoints::Get().Reached("box \"" + platform::WideToUtf8(box.text.substr(0, 40)) + "\"");
+      });
+    };
+    loop.endCore = [&] {
+      m_app->EndSensor();
+      m_app->Uninstall();
+    };
+    loop.check = [&](std::optional<uitest::WindowEnd> way) {
+      m_boxes.WhileShown(nullptr);
+      uitest::Settle();
+      EXPECT_EQ(Selection(), nullptr) << "the selection window went";
+      if (way == uitest::WindowEnd::CoreEnded || !videoOpen) return;
+      EXPECT_TRUE(m_app->IsVideoSetupVisible()) << "the video window is shown again";
+      m_app->CloseVideoSetup();
+    };
+    uitest::RunCallPointLoop(loop);
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Points, SelectCalibrationReentry, ::testing::ValuesIn(kPoints),
-                         [](const ::testing::TestParamInfo<Point>& info) { return std::string(info.param.name); });
 
 }  // namespace

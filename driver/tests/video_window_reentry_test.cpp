@@ -1,10 +1,9 @@
-// The video-settings window going in the middle of its own handlers: a
-// person's Escape or close box, the host destroying the window or closing it
-// (CloseVideoSetup), or the core's end, inside each wait for the unit, the
-// pump that lets the acquisition end and the host's new-frequencies
-// callback. Each handler stops there: nothing of the window is used after it
-// went (the tests run under ASan), and the window is gone when the handler
-// returns.
+// The video-settings window and its camera view going in the middle of
+// their own handlers: a person's Escape or close box, the host destroying
+// the window, or the core's end, at every call point the loop finds (each
+// wait for the unit, the other pumps, the host's callbacks and counter
+// subscriber, the boxes). Nothing of the window is used after it went (the
+// tests run under ASan).
 #include "CQV_CmdVideoSetup.h"
 #include "CQV_DialogVideoSetup.h"
 #include "CQV_Ecu.h"
@@ -15,6 +14,8 @@
 #include "Reentry.h"
 #include "RegistrySettings.h"
 #include "WindowTest.h"
+#include "CallPointLoop.h"
+#include "Text.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -29,240 +30,231 @@ using Dlg = CQV_DialogVideoSetup;
 
 namespace {
 
-// What stands before the window opens.
-enum class Before { Nothing, Subscriber, CustomSetting, NamedSetting, AutomaticAvailable, AutomaticOn };
-// What the person, the host or the unit does: open the window, use a
-// control, press Escape, close the window (CloseVideoSetup), send new video
-// values.
-enum class Act { Open, PowerRadio, TimeRadio, Slider, ChooseName, Delete, AutomaticCheck, Escape, HostCloses, UnitValues };
-// Where the window goes: in a wait for the unit (for the request of `code`),
-// in the pump after the acquisition's end, in the new-frequencies callback,
-// while the confirmation box shows.
-enum class Inside { UnitWait, Pump, NewFrequencies, Box };
-
-struct Point {
-  const char* name;
-  Before before;
-  Act act;
-  Inside inside;
-  std::uint8_t code = 0;
-};
-
-constexpr std::uint8_t kFunctionCode = 13;  // the automatic set-up
-constexpr std::uint8_t kLaserPowerCode = 40;
-constexpr std::uint8_t kIntegrationTimeCode = 42;
-constexpr std::uint8_t kLutCode = 50;
-constexpr std::uint8_t kVideoSettingsCode = 54;  // written, or read for "<Custom>"
-constexpr std::uint8_t kStartCode = 130;
-constexpr std::uint8_t kStopCode = 131;
-
-const Point kPoints[] = {
-    {"OpeningAcquisitionEnded", Before::Subscriber, Act::Open, Inside::UnitWait, kStopCode},
-    {"OpeningPumpAfterTheAcquisitionsEnd", Before::Subscriber, Act::Open, Inside::Pump},
-    {"OpeningSettingsWritten", Before::Nothing, Act::Open, Inside::UnitWait, kVideoSettingsCode},
-    {"OpeningCustomSettingsRead", Before::CustomSetting, Act::Open, Inside::UnitWait, kVideoSettingsCode},
-    {"OpeningAutomaticSetupSent", Before::AutomaticOn, Act::Open, Inside::UnitWait, kFunctionCode},
-    {"OpeningStreamStarted", Before::Nothing, Act::Open, Inside::UnitWait, kStartCode},
-    {"PowerRadioPowerSent", Before::Nothing, Act::PowerRadio, Inside::UnitWait, kLaserPowerCode},
-    {"PowerRadioSettingsWritten", Before::Nothing, Act::PowerRadio, Inside::UnitWait, kVideoSettingsCode},
-    {"TimeRadioTimeSent", Before::Nothing, Act::TimeRadio, Inside::UnitWait, kIntegrationTimeCode},
-    {"TimeRadioSettingsWritten", Before::Nothing, Act::TimeRadio, Inside::UnitWait, kVideoSettingsCode},
-    {"TimeRadioNewFrequencies", Before::Nothing, Act::TimeRadio, Inside::NewFrequencies},
-    {"SliderLutSent", Before::Nothing, Act::Slider, Inside::UnitWait, kLutCode},
-    {"SliderSettingsWritten", Before::Nothing, Act::Slider, Inside::UnitWait, kVideoSettingsCode},
-    {"SettingChosenSettingsWritten", Before::Nothing, Act::ChooseName, Inside::UnitWait, kVideoSettingsCode},
-    {"DeleteConfirmation", Before::NamedSetting, Act::Delete, Inside::Box},
-    {"DeleteSettingsWritten", Before::NamedSetting, Act::Delete, Inside::UnitWait, kVideoSettingsCode},
-    {"AutomaticCheckSetupSent", Before::AutomaticAvailable, Act::AutomaticCheck, Inside::UnitWait, kFunctionCode},
-    {"AutomaticCheckSettingsWritten", Before::AutomaticAvailable, Act::AutomaticCheck, Inside::UnitWait,
-     kVideoSettingsCode},
-    {"UnitsNewValuesNewFrequencies", Before::Nothing, Act::UnitValues, Inside::NewFrequencies},
-    {"EscapeStreamStopped", Before::Nothing, Act::Escape, Inside::UnitWait, kStopCode},
-    {"EscapeCounterStreamRestarted", Before::Subscriber, Act::Escape, Inside::UnitWait, kStartCode},
-    {"HostClosesStreamStopped", Before::Nothing, Act::HostCloses, Inside::UnitWait, kStopCode},
-};
-
-// The ending the host's new-frequencies callback runs, once.
-std::function<void()> g_endInCallback;
-bool g_callbackRan = false;
-void OnNewFrequencies() {
-  g_callbackRan = true;
-  if (!g_endInCallback) return;
-  const std::function<void()> end = std::move(g_endInCallback);
-  g_endInCallback = nullptr;
-  end();
-}
+// What stands before the window opens: nothing; a named setting chosen last
+// and the automatic set-up available; "<Custom>" chosen last, the automatic
+// set-up on and a counter subscriber of the host.
+enum class Before { Nothing, NamedSetting, CustomSubscriber };
 void OnQcnt(const std::uint8_t*) {}
 
-class VideoWindowReentry : public DriverTest, public ::testing::WithParamInterface<Point> {
+class VideoWindowReentry : public DriverTest {
  protected:
+  explicit VideoWindowReentry(double timeScale = 0.1) : DriverTest(timeScale) {}
   void SetUp() override { StartUnit(); }
   ~VideoWindowReentry() override {
-    g_endInCallback = nullptr;
     if (m_app) EndDriver();
   }
 
-  void Prepare(Before before) {
+  // The settings the window opens with: a named setting "Brass" in the file.
+  void ChooseLastSetting(Before before) {
     ASSERT_TRUE(platform::WriteProfileString((m_hardware.Path() / "REGLAGE.INI").string(), L"Brass", L"POWER", L"3"));
-    SetLastVideoSetup(before == Before::CustomSetting ? L"<Custom>"
-                      : before == Before::NamedSetting ? L"Brass"
-                                                       : L"<Default>");
-    const bool automatic = before == Before::AutomaticAvailable || before == Before::AutomaticOn;
-    SetConfigByte(L"AutomaticVideoSetupAvailable", automatic ? 1 : 0);
-    SetConfigByte(L"AutomaticVideoSetupEnable", before == Before::AutomaticOn ? 1 : 0);
+    SetLastVideoSetup(before == Before::CustomSubscriber ? L"<Custom>"
+                      : before == Before::NamedSetting   ? L"Brass"
+                                                         : L"<Default>");
+  }
+  void Prepare(Before before) {
+    ChooseLastSetting(before);
+    SetConfigByte(L"AutomaticVideoSetupAvailable", before != Before::Nothing ? 1 : 0);
+    SetConfigByte(L"AutomaticVideoSetupEnable", before == Before::CustomSubscriber ? 1 : 0);
     MakeApp();
     StartSensor();
     // The sensor's start makes "<Custom>" the default setting.
-    if (before == Before::CustomSetting) SetLastVideoSetup(L"<Custom>");
-    if (before == Before::Subscriber) m_app->SuscribeToAcquisitionQCNT(OnQcnt);
+    ChooseLastSetting(before);
+    if (before == Before::CustomSubscriber) m_app->SuscribeToAcquisitionQCNT(OnQcnt);
   }
 
   Dlg* Dialog() const { return m_app->GetVideoCommand()->GetVideoDialog(); }
 
-  void Do(Act act) {
-    QV_HWND window = nullptr;
-    if (act == Act::Open) {
-      m_app->VideoSetup(true, &window, nullptr, nullptr);
-      return;
-    }
-    Dlg* dialog = Dialog();
-    ASSERT_NE(dialog, nullptr);
-    switch (act) {
-      case Act::PowerRadio: uitest::Click(*dialog, 1019); break;
-      case Act::TimeRadio: uitest::Click(*dialog, 1031); break;
-      case Act::Slider: uitest::MoveSlider(*dialog, Dlg::kSlider, 100); break;
-      case Act::ChooseName: {
-        auto* combo = dialog->Item<QComboBox>(Dlg::kNameCombo);
-        ASSERT_NE(combo, nullptr);
-        const int index = dialog->ListFind(Dlg::kNameCombo, L"<Custom>");
-        dialog->ListSelect(Dlg::kNameCombo, index);
-        emit combo->activated(index);
-        break;
-      }
-      case Act::Delete:
-        m_boxes.QueueAnswer(platform::IDYES);
-        uitest::Click(*dialog, Dlg::kDeleteButton);
-        break;
-      case Act::AutomaticCheck: uitest::Click(*dialog, Dlg::kAutomaticCheck); break;
-      case Act::Escape: uitest::PressKey(dialog->GetWindow(), Qt::Key_Escape); break;
-      case Act::HostCloses: m_app->CloseVideoSetup(); break;
-      case Act::UnitValues:
-        m_sim.SendVideoSettingsModified(40, 1, 2);
-        PumpUntil([] { return g_callbackRan; });
-        break;
-      case Act::Open: break;
-    }
-  }
-
-  // Runs the point with the window made to go by `end`; `closes` tells
-  // whether the window is gone afterwards.
-  void Run(const Point& point, const std::string& way, const std::function<void()>& end, bool closes) {
-    SCOPED_TRACE(way);
-    Prepare(point.before);
-    if (point.act != Act::Open) {
-      m_app->VideoSetup(true, nullptr, nullptr, nullptr);
-      ASSERT_NE(Dialog(), nullptr);
-    }
-    g_callbackRan = false;
-    m_app->SetNewFrequenciesCallback(point.inside == Inside::NewFrequencies ? OnNewFrequencies : nullptr);
-    bool ended = false;
-    const auto endNow = [&] {
-      ended = true;
-      end();
-    };
-    std::unique_ptr<UnitWaitTimer> unitWait;
-    std::unique_ptr<HostTimer> pump;
-    switch (point.inside) {
-      case Inside::UnitWait: unitWait = std::make_unique<UnitWaitTimer>(*m_app, m_sim, point.code, endNow); break;
-      case Inside::Pump: pump = std::make_unique<HostTimer>([&] { return UnitIdle(*m_app); }, endNow); break;
-      case Inside::NewFrequencies: g_endInCallback = endNow; break;
-      case Inside::Box:
-        m_boxes.WhileShown([&](const platform::MessageBoxRequest&) {
-          if (!ended) endNow();
-        });
-        break;
-    }
-    Do(point.act);
-    unitWait.reset();
-    pump.reset();
-    m_boxes.WhileShown(nullptr);
-    EXPECT_TRUE(ended) << "the window was not ended inside the handler";
-    if (closes) {
-      EXPECT_EQ(Dialog(), nullptr) << "the window outlived the handler";
-    }
-    EndDriver();
-  }
-
   QWidget* Window() const { return m_app->GetVideoCommand()->GetDialogHwnd(); }
 };
 
-TEST_P(VideoWindowReentry, TheWindowGoesInsideTheHandler) {
-  const Point& point = GetParam();
-  for (uitest::WindowEnd ending : uitest::kWindowEnds) {
-    Run(point, uitest::WindowEndName(ending), [&] { EndWindow(ending, Window(), *m_app); }, ending != uitest::WindowEnd::CoreEnded);
-    if (HasFatalFailure()) return;
-  }
-  Run(point, "host closes the video window", [&] { m_app->CloseVideoSetup(); }, true);
+// The video-settings window ended every way (Escape, its close box, the
+// host's delete, the core's end) at every call point of its sessions, found
+// by the loop: the unit waits and the other pumps, the host's
+// new-frequencies and closed callbacks, the confirmation box. The sessions:
+// opening with a named setting chosen last and the automatic set-up
+// available, the laser power, the integration time, the look-up table's
+// slider, "<Custom>" and the named setting chosen, its deletion confirmed,
+// the automatic set-up, new values from the unit, Escape; opening with
+// "<Custom>" chosen last, the automatic set-up on and a counter subscriber
+// (the host's acquisition ends first), Escape (the counter stream comes
+// back); opening and the host's close (CloseVideoSetup). Nothing of the
+// window is used after it went (ASan), the host hears of its closing at
+// most once (once when it closed), and a window that went does not leave
+// the unit streaming for it.
+int g_closings = 0;
+bool g_callbackRan = false;
+void OnVideoClosed() {
+  ++g_closings;
+  uitest::CallPoints::Get().Reached("message closed");
+}
+void OnVideoKey(std::int32_t) { uitest::CallPoints::Get().Reached("message key"); }
+void OnFrequenciesChanged() {
+  g_callbackRan = true;
+  uitest::CallPoints::Get().Reached("message new frequencies");
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, VideoWindowReentry, ::testing::ValuesIn(kPoints),
-                         [](const ::testing::TestParamInfo<Point>& info) { return std::string(info.param.name); });
-
-// The camera view while its window goes inside the host's counter
-// subscriber, called for each line just after the view got it: the lines
-// that follow reach the subscriber but no longer the view, which went with
-// its window.
-std::function<void()> g_endInSubscriber;
-int g_linesAfterEnd = 0;
-void OnLineForSubscriber(const std::uint8_t*) {
-  if (!g_endInSubscriber) {
-    ++g_linesAfterEnd;
-    return;
-  }
-  const std::function<void()> end = std::move(g_endInSubscriber);
-  g_endInSubscriber = nullptr;
-  end();
-}
-
-class CameraViewReentry : public VideoWindowReentry {
+class VideoWindowLoop : public VideoWindowReentry {
  protected:
-  ~CameraViewReentry() override { g_endInSubscriber = nullptr; }
+  VideoWindowLoop() : VideoWindowReentry(0.02) {}
+
+  std::size_t m_boxesBefore = 0;
+
+  // No box but the deletion's question showed since the session started
+  // (none for a connection the sensor's end took, none for a reconnection).
+  void ExpectOnlyTheSessionsBoxes() const {
+    const std::vector<platform::MessageBoxRequest> shown = m_boxes.Shown();
+    for (std::size_t i = m_boxesBefore; i < shown.size(); ++i)
+      EXPECT_EQ(shown[i].text.rfind(L"Are you sure you want to delete", 0), 0u) << platform::WideToUtf8(shown[i].text);
+  }
+
+  uitest::WindowLoop Loop(const char* name, Before state, std::vector<uitest::SessionStep> steps) {
+    uitest::WindowLoop loop{name, QString::number(Dlg::kTemplateId), std::move(steps)};
+    loop.start = [this, state] {
+      // A core that ended starts again; otherwise the session goes on with
+      // the started sensor.
+      if (m_app == nullptr || !UnitIdle(*m_app)) {
+        if (m_app) EndDriver();
+        Prepare(state);
+      }
+      ChooseLastSetting(state);
+      m_app->SetNewFrequenciesCallback(&OnFrequenciesChanged);
+      m_boxes.WhileShown([](const platform::MessageBoxRequest& box) {
+        uitest::CallPoints::Get().Reached("box \"" + platform::WideToUtf8(box.text.substr(0, 40)) + "\"");
+      });
+      g_closings = 0;
+      m_requestMark = m_sim.Requests().Size();
+      m_boxesBefore = m_boxes.Shown().size();
+    };
+    loop.endCore = [this] {
+      m_app->EndSensor();
+      m_app->Uninstall();
+    };
+    loop.check = [this, state](std::optional<uitest::WindowEnd> way) {
+      m_boxes.WhileShown(nullptr);
+      ExpectOnlyTheSessionsBoxes();
+      EXPECT_LE(g_closings, 1) << "the host hears of the closing at most once";
+      if (way == uitest::WindowEnd::CoreEnded) return;
+      if (way != uitest::WindowEnd::HostDestroys) {
+        EXPECT_EQ(g_closings, 1) << "the host heard of the closing";
+      }
+      EXPECT_EQ(Dialog(), nullptr) << "the window went";
+      if (state == Before::CustomSubscriber) return;  // the counter stream goes on for the subscriber
+      // The last stream the window started is stopped (once the unit's
+      // link is free).
+      EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, 2000)) << "the unit is not left streaming";
+    };
+    return loop;
+  }
 };
 
-TEST_F(CameraViewReentry, TheViewGoesWithItsWindowInsideTheLineRelay) {
-  InstallCalibration(FullFieldCalibration());
-  for (uitest::WindowEnd ending : uitest::kWindowEnds) {
-    SCOPED_TRACE(uitest::WindowEndName(ending));
-    Prepare(Before::Nothing);
-    ASSERT_TRUE(m_app->VideoSetup(true, nullptr, nullptr, nullptr));
-    ASSERT_NE(Dialog(), nullptr);
-    const QPointer<CQV_DialogViewCamera> view = Dialog()->GetCameraView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetLine() != nullptr; }));
-    m_app->SuscribeToAcquisitionQCNT(OnLineForSubscriber);
-    g_linesAfterEnd = 0;
-    bool ended = false;
-    g_endInSubscriber = [&] {
-      ended = true;
-      EndWindow(ending, Window(), *m_app);
+TEST_F(VideoWindowLoop, EveryCallPointOfItsSessions) {
+  const auto click = [&](int id) {
+    return [&, id] {
+      if (Dlg* dialog = Dialog()) uitest::Click(*dialog, id);
     };
-    ASSERT_TRUE(PumpUntil([&] { return ended; }));
-    if (ending == uitest::WindowEnd::CoreEnded) {
-      EndDriver();
-      continue;
-    }
-    EXPECT_EQ(Dialog(), nullptr);
-    // A window closed by the person gives the counter stream back to the
-    // subscriber; one the host destroyed leaves its last requested lines.
-    if (ending == uitest::WindowEnd::Escape || ending == uitest::WindowEnd::CloseBox) {
-      EXPECT_TRUE(PumpUntil([] { return g_linesAfterEnd >= 3; })) << "the stream goes on without the window";
-    } else {
-      PumpFor(300);
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(view.isNull());
+  };
+  const auto choose = [&](const wchar_t* name) {
+    return [&, name] {
+      Dlg* dialog = Dialog();
+      auto* combo = dialog != nullptr ? dialog->Item<QComboBox>(Dlg::kNameCombo) : nullptr;
+      if (combo == nullptr) return;
+      const int index = dialog->ListFind(Dlg::kNameCombo, name);
+      dialog->ListSelect(Dlg::kNameCombo, index);
+      emit combo->activated(index);
+    };
+  };
+  const uitest::SessionStep open = {"open", [&] { m_app->VideoSetup(true, nullptr, &OnVideoKey, &OnVideoClosed); }};
+  const uitest::SessionStep escape = {"escape", [&] {
+                                        if (Dlg* dialog = Dialog()) uitest::PressKey(dialog->GetWindow(), Qt::Key_Escape);
+                                      }};
+  uitest::WindowLoop loops[] = {
+      Loop("video-settings window, a named setting", Before::NamedSetting, {
+          open,
+          {"laser power", click(1019)},
+          {"integration time", click(1031)},
+          {"slider", [&] {
+             if (Dlg* dialog = Dialog()) uitest::MoveSlider(*dialog, Dlg::kSlider, 100);
+           }},
+          {"choose <Custom>", choose(L"<Custom>")},
+          {"choose Brass", choose(L"Brass")},
+          {"delete", [&] {
+             m_boxes.QueueAnswer(platform::IDYES);
+             click(Dlg::kDeleteButton)();
+           }},
+          {"automatic set-up", click(Dlg::kAutomaticCheck)},
+          {"the unit's new values", [&] {
+             g_callbackRan = false;
+             m_sim.SendVideoSettingsModified(40, 1, 2);
+             uitest::CallPoints::Get().PassOverNextPump();
+             PumpUntil([&] { return g_callbackRan || Dialog() == nullptr; });
+           }},
+          escape,
+      }),
+      Loop("video-settings window, <Custom>, automatic, a counter subscriber", Before::CustomSubscriber, {open, escape}),
+      Loop("video-settings window, the host's close", Before::NamedSetting, {
+          open,
+          {"the host closes", [&] { m_app->CloseVideoSetup(); }},
+      }),
+  };
+  for (const uitest::WindowLoop& loop : loops) {
+    uitest::RunCallPointLoop(loop);
+    // The next session starts from its own state.
     EndDriver();
+    m_app.reset();
   }
 }
 
+// The camera view of the video window ended every way at every call point
+// of a session in which the host subscribes to the counter stream: the
+// lines reach the view, then the host's subscriber (the first three are call
+// points). The view goes with its window, and a window the person closed
+// gives the stream back to the subscriber. No counter stream restarts on an
+// ended sensor.
+int g_subscriberLines = 0;
+void OnCounterLine(const std::uint8_t*) {
+  if (++g_subscriberLines <= 3) uitest::CallPoints::Get().Reached("message counter line");
+}
+
+TEST_F(VideoWindowLoop, EveryCallPointOfTheCameraView) {
+  InstallCalibration(FullFieldCalibration());
+  QPointer<CQV_DialogViewCamera> view;
+  bool subscribed = false;
+  uitest::WindowLoop loop = Loop("camera view", Before::Nothing, {
+      {"open", [&] {
+         m_app->VideoSetup(true, nullptr, &OnVideoKey, &OnVideoClosed);
+         view = Dialog() != nullptr ? Dialog()->GetCameraView() : nullptr;
+       }},
+      {"the host subscribes", [&] {
+         subscribed = true;
+         m_app->SuscribeToAcquisitionQCNT(OnCounterLine);
+       }},
+      {"lines", [&] {
+         uitest::CallPoints::Get().PassOverNextPump();
+         PumpUntil([&] { return g_subscriberLines >= 3 || Dialog() == nullptr; });
+       }},
+      {"escape", [&] {
+         if (Dlg* dialog = Dialog()) uitest::PressKey(dialog->GetWindow(), Qt::Key_Escape);
+       }},
+  });
+  const std::function<void()> start = loop.start;
+  loop.start = [&, start] {
+    start();
+    g_subscriberLines = 0;
+    subscribed = false;
+  };
+  loop.check = [&](std::optional<uitest::WindowEnd> way) {
+    m_boxes.WhileShown(nullptr);
+    ExpectOnlyTheSessionsBoxes();
+    EXPECT_LE(g_closings, 1) << "the host hears of the closing at most once";
+    if (way == uitest::WindowEnd::CoreEnded) return;
+    uitest::Settle();
+    EXPECT_TRUE(view.isNull()) << "the view went with its window";
+    if (subscribed && way != uitest::WindowEnd::HostDestroys) {
+      const int lines = g_subscriberLines;
+      EXPECT_TRUE(PumpUntil([&] { return g_subscriberLines >= lines + 3; })) << "the stream goes on for the host";
+    }
+    m_app->UnSuscribeFromAcquisitionQCNT(OnCounterLine);
+  };
+  uitest::RunCallPointLoop(loop);
+}
 }  // namespace

@@ -165,6 +165,9 @@ class CQV_Ecu {
   // window's stream.
   bool StartContinuousMode(std::uint8_t shotMode, std::uint8_t decimation);
   bool StartMachinePositionMode();
+  // Stops the running mode. While another command waits for its reply (the
+  // unit takes one at a time), the stop is sent as soon as that wait
+  // returns: a stop is never lost, so nothing is left streaming.
   void StopContinuousMode();
   bool RequestAcquisition();
   // Sends C_CLOSE_SOCKET, pauses 500 ms and closes the link.
@@ -258,6 +261,7 @@ class CQV_Ecu {
   bool m_decoding = false;
   bool m_broken = false;
   bool m_waiting = false;
+  bool m_stopPending = false;  // a stop asked during a wait
   std::array<double, CQV_EcuMachine::kSlotCount> m_axisSpeeds;
   std::string m_bitmapPath;  // where the next camera image goes
   int m_firmwareVersion = 0;

@@ -2,6 +2,8 @@
 // the socket notifications with the reconnection.
 #include "CQV_Ecu.h"
 
+#include <utility>
+
 #include "Clock.h"
 #include "EcuCommandNames.h"
 #include "EcuFrames.h"
@@ -90,6 +92,8 @@ int CQV_Ecu::WaitForAcknowledge(std::uint32_t milliseconds) {
   m_acknowledged = true;
   m_broken = !acknowledged;
   m_waiting = false;
+  // A stop asked while this wait held the line goes now.
+  if (std::exchange(m_stopPending, false)) StopContinuousMode();
   return acknowledged ? kAcknowledged : kNotAcknowledged;
 }
 

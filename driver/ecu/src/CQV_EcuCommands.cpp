@@ -242,7 +242,10 @@ bool CQV_Ecu::StartMachinePositionMode() {
 }
 
 void CQV_Ecu::StopContinuousMode() {
-  if (Refuses(kStopMode, Refusal::Traced)) return;
+  if (Refuses(kStopMode, Refusal::Traced)) {
+    m_stopPending = true;
+    return;
+  }
   m_running = false;
   platform::Archive frame = Frame(kStopMode);
   frame << std::uint8_t{1};

@@ -164,4 +164,11 @@ std::vector<Bytes> DriverTest::RequestsWithCode(std::uint8_t code) const {
   return found;
 }
 
+bool DriverTest::StreamStopped() const {
+  const std::vector<Bytes> requests = Requests();
+  const auto last = std::find_if(requests.rbegin(), requests.rend(),
+                                 [](const Bytes& r) { return r.size() > 1 && (r[1] == 130 || r[1] == 131); });
+  return last == requests.rend() || (*last)[1] == 131;
+}
+
 }  // namespace drivertest

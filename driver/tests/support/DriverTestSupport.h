@@ -80,6 +80,9 @@ class DriverTest : public ::testing::Test {
   bool WaitForRequests(std::size_t count, std::uint32_t limitMs = 20000) const;
   // The requests whose code is the given one.
   std::vector<Bytes> RequestsWithCode(std::uint8_t code) const;
+  // The last stream the unit was asked to start (request 130) was stopped
+  // (131) after it, or none was started.
+  bool StreamStopped() const;
 
   TempRegistry m_registry;
   calibtest::TempFolder m_hardware;

@@ -35,6 +35,12 @@ class CallPoints {
     m_acted = true;
   }
 
+  // The next pump to start is the host's own (the test's), not one of the
+  // kit's: it is no call point (what the kit does inside it may be).
+  void PassOverNextPump() { m_passOverPump = true; }
+  // Whether a pump starting now is a call point.
+  bool TakePump() { return !std::exchange(m_passOverPump, false); }
+
   // The action function of a test driver's script: each call is a point
   // "<prefix><call>".
   static std::function<void(const std::string&)> Hook(std::string prefix) {
@@ -46,6 +52,7 @@ class CallPoints {
     m_running = true;
     m_inAction = false;
     m_acted = false;
+    m_passOverPump = false;
     m_actAt = actAt;
     m_action = std::move(action);
     m_names.clear();
@@ -62,6 +69,7 @@ class CallPoints {
   bool m_running = false;
   bool m_inAction = false;
   bool m_acted = false;
+  bool m_passOverPump = false;
   std::optional<std::size_t> m_actAt;
   std::function<void()> m_action;
   std::vector<std::string> m_names;
