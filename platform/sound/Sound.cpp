@@ -10,8 +10,6 @@
 namespace platform {
 namespace {
 
-constexpr unsigned kPlaybackRate = 48000;
-
 std::mutex g_recorderMutex;
 BeepRecorder* g_recorder = nullptr;
 

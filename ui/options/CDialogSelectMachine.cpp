@@ -37,8 +37,6 @@ constexpr ui::ControlTemplate kControls[] = {
 
 constexpr ui::DialogTemplate kTemplate = {M::kTemplateId, IDS_CAPTION, 202, 104, kControls};
 
-constexpr char kAxisLetters[CDialogPreset::kAxisCount] = {'X', 'Y', 'Z', 'A', 'B', 'C'};
-
 }  // namespace
 
 CDialogSelectMachine::CDialogSelectMachine(const CoreOptionServices& services, QWidget* parent)

@@ -38,6 +38,7 @@
 #include "EditFieldTest.h"
 #include "FieldRules.h"
 #include "NamedSettings.h"
+#include "TestPositioningHost.h"
 #include "ViewTestHost.h"
 #include "WindowTest.h"
 
@@ -134,24 +135,11 @@ void RunModal(std::optional<Dialog>& dialog, const std::function<void(Dialog&)>&
 }
 
 // The positioning window's core: an index, no sensor.
-class NoSensorHost : public CQV_PositioningHost {
- public:
-  NoSensorHost() {
-    const CQVToolkitIndex index = CQVToolkitIndexTable::MakeIndex("Front", CQV_Matrix());
-    table.SetIndexExt(&index, 1);
+struct NoSensorHost : uitest::TestPositioningHost {
+  NoSensorHost() : TestPositioningHost({"Front"}) {
+    prepareResult = false;
+    frequencyPosition = 0;
   }
-  bool IsInitialised() const override { return true; }
-  QWidget* GetHostWindow() const override { return nullptr; }
-  bool PrepareSensor(bool) override { return false; }
-  const CQV_GenericSensor* GetSensor() const override { return nullptr; }
-  std::int32_t GetFrequencyPosition() const override { return 0; }
-  CQVToolkitIndexTable& GetIndexTable() override { return table; }
-  const CQV_ArmPlugin* GetArm() const override { return nullptr; }
-  void AskCounterPresets() override {}
-  bool LockVisibleVideoSetting() override { return false; }
-  void UnlockVideoSetting() override {}
-
-  CQVToolkitIndexTable table;
 };
 
 class EditFieldsTest : public ::testing::Test {

@@ -42,6 +42,7 @@
 #include "NamedSettings.h"
 #include "RegistrySettings.h"
 #include "SyntheticScannerWords.h"
+#include "TestPositioningHost.h"
 #include "Text.h"
 #include "ViewPicture.h"
 #include "ViewTestHost.h"
@@ -77,27 +78,7 @@ double RotationGap(const CQV_Matrix& a, const CQV_Matrix& b) {
   return std::asin(std::min(1.0, 0.5 * std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]))) / kDegree;
 }
 
-// What the command asks of the core, answered by the test.
-class TestHost : public CQV_PositioningHost {
- public:
-  bool IsInitialised() const override { return initialised; }
-  QWidget* GetHostWindow() const override { return nullptr; }
-  bool PrepareSensor(bool) override { return prepareResult; }
-  const CQV_GenericSensor* GetSensor() const override { return sensor; }
-  std::int32_t GetFrequencyPosition() const override { return 2; }
-  CQVToolkitIndexTable& GetIndexTable() override { return table; }
-  const CQV_ArmPlugin* GetArm() const override { return arm.get(); }
-  void AskCounterPresets() override { ++presetQuestions; }
-  bool LockVisibleVideoSetting() override { return false; }
-  void UnlockVideoSetting() override {}
-
-  bool initialised = true;
-  bool prepareResult = true;
-  const CQV_GenericSensor* sensor = nullptr;
-  CQVToolkitIndexTable table;
-  std::unique_ptr<CQV_ArmPlugin> arm;
-  int presetQuestions = 0;
-};
+using TestHost = uitest::TestPositioningHost;
 
 std::vector<HostMessage> g_messages;
 std::function<void(std::uint32_t)> g_host;
@@ -958,7 +939,9 @@ TEST_F(PositioningWindowTest, TheWindowMayGoWhileItsSensorStartsAsItOpens) {
     s_script->whileWaiting = nullptr;
     Pump();
     EXPECT_EQ(acted, 1);
-    if (m_command != nullptr) EXPECT_EQ(m_command->GetPositioningWindow(), nullptr);
+    if (m_command != nullptr) {
+      EXPECT_EQ(m_command->GetPositioningWindow(), nullptr);
+    }
   }
 }
 

@@ -35,6 +35,7 @@
 #include "Prompt.h"
 #include "StringTable.h"
 #include "TestOutput.h"
+#include "TestPositioningHost.h"
 #include "ViewTestHost.h"
 #include "WindowTest.h"
 
@@ -54,25 +55,11 @@ namespace {
 
 // What the positioning window asks of the core: two indexes, the first
 // with a name of the longest length (20 characters), no scanner.
-class TestHost : public CQV_PositioningHost {
- public:
-  TestHost() {
-    const CQVToolkitIndex indexes[] = {CQVToolkitIndexTable::MakeIndex("Front-Left-45-Degree", CQV_Matrix()),
-                                       CQVToolkitIndexTable::MakeIndex("Side", CQV_Matrix())};
-    table.SetIndexExt(indexes, 2);
+struct TestHost : uitest::TestPositioningHost {
+  TestHost() : TestPositioningHost({"Front-Left-45-Degree", "Side"}) {
+    prepareResult = false;
+    frequencyPosition = 0;
   }
-  bool IsInitialised() const override { return true; }
-  QWidget* GetHostWindow() const override { return nullptr; }
-  bool PrepareSensor(bool) override { return false; }
-  const CQV_GenericSensor* GetSensor() const override { return nullptr; }
-  std::int32_t GetFrequencyPosition() const override { return 0; }
-  CQVToolkitIndexTable& GetIndexTable() override { return table; }
-  const CQV_ArmPlugin* GetArm() const override { return nullptr; }
-  void AskCounterPresets() override {}
-  bool LockVisibleVideoSetting() override { return false; }
-  void UnlockVideoSetting() override {}
-
-  CQVToolkitIndexTable table;
 };
 
 // Answers the next Qt dialog of a kind that runs modally once it shows.

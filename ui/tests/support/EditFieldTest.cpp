@@ -111,16 +111,16 @@ int Decimals(const std::wstring& text) {
 // What the rule does with the text the field shows.
 Outcome Expect(const FieldRule& rule, const std::wstring& shown) {
   if (rule.kind == Kind::kShown) return {};
-  if (shown.empty()) return rule.emptyBlocks ? Outcome{Outcome::Kind::kBlocked} : Refused(rule, shown);
+  if (shown.empty()) return rule.emptyBlocks ? Outcome{Outcome::Kind::kBlocked, {}, {}} : Refused(rule, shown);
   if (rule.kind == Kind::kText) {
     if (rule.maxLength > 0 && platform::WideToUtf8(shown).size() > rule.maxLength) return Refused(rule, shown);
     if (!std::regex_match(shown, std::wregex(rule.pattern))) return Refused(rule, shown, rule.unusableMessage);
-    return {Outcome::Kind::kStored, shown};
+    return {Outcome::Kind::kStored, shown, {}};
   }
   if (rule.maxLength > 0 && shown.size() > rule.maxLength) return Refused(rule, shown);
   std::optional<double> value = PlainDecimal(shown);
   if (!value || !std::isfinite(*value)) return Refused(rule, shown);
-  if (rule.kind == Kind::kCount) return {Outcome::Kind::kStored, ShortestNumber(std::clamp(*value, rule.low, rule.high))};
+  if (rule.kind == Kind::kCount) return {Outcome::Kind::kStored, ShortestNumber(std::clamp(*value, rule.low, rule.high)), {}};
   if (rule.maxDecimals >= 0 && Decimals(shown) > rule.maxDecimals) return Refused(rule, shown);
   if (rule.singlePrecision) {
     if (std::fabs(*value) > std::numeric_limits<float>::max()) return Refused(rule, shown);
@@ -129,7 +129,7 @@ Outcome Expect(const FieldRule& rule, const std::wstring& shown) {
   const bool signed_ok = rule.sign == FieldRule::Sign::kAny || (rule.sign == FieldRule::Sign::kNotNegative && *value >= 0.0) ||
                          (rule.sign == FieldRule::Sign::kPositive && *value > 0.0);
   if (!signed_ok) return Refused(rule, shown);
-  return {Outcome::Kind::kStored, ShortestNumber(*value)};
+  return {Outcome::Kind::kStored, ShortestNumber(*value), {}};
 }
 
 std::vector<int> EditFieldsOf(const ui::DialogTemplate& dialogTemplate) {
@@ -204,8 +204,9 @@ void CheckCase(const FieldWindow& window, const FieldRow& row, const TypedCase& 
     EXPECT_TRUE(HoldsFocus(dialog, id)) << "the field has the focus";
   });
   ASSERT_TRUE(ran) << "the window opened";
-  if (expected.kind == Outcome::Kind::kStored)
+  if (expected.kind == Outcome::Kind::kStored) {
     EXPECT_EQ(window.stored(id), expected.value) << "stored exactly as it is used";
+  }
 }
 
 }  // namespace
