@@ -494,9 +494,7 @@ TEST_F(FactoryToolsLoop, EveryCallPointOfItsSessions) {
         StartSensor();
       }
       PlantPictures({kBright, kBlack, kBlack, kBlack, kBlack});
-      m_boxes.WhileShown([](const platform::MessageBoxRequest& box) {
-        uitest::CallPoints::Get().Reached("box \"" + platform::WideToUtf8(box.text.substr(0, 40)) + "\"");
-      });
+      uitest::ReachBoxesOf(m_boxes);
       for (int i = 0; i < 4; ++i) m_boxes.QueueAnswer(platform::IDYES);
       m_requestMark = m_sim.Requests().Size();
     };

@@ -262,9 +262,7 @@ TEST_F(PropertiesWindowLoop, EveryCallPointOfASession) {
       ASSERT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));
       StartSensor();
     }
-    m_boxes.WhileShown([](const platform::MessageBoxRequest& box) {
-      uitest::CallPoints::Get().Reached("box \"" + platform::WideToUtf8(box.text.substr(0, 40)) + "\"");
-    });
+    uitest::ReachBoxesOf(m_boxes);
     m_requestMark = m_sim.Requests().Size();
   };
   loop.endCore = [&] {

@@ -71,9 +71,7 @@ TEST_F(SelectCalibrationLoop, EveryCallPointOfItsSessions) {
       if (videoOpen) {
         ASSERT_TRUE(m_app->VideoSetup(true, nullptr, nullptr, nullptr));
       }
-      m_boxes.WhileShown([](const platform::MessageBoxRequest& box) {
-        uitest::CallPoints::Get().Reached("box \"" + platform::WideToUtf8(box.text.substr(0, 40)) + "\"");
-      });
+      uitest::ReachBoxesOf(m_boxes);
     };
     loop.endCore = [&] {
       m_app->EndSensor();

@@ -118,9 +118,7 @@ class VideoWindowLoop : public VideoWindowReentry {
       }
       ChooseLastSetting(state);
       m_app->SetNewFrequenciesCallback(&OnFrequenciesChanged);
-      m_boxes.WhileShown([](const platform::MessageBoxRequest& box) {
-        uitest::CallPoints::Get().Reached("box \"" + platform::WideToUtf8(box.text.substr(0, 40)) + "\"");
-      });
+      uitest::ReachBoxesOf(m_boxes);
       g_closings = 0;
       m_requestMark = m_sim.Requests().Size();
       m_boxesBefore = m_boxes.Shown().size();

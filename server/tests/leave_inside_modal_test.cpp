@@ -140,6 +140,18 @@ QWidget* OpenProbeAfterTouches(FrameClient& client, int touches, bool stopped) {
   return window;
 }
 
+// The server with its client connected, the window opened, and the button
+// of that id a person can click in it.
+void StartWithWindow(CXeltoServerApp& app, FrameClient& client, const std::function<QWidget*(FrameClient&)>& open,
+                     int id, QPointer<QWidget>& window, QAbstractButton*& button) {
+  ASSERT_TRUE(app.InitInstance({"Port0"}));
+  ASSERT_TRUE(client.Connect(app.ListeningPort()));
+  window = open(client);
+  ASSERT_FALSE(window.isNull());
+  button = window->findChild<QAbstractButton*>(QString::number(id));
+  ASSERT_TRUE(button != nullptr && button->isVisible() && button->isEnabled());
+}
+
 // A person's click in a window of the core; the modal window it opens: the
 // index dialog, or a box whose text holds the words.
 struct Case {
@@ -165,12 +177,9 @@ TEST_F(LeaveInsideModalTest, TheClientGoesWhileAModalWindowOfAWindowWaits) {
     SCOPED_TRACE(c.what);
     FrameClient client;
     CXeltoServerApp app;
-    ASSERT_TRUE(app.InitInstance({"Port0"}));
-    ASSERT_TRUE(client.Connect(app.ListeningPort()));
-    const QPointer<QWidget> window = c.open(client);
-    ASSERT_FALSE(window.isNull());
-    auto* button = window->findChild<QAbstractButton*>(QString::number(c.button));
-    ASSERT_TRUE(button != nullptr && button->isVisible() && button->isEnabled());
+    QPointer<QWidget> window;
+    QAbstractButton* button = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow(app, client, c.open, c.button, window, button));
 
     // The person's click, then, once the window it opened waits, the client goes.
     m_script->calls.clear();
@@ -228,12 +237,9 @@ TEST_F(LeaveInsideModalTest, ARequestInsideABoxTakesItsWindow) {
     SCOPED_TRACE(c.what);
     FrameClient client;
     CXeltoServerApp app;
-    ASSERT_TRUE(app.InitInstance({"Port0"}));
-    ASSERT_TRUE(client.Connect(app.ListeningPort()));
-    const QPointer<QWidget> window = c.open(client);
-    ASSERT_FALSE(window.isNull());
-    auto* button = window->findChild<QAbstractButton*>(QString::number(c.button));
-    ASSERT_TRUE(button != nullptr && button->isVisible() && button->isEnabled());
+    QPointer<QWidget> window;
+    QAbstractButton* button = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithWindow(app, client, c.open, c.button, window, button));
 
     // The person's click; while its box waits, the request; once answered,
     // the client goes.

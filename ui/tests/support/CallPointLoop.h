@@ -21,7 +21,9 @@
 #pragma once
 
 #include "CallPoints.h"
+#include "MessageBox.h"
 #include "MessagePump.h"
+#include "Text.h"
 #include "WindowEnds.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,14 @@ inline std::string DescribeModal(const QWidget& modal) {
   if (const auto* box = qobject_cast<const QMessageBox*>(&modal))
     return "box \"" + box->text().left(40).toStdString() + "\"";
   return "modal " + modal.objectName().toStdString();
+}
+
+// Every box the scripted box service shows (a test without a screen) is a
+// call point, reached while it is shown; the service's answer follows.
+inline void ReachBoxesOf(platform::ScriptedMessageBoxResponder& boxes) {
+  boxes.WhileShown([](const platform::MessageBoxRequest& box) {
+    CallPoints::Get().Reached("box \"" + platform::WideToUtf8(box.text.substr(0, 40)) + "\"");
+  });
 }
 
 // The answer a person gives a modal window the session says nothing of: a
