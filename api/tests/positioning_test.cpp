@@ -507,6 +507,12 @@ TEST_F(PositioningTest, EveryCallPointOfAPositioningSession) {
     EXPECT_EQ(Codes().back(), QV_MSG_POSITIONING_RESULT) << "and closes it";
   };
   uitest::RunCallPointLoop(loop);
+  // The host initialises the core again at each point: the command and its
+  // window go with the old core, whatever of theirs was waiting.
+  loop.name = "positioning window, the core initialised again";
+  loop.ways = {uitest::WindowEnd::CoreEnded};
+  loop.endCore = [this] { Init(10, "linear.cal"); };
+  uitest::RunCallPointLoop(loop);
 }
 
 // The index dialog ended every way at every call point of its session in

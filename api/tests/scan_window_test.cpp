@@ -276,11 +276,14 @@ TEST_F(ScanWindowApiTest, EveryCallPointOfAScanSession) {
       m_script->presetDone = true;         // as the unit then answers
     };
     loop.endCore = [] { QV_EndXELTO(0); };
+    bool restarted = false;  // the core's end is its new initialisation
     loop.check = [&](std::optional<uitest::WindowEnd> way) {
       m_script->whileWaiting = nullptr;
       EXPECT_LE(ValuesOf(QV_MSG_DIGITIZATION_ENDED).size(), 1u) << "the scan ends once";
       if (way == uitest::WindowEnd::CoreEnded) {
-        EXPECT_EQ(m_script->calls.back(), "Uninstall") << "no driver call once its binding went";
+        if (!restarted) {
+          EXPECT_EQ(m_script->calls.back(), "Uninstall") << "no driver call once its binding went";
+        }
         return;
       }
       EXPECT_TRUE(EndsAfterLast("BeginAcquisition(", "EndAcquisition")) << "the scanner is not left acquiring";
@@ -296,6 +299,14 @@ TEST_F(ScanWindowApiTest, EveryCallPointOfAScanSession) {
       EXPECT_EQ(count, 2);
       QV_EndXELTO(0);
     };
+    uitest::RunCallPointLoop(loop);
+    // The host initialises the core again at each point: the command and its
+    // window go with the old core, whatever of theirs was waiting.
+    loop.name = counters ? "scanning window, counter machine, the core initialised again"
+                         : "scanning window, arm, the core initialised again";
+    loop.ways = {uitest::WindowEnd::CoreEnded};
+    loop.endCore = [&] { Init(machineType); };
+    restarted = true;
     uitest::RunCallPointLoop(loop);
   }
 }

@@ -49,8 +49,9 @@ int CQV_CmdPositioning::Execute(std::span<const CQV_CmdArgument>) {
   if (parent == nullptr) parent = m_pHost->GetHostWindow();
   m_bBusy = 0;
   const CQVAcquisitionEngine& engine = AcquisitionEngine();
-  // The preset dialog's loop and the sensor's start let the host run: it may
-  // end the core, and this command with it.
+  // The preset dialog's loop, the driver's calls and the sensor's start let
+  // the host run: it may end the core, or initialise it again, which takes
+  // this command.
   const Lifeline::Watch alive = Alive();
   if (engine.m_nMachineType < CQVAcquisitionEngine::kFirstHostPoseMachineType) {
     m_pHost->AskCounterPresets();
@@ -63,6 +64,7 @@ int CQV_CmdPositioning::Execute(std::span<const CQV_CmdArgument>) {
   m_pScanFile = MakePositFrScan();
   const CQV_GenericSensor* sensor = m_pHost->GetSensor();
   if (sensor != nullptr && sensor->Driver().CalibrationIsDone() == 0) Trace("Pas de calibration\n");
+  if (!alive) return 0;
 
   EndGoneWindow();
   if (!alive) return 0;
