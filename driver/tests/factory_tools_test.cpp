@@ -487,21 +487,13 @@ TEST_F(FactoryToolsLoop, EveryCallPointOfItsSessions) {
         uitest::DefaultAnswer(modal);
     };
     loop.start = [&] {
-      // A core that ended starts again.
-      if (!UnitIdle(*m_app)) {
-        MakeApp();
-        ASSERT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));
-        StartSensor();
-      }
+      ASSERT_NO_FATAL_FAILURE(StartSensorAgainIfEnded());
       PlantPictures({kBright, kBlack, kBlack, kBlack, kBlack});
       uitest::ReachBoxesOf(m_boxes);
       for (int i = 0; i < 4; ++i) m_boxes.QueueAnswer(platform::IDYES);
       m_requestMark = m_sim.Requests().Size();
     };
-    loop.endCore = [&] {
-      m_app->EndSensor();
-      m_app->Uninstall();
-    };
+    loop.endCore = [&] { EndCore(*m_app); };
     loop.check = [&](std::optional<uitest::WindowEnd> way) {
       m_boxes.WhileShown(nullptr);
       if (way == uitest::WindowEnd::CoreEnded) return;

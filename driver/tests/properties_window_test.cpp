@@ -256,19 +256,11 @@ TEST_F(PropertiesWindowLoop, EveryCallPointOfASession) {
       if (ui::TemplateDialog* dialog = dialogOf(window)) step(*dialog);
   };
   loop.start = [&] {
-    // A core that ended starts again.
-    if (m_app == nullptr || !drivertest::UnitIdle(*m_app)) {
-      MakeApp();
-      ASSERT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));
-      StartSensor();
-    }
+    ASSERT_NO_FATAL_FAILURE(StartSensorAgainIfEnded());
     uitest::ReachBoxesOf(m_boxes);
     m_requestMark = m_sim.Requests().Size();
   };
-  loop.endCore = [&] {
-    m_app->EndSensor();
-    m_app->Uninstall();
-  };
+  loop.endCore = [&] { drivertest::EndCore(*m_app); };
   loop.check = [&](std::optional<uitest::WindowEnd> way) {
     m_boxes.WhileShown(nullptr);
     if (way == uitest::WindowEnd::CoreEnded) return;

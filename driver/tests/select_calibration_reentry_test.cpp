@@ -73,10 +73,7 @@ TEST_F(SelectCalibrationLoop, EveryCallPointOfItsSessions) {
       }
       uitest::ReachBoxesOf(m_boxes);
     };
-    loop.endCore = [&] {
-      m_app->EndSensor();
-      m_app->Uninstall();
-    };
+    loop.endCore = [&] { EndCore(*m_app); };
     loop.check = [&](std::optional<uitest::WindowEnd> way) {
       m_boxes.WhileShown(nullptr);
       uitest::Settle();

@@ -123,10 +123,7 @@ class VideoWindowLoop : public VideoWindowReentry {
       m_requestMark = m_sim.Requests().Size();
       m_boxesBefore = m_boxes.Shown().size();
     };
-    loop.endCore = [this] {
-      m_app->EndSensor();
-      m_app->Uninstall();
-    };
+    loop.endCore = [this] { EndCore(*m_app); };
     loop.check = [this, state](std::optional<uitest::WindowEnd> way) {
       m_boxes.WhileShown(nullptr);
       ExpectOnlyTheSessionsBoxes();

@@ -152,6 +152,18 @@ void StartWithWindow(CXeltoServerApp& app, FrameClient& client, const std::funct
   ASSERT_TRUE(button != nullptr && button->isVisible() && button->isEnabled());
 }
 
+// The person's click on the button, then the server's loop until it ends,
+// `watch` called every 10 ms meanwhile; the loop's exit code. After 20 s the
+// client goes: a window that never opens fails the test, not the run.
+int ClickAndRun(CXeltoServerApp& app, FrameClient& client, QAbstractButton* button, const std::function<void()>& watch) {
+  QTimer::singleShot(0, button, [button] { uitest::WindowClick(button, Qt::LeftButton, button->rect().center()); });
+  QTimer ticks;
+  QObject::connect(&ticks, &QTimer::timeout, watch);
+  ticks.start(10);
+  QTimer::singleShot(20000, &ticks, [&client] { client.Close(); });
+  return app.Run();
+}
+
 // A person's click in a window of the core; the modal window it opens: the
 // index dialog, or a box whose text holds the words.
 struct Case {
@@ -183,22 +195,16 @@ TEST_F(LeaveInsideModalTest, TheClientGoesWhileAModalWindowOfAWindowWaits) {
 
     // The person's click, then, once the window it opened waits, the client goes.
     m_script->calls.clear();
-    QTimer::singleShot(0, button, [button] { uitest::WindowClick(button, Qt::LeftButton, button->rect().center()); });
     bool waited = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    const auto goOnceItWaits = [&] {
       QWidget* modal = QApplication::activeModalWidget();
       if (waited || modal == nullptr || !c.opened(*modal)) return;
       waited = true;
       client.Close();
-    });
-    watch.start(10);
-    // A window that never opens fails the test, not the run.
-    QTimer::singleShot(20000, &watch, [&client] { client.Close(); });
+    };
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(ClickAndRun(app, client, button, goOnceItWaits), 0);
     const auto took = std::chrono::steady_clock::now() - start;
-    watch.stop();
 
     EXPECT_TRUE(waited) << "the modal window never opened";
     EXPECT_LT(took, kExitTime);
@@ -243,11 +249,9 @@ TEST_F(LeaveInsideModalTest, ARequestInsideABoxTakesItsWindow) {
 
     // The person's click; while its box waits, the request; once answered,
     // the client goes.
-    QTimer::singleShot(0, button, [button] { uitest::WindowClick(button, Qt::LeftButton, button->rect().center()); });
     bool sent = false;
     std::optional<Bytes> reply;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    const auto requestInsideTheBox = [&] {
       if (!sent) {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || !IsBoxSaying(*modal, c.words)) return;
@@ -263,11 +267,8 @@ TEST_F(LeaveInsideModalTest, ARequestInsideABoxTakesItsWindow) {
       while (std::optional<Bytes> frame = client.Next(0))
         if (frame->at(0) == c.request) reply = std::move(frame);
       if (reply) client.Close();
-    });
-    watch.start(10);
-    QTimer::singleShot(20000, &watch, [&client] { client.Close(); });
-    EXPECT_EQ(app.Run(), 0);
-    watch.stop();
+    };
+    EXPECT_EQ(ClickAndRun(app, client, button, requestInsideTheBox), 0);
 
     EXPECT_TRUE(sent) << "the box never opened";
     ASSERT_TRUE(reply.has_value()) << "the request was not answered";

@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "MessagePump.h"
 #include "NamedSettings.h"
+#include "Reentry.h"
 #include "RegistrySettings.h"
 #include "Text.h"
 
@@ -123,6 +124,13 @@ void DriverTest::StartUnit() {
 void DriverTest::StartSensor() {
   ASSERT_TRUE(m_app->BeginSensor(false));
   m_requestMark = m_sim.Requests().Size();
+}
+
+void DriverTest::StartSensorAgainIfEnded() {
+  if (m_app != nullptr && UnitIdle(*m_app)) return;
+  MakeApp();
+  ASSERT_TRUE(PumpUntil([&] { return !m_sim.IsClientConnected(); }));
+  StartSensor();
 }
 
 bool DriverTest::PumpUntil(const std::function<bool()>& condition, std::uint32_t limitMs) {

@@ -62,6 +62,10 @@ class DriverTest : public ::testing::Test {
   // BeginSensor(0) on a started unit; the requests of the start are left
   // out of Requests() from then on.
   void StartSensor();
+  // A started sensor for the next run of a re-entry loop: when the last run
+  // ended the core, on a new application object once the unit saw the old
+  // connection go.
+  void StartSensorAgainIfEnded();
   // EndSensor, then waits until the unit saw the connection close: the stop
   // request has then arrived and the next start finds the unit free.
   bool EndSensorAndWaitForClose();

@@ -4,11 +4,13 @@
 
 namespace drivertest {
 
+void EndCore(CQVTDVApp& app) {
+  app.EndSensor();
+  app.Uninstall();
+}
+
 void EndWindow(uitest::WindowEnd way, QWidget* window, CQVTDVApp& app) {
-  uitest::EndWindow(way, window, [&app] {
-    app.EndSensor();
-    app.Uninstall();
-  });
+  uitest::EndWindow(way, window, [&app] { EndCore(app); });
 }
 
 HostTimer::HostTimer(std::function<bool()> when, std::function<void()> action) {

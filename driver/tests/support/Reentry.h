@@ -16,8 +16,10 @@ class QWidget;
 
 namespace drivertest {
 
-// Makes the window go the way given; the core's end is what it does to its
-// driver: the sensor ends and the driver is uninstalled.
+// The core's end as the driver sees it, from wherever the host ends it: the
+// sensor ends and the driver is uninstalled.
+void EndCore(CQVTDVApp& app);
+// Makes the window go the way given; the core's end is EndCore.
 void EndWindow(uitest::WindowEnd way, QWidget* window, CQVTDVApp& app);
 
 // A host timer ticking every millisecond: on its first tick at which `when`
