@@ -10,7 +10,15 @@
 #       linked with -Bsymbolic so that it keeps its own globals; it finds the
 #       shared libraries of bin/ (libXeltoNamedSync.so) from any sub-folder.
 #   xelto_test(name LABEL label SOURCES ... [DEPS ...])
-#       a GoogleTest program in bin/, registered with CTest under the label.
+#       a GoogleTest program in bin/, registered with CTest under the label
+#       once its folder is read (so that the folder may still split it or
+#       add to its environment):
+#   xelto_test_environment(name VAR=value ...)
+#       adds to the environment the program's tests run in.
+#   xelto_split_test(name)
+#       registers each GoogleTest test of the program as a CTest test of its
+#       own ("name.Suite.Test", listed when CTest runs), so that the long
+#       ones run side by side; they start before the short ones.
 #   xelto_fuzz(name SOURCES ... [DEPS ...])
 #       a libFuzzer target (fuzz build only).
 
@@ -75,9 +83,39 @@ function(xelto_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${XELTO_BIN_DIR})
-  set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XELTO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES XELTO_TEST_LABEL ${A_LABEL}
+    XELTO_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XELTO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # A deferred call reads its arguments when it runs: the name goes in now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _xelto_register_test [[${name}]])")
+endfunction()
+
+function(xelto_test_environment name)
+  if(TARGET ${name})
+    set_property(TARGET ${name} APPEND PROPERTY XELTO_TEST_ENVIRONMENT ${ARGN})
+  endif()
+endfunction()
+
+function(xelto_split_test name)
+  if(TARGET ${name})
+    set_property(TARGET ${name} PROPERTY XELTO_TEST_SPLIT ON)
+  endif()
+endfunction()
+
+# Registers a test program with CTest, whole or one CTest test per
+# GoogleTest test.
+function(_xelto_register_test name)
+  get_target_property(label ${name} XELTO_TEST_LABEL)
+  get_target_property(environment ${name} XELTO_TEST_ENVIRONMENT)
+  get_target_property(split ${name} XELTO_TEST_SPLIT)
+  if(split)
+    include(GoogleTest)
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${XELTO_BIN_DIR} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
+                         DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS ${label} ENVIRONMENT "${environment}" COST 1000)
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${XELTO_BIN_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # One test program per file of <folder>/tests/*_test.cpp, all labelled after

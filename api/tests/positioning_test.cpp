@@ -425,32 +425,63 @@ TEST_F(PositioningTest, APersonMayCloseTheWindowInsideAnyMessageOfAPositioning) 
   }
 }
 
-// A person may close the window (Escape, its close box), the host may
-// destroy it or end the core, at every call point of a session in the
-// window (the driver's calls, the host's messages, the pumps, the index
-// dialog and the boxes): opening with index editing, a scan with its lines,
-// a pause, a second scan, the host's stop, Compute, a new index through the
-// index dialog, its deletion, Close. The window and the command that went
-// stop at once; the index table reaches the host at most once (once when
-// the window closed); the scanner is not left acquiring or digitizing; a
-// window that went leaves a command that opens the next one.
-TEST_F(PositioningTest, EveryCallPointOfAPositioningSession) {
-  const std::vector<CQVToolkitIndex> indexes = {Index("Arm", kEstimate)};
-  const std::vector<std::uint16_t> words = acqtest::LineWords({{40, 3200}, {41, 6400}});
-  CQV_Matrix pose;
-  const auto line = [&](const CQV_Matrix& at) {
-    return [&, at] {
-      pose = at;
-      m_pose = &pose;
-      if (m_script->lineCallback != nullptr)
-        m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), nullptr);
-      m_pose = nullptr;
-    };
-  };
-  const auto click = [&](int id) {
-    return [&, id] {
+// The loops of call points of the positioning window: one test per slice
+// of their replays (a way of ending the window, a share of the points), so
+// that they run side by side.
+class PositioningLoop : public PositioningTest, public ::testing::WithParamInterface<uitest::LoopSlice> {
+ protected:
+  // A click on a button of the positioning window, as a person makes it.
+  std::function<void()> Click(int id) {
+    return [this, id] {
       if (auto* button = m_window ? m_window->findChild<QAbstractButton*>(QString::number(id)) : nullptr)
         button->click();
+      Pump();
+    };
+  }
+  // The window of a machine with host poses that takes index editing and
+  // the sensor's switch (an arm takes neither), the sphere's diameter fixed.
+  void OpenEditing(const std::vector<CQVToolkitIndex>& indexes) {
+    QV_HWND window = nullptr;
+    QV_OpenPositioningWindowExt(nullptr, 0, indexes.data(), static_cast<std::uint8_t>(indexes.size()), 1, &window,
+                                30, 25.0, 1, 1, 0, 0);
+    m_window = static_cast<QWidget*>(window);
+  }
+  // Starts a core of that machine (the carrier's rotation identified, as
+  // an arm's), the driver's calls call points.
+  void StartCore() {
+    QV_EndXELTO(0);
+    ASSERT_TRUE(Init(kMachine, "linear.cal"));
+    m_script->calls.clear();
+    m_script->whileWaiting = uitest::CallPoints::Hook("driver ");
+    s_messages.clear();
+  }
+  static constexpr std::int32_t kMachine = 100;
+};
+
+// A person may close the window (Escape, its close box), the host may
+// destroy it, end the core or initialise it again, or the application's
+// loop may quit inside a modal window, at every call point of a session in
+// the window (the driver's calls, the host's messages, the pumps, the
+// index dialog, the help and the boxes): opening with index editing and
+// the sensor's switch, a scan of the sphere with its lines, a pause, the
+// rest of the sphere, the host's stop, Compute (its progress lets events
+// through), Save, the saved scan reloaded, the help, the sensor switched
+// off and on, the scan deleted, a new index through the index dialog, its
+// deletion, Close. The window and the command that went stop at once; the
+// index table reaches the host at most once (once when the window closed);
+// the scanner is not left acquiring or digitizing; a window that went
+// leaves a command that opens the next one.
+TEST_P(PositioningLoop, EveryCallPointOfAPositioningSession) {
+  const std::vector<CQVToolkitIndex> indexes = {Index("Arm", kEstimate)};
+  const std::vector<synthetic::WordLine> lines = synthetic::SphereLineWords(
+      kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, synthetic::SweepPlan{5, 3}), kCalibration);
+  const auto sweep = [&](std::size_t from, std::size_t to) {
+    return [&, from, to] {
+      for (std::size_t i = from; i < to && m_script->lineCallback != nullptr; ++i) {
+        m_pose = &lines[i].pose;
+        m_script->lineCallback(static_cast<std::int32_t>(lines[i].words.size()), lines[i].words.data(), nullptr);
+      }
+      m_pose = nullptr;
       Pump();
     };
   };
@@ -460,27 +491,27 @@ TEST_F(PositioningTest, EveryCallPointOfAPositioningSession) {
       Pump();
     };
   };
-  m_visible = 1;
+  m_registry.User().WriteBinary(kUserConfig, L"Pembrel", std::vector<std::uint8_t>{1});
   uitest::WindowLoop loop{"positioning window", QString::number(199), {
-      {"open", [&] { OpenExt(indexes, 1, false, true); }},
+      {"open", [&] { OpenEditing(indexes); }},
       {"scan", host(&QV_BeginAcquisition)},
-      {"a line", line(CQV_Matrix(10.0, 0.0, 0.0, 0.0, 0.0, 0.0))},
+      {"three sweeps of the sphere", sweep(0, lines.size() / 2)},
       {"pause", host(&QV_EndAcquisition)},
       {"scan again", host(&QV_BeginAcquisition)},
-      {"another line", line(CQV_Matrix(20.0, 5.0, 0.0, 10.0, 0.0, 0.0))},
+      {"three more sweeps", sweep(lines.size() / 2, lines.size())},
       {"the host's stop", host(&QV_StopScan)},
-      {"compute", click(1)},
-      {"add an index", click(2030)},
-      {"delete the index", click(2047)},
-      {"close", click(2)},
+      {"compute", Click(1)},
+      {"save", Click(1010)},
+      {"reload the saved scan", Click(1007)},
+      {"help", Click(1030)},
+      {"switch the sensor off", Click(1027)},
+      {"switch it on", Click(1034)},
+      {"delete the scan", Click(1302)},
+      {"add an index", Click(2030)},
+      {"delete the index", Click(2047)},
+      {"close", Click(2)},
   }};
-  loop.start = [&] {
-    QV_EndXELTO(0);
-    ASSERT_TRUE(Init(10, "linear.cal"));
-    m_script->calls.clear();
-    m_script->whileWaiting = uitest::CallPoints::Hook("driver ");
-    s_messages.clear();
-  };
+  loop.start = [&] { StartCore(); };
   loop.answer = [](QWidget& modal) {
     if (modal.objectName() == "2006") {  // the index dialog: a name and two angles
       LibraryDialogUser::SetText(modal, 2032, QStringLiteral("Second"));
@@ -492,12 +523,18 @@ TEST_F(PositioningTest, EveryCallPointOfAPositioningSession) {
     }
   };
   loop.endCore = [] { QV_EndXELTO(0); };
+  loop.restartCore = [this] { Init(kMachine, "linear.cal"); };
   loop.check = [&](std::optional<uitest::WindowEnd> way) {
     m_script->whileWaiting = nullptr;
     const std::vector<std::uint32_t> codes = Codes();
     const auto results = std::count(codes.begin(), codes.end(), QV_MSG_POSITIONING_RESULT);
     EXPECT_LE(results, 1) << "the index table reaches the host at most once";
-    if (way == uitest::WindowEnd::CoreEnded) return;
+    if (!way) {
+      double sigma = -1.0;
+      QV_GetCalibrationMatrix(0, nullptr, &sigma, nullptr, nullptr);
+      EXPECT_GE(sigma, 0.0) << "the session computed and saved a mounting";
+    }
+    if (way && uitest::EndsTheCore(*way)) return;
     EXPECT_EQ(results, 1) << "the window closed and told the host its index table";
     EXPECT_TRUE(EndsAfterLast("BeginAcquisition(", "EndAcquisition")) << "the scanner is not left acquiring";
     EXPECT_TRUE(EndsAfterLast("BeginDigitization", "EndDigitization")) << "the scanner is not left digitizing";
@@ -506,13 +543,7 @@ TEST_F(PositioningTest, EveryCallPointOfAPositioningSession) {
     Pump();
     EXPECT_EQ(Codes().back(), QV_MSG_POSITIONING_RESULT) << "and closes it";
   };
-  uitest::RunCallPointLoop(loop);
-  // The host initialises the core again at each point: the command and its
-  // window go with the old core, whatever of theirs was waiting.
-  loop.name = "positioning window, the core initialised again";
-  loop.ways = {uitest::WindowEnd::CoreEnded};
-  loop.endCore = [this] { Init(10, "linear.cal"); };
-  uitest::RunCallPointLoop(loop);
+  uitest::RunCallPointLoop(loop, GetParam());
 }
 
 // The index dialog ended every way at every call point of its session in
@@ -520,28 +551,17 @@ TEST_F(PositioningTest, EveryCallPointOfAPositioningSession) {
 // a good one, the name of an index that exists (refused by the window), then
 // Close. Whatever goes, nothing of it is touched again and no window is
 // left shown.
-TEST_F(PositioningTest, EveryCallPointOfTheIndexDialog) {
+class IndexDialogLoop : public PositioningLoop {};
+
+TEST_P(IndexDialogLoop, EveryCallPointOfTheIndexDialog) {
   const std::vector<CQVToolkitIndex> indexes = {Index("Arm", kEstimate)};
-  const auto click = [&](int id) {
-    return [&, id] {
-      if (auto* button = m_window ? m_window->findChild<QAbstractButton*>(QString::number(id)) : nullptr)
-        button->click();
-      Pump();
-    };
-  };
-  m_visible = 1;
   uitest::WindowLoop loop{"index dialog", QString::number(2006), {
-      {"open the positioning window", [&] { OpenExt(indexes, 1, false, true); }},
-      {"add an index", click(2030)},
-      {"close", click(2)},
+      {"open the positioning window", [&] { OpenEditing(indexes); }},
+      {"add an index", Click(2030)},
+      {"close", Click(2)},
   }};
   loop.sessionWindow = QString::number(199);
-  loop.start = [&] {
-    QV_EndXELTO(0);
-    ASSERT_TRUE(Init(10, "linear.cal"));
-    m_script->whileWaiting = uitest::CallPoints::Hook("driver ");
-    s_messages.clear();
-  };
+  loop.start = [&] { StartCore(); };
   loop.answer = [](QWidget& modal) {
     if (modal.objectName() != "2006") return uitest::DefaultAnswer(modal);
     const QPointer<QWidget> dialog = &modal;
@@ -560,7 +580,20 @@ TEST_F(PositioningTest, EveryCallPointOfTheIndexDialog) {
     Pump();
     EXPECT_TRUE(m_window.isNull() || !m_window->isVisible()) << "the positioning window closes";
   };
-  uitest::RunCallPointLoop(loop);
+  uitest::RunCallPointLoop(loop, GetParam());
 }
+
+// Each way's replays in two slices; the application's loop quits at the
+// few points where a modal window runs, in one.
+std::vector<uitest::LoopSlice> PositioningSlices() {
+  std::vector<uitest::LoopSlice> slices = uitest::LoopSlices(
+      {uitest::WindowEnd::Escape, uitest::WindowEnd::CloseBox, uitest::WindowEnd::HostDestroys,
+       uitest::WindowEnd::CoreEnded, uitest::WindowEnd::CoreInitialisedAgain},
+      2);
+  slices.push_back({uitest::WindowEnd::LoopQuits});
+  return slices;
+}
+INSTANTIATE_TEST_SUITE_P(Slices, PositioningLoop, ::testing::ValuesIn(PositioningSlices()), uitest::LoopSliceTestName);
+INSTANTIATE_TEST_SUITE_P(Slices, IndexDialogLoop, ::testing::ValuesIn(uitest::LoopSlices()), uitest::LoopSliceTestName);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CQV_Matrix.h"
@@ -183,7 +184,10 @@ TEST_F(ProbeTest, NoBeeperThreadOutlivesTheCore) {
 // through the C API (the window closes with the result). The window that
 // went stops at once; the closing reaches the host at most once (once when
 // the window closed); no calibration runs any more.
-TEST_F(ProbeTest, EveryCallPointOfACalibrationSession) {
+class ProbeLoop : public ProbeTest, public ::testing::WithParamInterface<std::tuple<int, uitest::LoopSlice>> {};
+
+TEST_P(ProbeLoop, EveryCallPointOfACalibrationSession) {
+  const auto [session, slice] = GetParam();
   const QV_PROBE probes[2] = {Probe("Ball6", kBallDiameter, 0x2A), Probe("Ball2", 2.0, 1)};
   QPointer<QWidget> window;
   const auto open = [&](bool visible) {
@@ -233,25 +237,42 @@ TEST_F(ProbeTest, EveryCallPointOfACalibrationSession) {
           {"end", [] { QV_ProbeCalibrationEnd(); }},
       }, true},
   };
-  for (uitest::WindowLoop& loop : loops) {
-    loop.start = [&] {
-      QV_EndXELTO(0);
-      ASSERT_TRUE(Init(10));
-      s_messages.clear();
-    };
-    loop.endCore = [] { QV_EndXELTO(0); };
-    loop.check = [&](std::optional<uitest::WindowEnd> way) {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      const std::vector<std::uint32_t> codes = Codes();
-      const auto closings = std::count(codes.begin(), codes.end(), QV_MSG_PROBE_WINDOW_CLOSED);
-      EXPECT_LE(closings, 1) << "the closing reaches the host at most once";
-      if (way != uitest::WindowEnd::CoreEnded && way != uitest::WindowEnd::HostDestroys) {
-        EXPECT_EQ(closings, 1) << "the window closed and told the host";
-        EXPECT_TRUE(window.isNull()) << "the window went";
-      }
-      EXPECT_FALSE(QV_ProbeAddPosition(kIdentity, 0)) << "no calibration runs any more";
-    };
-    uitest::RunCallPointLoop(loop);
-  }
+  uitest::WindowLoop& loop = loops[session];
+  loop.start = [&] {
+    QV_EndXELTO(0);
+    ASSERT_TRUE(Init(10));
+    s_messages.clear();
+  };
+  loop.endCore = [] { QV_EndXELTO(0); };
+  loop.check = [&](std::optional<uitest::WindowEnd> way) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::vector<std::uint32_t> codes = Codes();
+    const auto closings = std::count(codes.begin(), codes.end(), QV_MSG_PROBE_WINDOW_CLOSED);
+    EXPECT_LE(closings, 1) << "the closing reaches the host at most once";
+    if (!way || (!uitest::EndsTheCore(*way) && way != uitest::WindowEnd::HostDestroys)) {
+      EXPECT_EQ(closings, 1) << "the window closed and told the host";
+      EXPECT_TRUE(window.isNull()) << "the window went";
+    }
+    EXPECT_FALSE(QV_ProbeAddPosition(kIdentity, 0)) << "no calibration runs any more";
+  };
+  uitest::RunCallPointLoop(loop, slice);
 }
+
+// The person's session (0) shows modal windows; the host's (1 by sphere, 2
+// by hole) none.
+std::vector<std::tuple<int, uitest::LoopSlice>> ProbeSlices() {
+  std::vector<std::tuple<int, uitest::LoopSlice>> slices;
+  for (const uitest::LoopSlice& slice : uitest::LoopSlices()) slices.emplace_back(0, slice);
+  for (int session : {1, 2})
+    for (const uitest::LoopSlice& slice : uitest::LoopSlices(
+             {uitest::WindowEnd::Escape, uitest::WindowEnd::CloseBox, uitest::WindowEnd::HostDestroys,
+              uitest::WindowEnd::CoreEnded}))
+      slices.emplace_back(session, slice);
+  return slices;
+}
+std::string ProbeSliceName(const ::testing::TestParamInfo<std::tuple<int, uitest::LoopSlice>>& info) {
+  static const char* const sessions[] = {"Person", "HostBySphere", "HostByHole"};
+  return std::string(sessions[std::get<0>(info.param)]) + "_" + uitest::LoopSliceName(std::get<1>(info.param));
+}
+INSTANTIATE_TEST_SUITE_P(Slices, ProbeLoop, ::testing::ValuesIn(ProbeSlices()), ProbeSliceName);
 }  // namespace

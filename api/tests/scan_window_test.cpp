@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -220,96 +221,115 @@ TEST_F(ScanWindowApiTest, TheCoreEndedInsideTheCounterPresetsOpensNoWindow) {
   EXPECT_EQ(m_script->calls.back(), "Uninstall") << "no driver call once its binding went";
 }
 
+// The loop of call points of a scan session, one test per machine and
+// slice of its replays (a way of ending the window, a share of the points),
+// so that they run side by side.
+class ScanWindowLoop : public ScanWindowApiTest,
+                       public ::testing::WithParamInterface<std::tuple<std::int32_t, uitest::LoopSlice>> {};
+
 // A person may close the window (Escape, its close box), the host may
-// destroy it or end the core, at every call point of a session (the
-// driver's calls, the host's messages, the pumps, the boxes and dialogs):
-// opening (with the counter presets' dialog on a counter machine whose
-// presets are not done), recording, a line, a pause, a second recording and
-// line, Stop; on an arm (host poses, message 31) and on a counter machine
-// (the counters in the line, the next line asked for). The window and the
-// command that went stop at once (the sanitizer sees nothing of theirs
-// touched); a window that went while it opened opens nothing; the scan's
-// digitization ends once and the scanner is not left acquiring or
-// digitizing; a closed or destroyed window leaves the video-settings window
-// unlocked and a command that opens the next one.
-TEST_F(ScanWindowApiTest, EveryCallPointOfAScanSession) {
+// destroy it, end the core or initialise it again, or the application's
+// loop may quit inside a modal window, at every call point of a session
+// (the driver's calls, the host's messages, the pumps, the boxes and
+// dialogs): opening (with the counter presets' dialog on a counter machine
+// whose presets are not done), recording, a line, a pause, a second
+// recording and line, Stop; on a machine whose poses the host gives
+// (message 31) and on a counter machine (the counters in the line). The
+// window and the command that went stop at once (the sanitizer sees
+// nothing of theirs touched); a window that went while it opened opens
+// nothing; the scan's digitization ends once and the scanner is not left
+// acquiring or digitizing; a closed or destroyed window leaves the
+// video-settings window unlocked and a command that opens the next one.
+TEST_P(ScanWindowLoop, EveryCallPointOfAScanSession) {
+  const auto [machineType, slice] = GetParam();
   const CQVToolkitIndex record = Index("Arm", Pose());
   const std::vector<std::uint16_t> words = acqtest::LineWords({{40, 3200}, {41, 6400}});
-  for (const std::int32_t machineType : {10, 1}) {
-    const bool counters = machineType < 10;
-    Pose pose;
-    // A line at the pose: given by the host in message 31, or by the counters.
-    const auto deliver = [&](const Pose& at) {
-      pose = at;
-      const double values[7] = {at.m[12], at.m[13], at.m[14], 0, 0, 0, 0};
-      if (m_script->lineCallback != nullptr)
-        m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), counters ? values : nullptr);
+  const bool counters = machineType < 10;
+  Pose pose;
+  // A line at the pose: given by the host in message 31, or by the counters.
+  const auto deliver = [&](const Pose& at) {
+    pose = at;
+    const double values[7] = {at.m[12], at.m[13], at.m[14], 0, 0, 0, 0};
+    if (m_script->lineCallback != nullptr)
+      m_script->lineCallback(static_cast<std::int32_t>(words.size()), words.data(), counters ? values : nullptr);
+  };
+  const auto line = [&](const Pose& at) { return [&, at] { deliver(at); }; };
+  uitest::WindowLoop loop{counters ? "scanning window, counter machine" : "scanning window, host poses",
+                          QString::number(15005), {
+      {"open", [&] { Open(&record, 1); }},
+      {"record", [] { Begin(); }},
+      {"a line", line(Pose::RotZ(0.2, 10, 0, 0))},
+      {"pause", [] { End(); }},
+      {"record again", [] { Begin(); }},
+      {"another line", line(Pose::RotZ(-0.3, 15, 5, 1))},
+      {"stop", [&] { ClickStop(); }},
+  }};
+  loop.start = [&] {
+    QV_EndXELTO(0);
+    ASSERT_TRUE(Init(machineType));
+    if (counters) {
+      ASSERT_NO_FATAL_FAILURE(UnpresetCounterMachine());
+    }
+    m_script->calls.clear();
+    m_script->videoVisible = true;
+    m_script->whileWaiting = uitest::CallPoints::Hook("driver ");
+    s_messages.clear();
+    s_host = [&](std::uint32_t code) {
+      if (code == QV_MSG_POSE_NEEDED) QV_SetMachinePosition(pose.m, nullptr);
     };
-    const auto line = [&](const Pose& at) { return [&, at] { deliver(at); }; };
-    uitest::WindowLoop loop{counters ? "scanning window, counter machine" : "scanning window, arm",
-                            QString::number(15005), {
-        {"open", [&] { Open(&record, 1); }},
-        {"record", [] { Begin(); }},
-        {"a line", line(Pose::RotZ(0.2, 10, 0, 0))},
-        {"pause", [] { End(); }},
-        {"record again", [] { Begin(); }},
-        {"another line", line(Pose::RotZ(-0.3, 15, 5, 1))},
-        {"stop", [&] { ClickStop(); }},
-    }};
-    loop.start = [&] {
-      QV_EndXELTO(0);
-      ASSERT_TRUE(Init(machineType));
-      if (counters) {
-        ASSERT_NO_FATAL_FAILURE(UnpresetCounterMachine());
+  };
+  loop.answer = [&](QWidget& modal) {
+    if (modal.objectName() != "15030") return uitest::DefaultAnswer(modal);
+    LibraryDialogUser::Click(modal, 1);  // the presets as they are
+    m_script->presetDone = true;         // as the unit then answers
+  };
+  loop.endCore = [] { QV_EndXELTO(0); };
+  loop.restartCore = [&] { Init(machineType); };
+  loop.check = [&](std::optional<uitest::WindowEnd> way) {
+    m_script->whileWaiting = nullptr;
+    EXPECT_LE(ValuesOf(QV_MSG_DIGITIZATION_ENDED).size(), 1u) << "the scan ends once";
+    if (way && uitest::EndsTheCore(*way)) {
+      if (way != uitest::WindowEnd::CoreInitialisedAgain) {
+        EXPECT_EQ(m_script->calls.back(), "Uninstall") << "no driver call once its binding went";
       }
-      m_script->calls.clear();
-      m_script->videoVisible = true;
-      m_script->whileWaiting = uitest::CallPoints::Hook("driver ");
-      s_messages.clear();
-      s_host = [&](std::uint32_t code) {
-        if (code == QV_MSG_POSE_NEEDED) QV_SetMachinePosition(pose.m, nullptr);
-      };
-    };
-    loop.answer = [&](QWidget& modal) {
-      if (modal.objectName() != "15030") return uitest::DefaultAnswer(modal);
-      LibraryDialogUser::Click(modal, 1);  // the presets as they are
-      m_script->presetDone = true;         // as the unit then answers
-    };
-    loop.endCore = [] { QV_EndXELTO(0); };
-    bool restarted = false;  // the core's end is its new initialisation
-    loop.check = [&](std::optional<uitest::WindowEnd> way) {
-      m_script->whileWaiting = nullptr;
-      EXPECT_LE(ValuesOf(QV_MSG_DIGITIZATION_ENDED).size(), 1u) << "the scan ends once";
-      if (way == uitest::WindowEnd::CoreEnded) {
-        if (!restarted) {
-          EXPECT_EQ(m_script->calls.back(), "Uninstall") << "no driver call once its binding went";
-        }
-        return;
-      }
-      EXPECT_TRUE(EndsAfterLast("BeginAcquisition(", "EndAcquisition")) << "the scanner is not left acquiring";
-      EXPECT_TRUE(EndsAfterLast("BeginDigitization", "EndDigitization")) << "the scanner is not left digitizing";
-      EXPECT_EQ(m_script->CallsOf("UnlockVideoSetup").size(), m_script->CallsOf("LockVideoSetup").size())
-          << "the video-settings window is not left locked";
-      m_script->videoVisible = false;
-      ASSERT_TRUE(Open(&record, 1)) << "the command opens the next window";
-      ASSERT_TRUE(Begin());
-      deliver(Pose::RotZ(0.1, 30, 1, 2));
-      std::int32_t count = 0;
-      EXPECT_TRUE(QV_GetLaserLine(0, &count, nullptr, nullptr));
-      EXPECT_EQ(count, 2);
-      QV_EndXELTO(0);
-    };
-    uitest::RunCallPointLoop(loop);
-    // The host initialises the core again at each point: the command and its
-    // window go with the old core, whatever of theirs was waiting.
-    loop.name = counters ? "scanning window, counter machine, the core initialised again"
-                         : "scanning window, arm, the core initialised again";
-    loop.ways = {uitest::WindowEnd::CoreEnded};
-    loop.endCore = [&] { Init(machineType); };
-    restarted = true;
-    uitest::RunCallPointLoop(loop);
-  }
+      return;
+    }
+    EXPECT_TRUE(EndsAfterLast("BeginAcquisition(", "EndAcquisition")) << "the scanner is not left acquiring";
+    EXPECT_TRUE(EndsAfterLast("BeginDigitization", "EndDigitization")) << "the scanner is not left digitizing";
+    EXPECT_EQ(m_script->CallsOf("UnlockVideoSetup").size(), m_script->CallsOf("LockVideoSetup").size())
+        << "the video-settings window is not left locked";
+    m_script->videoVisible = false;
+    ASSERT_TRUE(Open(&record, 1)) << "the command opens the next window";
+    ASSERT_TRUE(Begin());
+    deliver(Pose::RotZ(0.1, 30, 1, 2));
+    std::int32_t count = 0;
+    EXPECT_TRUE(QV_GetLaserLine(0, &count, nullptr, nullptr));
+    EXPECT_EQ(count, 2);
+    QV_EndXELTO(0);
+  };
+  uitest::RunCallPointLoop(loop, slice);
 }
+
+std::string ScanSliceName(const ::testing::TestParamInfo<std::tuple<std::int32_t, uitest::LoopSlice>>& info) {
+  return uitest::LoopSliceName(std::get<1>(info.param));
+}
+// The session on a machine of host poses shows no modal window: the
+// application's loop has none to quit in.
+INSTANTIATE_TEST_SUITE_P(HostPoses, ScanWindowLoop,
+                         ::testing::Combine(::testing::Values(10),
+                                            ::testing::ValuesIn(uitest::LoopSlices(
+                                                {uitest::WindowEnd::Escape, uitest::WindowEnd::CloseBox,
+                                                 uitest::WindowEnd::HostDestroys, uitest::WindowEnd::CoreEnded,
+                                                 uitest::WindowEnd::CoreInitialisedAgain}))),
+                         ScanSliceName);
+INSTANTIATE_TEST_SUITE_P(CounterMachine, ScanWindowLoop,
+                         ::testing::Combine(::testing::Values(1),
+                                            ::testing::ValuesIn(uitest::LoopSlices(
+                                                {uitest::WindowEnd::Escape, uitest::WindowEnd::CloseBox,
+                                                 uitest::WindowEnd::HostDestroys, uitest::WindowEnd::CoreEnded,
+                                                 uitest::WindowEnd::LoopQuits,
+                                                 uitest::WindowEnd::CoreInitialisedAgain}))),
+                         ScanSliceName);
 
 // QV_BeginAcquisition and QV_EndAcquisition reach a shown window as its
 // Record and Pause clicks, posted and traced: a host that pauses inside

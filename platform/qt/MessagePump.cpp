@@ -58,16 +58,6 @@ void TellOtherQueues(const QObject* own) {
   }
 }
 
-// Tells the observers of the process's pumps that one runs.
-void TellPumpObservers() {
-  QCoreApplication* application = QCoreApplication::instance();
-  if (!application) return;
-  for (QObject* observer : application->findChildren<QObject*>(kPumpObserverName, Qt::FindDirectChildrenOnly)) {
-    QEvent entered(static_cast<QEvent::Type>(kPumpEnteredEvent));
-    QCoreApplication::sendEvent(observer, &entered);
-  }
-}
-
 // Removes this library's waker when the library is unloaded, so that the
 // application object never keeps an object whose code is gone.
 struct WakerRemoval {
@@ -96,6 +86,15 @@ struct MessagePump::Frame {
     return root ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
   }
 };
+
+void TellPumpObservers() {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return;
+  for (QObject* observer : application->findChildren<QObject*>(kPumpObserverName, Qt::FindDirectChildrenOnly)) {
+    QEvent entered(static_cast<QEvent::Type>(kPumpEnteredEvent));
+    QCoreApplication::sendEvent(observer, &entered);
+  }
+}
 
 MessagePump& MessagePump::Instance() {
   // Never destroyed: targets destroyed late in the process end still discard.

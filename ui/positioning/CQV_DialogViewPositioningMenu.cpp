@@ -7,8 +7,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -99,7 +101,7 @@ void CQV_DialogViewPositioning::OnContextMenu(QPoint screenPoint) {
   }
   if (screenPoint == QPoint(-1, -1)) screenPoint = mapToGlobal(QPoint(5, 5));
   platform::RegisterTranslations(kTexts);
-  const std::unique_ptr<QMenu> menu = ui::BuildMenu(kMenu149, window());
+  std::unique_ptr<QMenu> menu = ui::BuildMenu(kMenu149, window());
   menu->setObjectName(QStringLiteral("_POPUP_"));
   {
     const std::lock_guard lock(m_lock);
@@ -110,8 +112,11 @@ void CQV_DialogViewPositioning::OnContextMenu(QPoint screenPoint) {
   const std::uint32_t mode = GetConfigSettings()->SelectMode;
   MarkCheck(*menu, ID_SELECT_LASSO, mode == kSelectLasso);
   MarkCheck(*menu, ID_SELECT_RECTANGLE, mode == kSelectRectangle);
-  const unsigned command = ui::TrackPopupMenu(*menu, screenPoint);
-  if (command != 0) OnMenuCommand(command);
+  // The menu's loop lets the host run: it may destroy the window (and this
+  // view and the menu with it).
+  const QPointer<CQV_DialogViewPositioning> alive = this;
+  const unsigned command = ui::TrackPopupMenu(std::move(menu), screenPoint);
+  if (command != 0 && alive) OnMenuCommand(command);
 }
 
 void CQV_DialogViewPositioning::OnMenuCommand(unsigned command) {

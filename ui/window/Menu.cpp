@@ -1,9 +1,12 @@
 #include "Menu.h"
 
+#include "MessagePump.h"
 #include "WindowStrings.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 
 namespace ui {
 
@@ -50,6 +53,13 @@ unsigned MenuCommandOf(const QAction* action) {
   return action != nullptr ? action->property(kCommandProperty).toUInt() : 0;
 }
 
-unsigned TrackPopupMenu(QMenu& menu, QPoint screenPoint) { return MenuCommandOf(menu.exec(screenPoint)); }
+unsigned TrackPopupMenu(std::unique_ptr<QMenu> menu, QPoint screenPoint) {
+  const QPointer<QMenu> running = menu.release();
+  // Once the menu's loop runs, the pump observers hear of it from inside.
+  QTimer::singleShot(0, running.data(), [] { platform::TellPumpObservers(); });
+  const unsigned command = MenuCommandOf(running->exec(screenPoint));
+  delete running.data();
+  return command;
+}
 
 }  // namespace ui

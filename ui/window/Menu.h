@@ -30,8 +30,11 @@ QAction* FindMenuCommand(const QMenu& menu, unsigned id);
 // The command id of an action of a menu built here, 0 for none.
 unsigned MenuCommandOf(const QAction* action);
 
-// Shows the menu at a screen point until the user chooses or dismisses it;
-// answers the chosen command id, 0 when none was chosen.
-unsigned TrackPopupMenu(QMenu& menu, QPoint screenPoint);
+// Shows the menu at a screen point until the user chooses or dismisses it,
+// then deletes it; answers the chosen command id, 0 when none was chosen.
+// Its loop lets other code run: the menu's parent may go meanwhile and take
+// the menu with it (0 then); the caller checks that it is still there
+// before it acts.
+unsigned TrackPopupMenu(std::unique_ptr<QMenu> menu, QPoint screenPoint);
 
 }  // namespace ui

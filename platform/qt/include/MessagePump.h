@@ -60,6 +60,11 @@ constexpr int kQueueStateEvent = 65535 - 0x41;  // QEvent::MaxUser - 0x41
 constexpr char kPumpObserverName[] = "xelto-pump-observer";
 constexpr int kPumpEnteredEvent = 65535 - 0x42;  // QEvent::MaxUser - 0x42
 
+// Tells the pump observers that a loop of the kit's runs: the kit's pumps
+// below do it themselves; another loop (a popup menu's) calls it from
+// inside.
+void TellPumpObservers();
+
 class QueueWaker;
 
 class MessagePump {

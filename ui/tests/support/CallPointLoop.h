@@ -11,10 +11,20 @@
 // RunCallPointLoop runs a window's typical session once to count its call
 // points, then replays it for every call point k and every way a window
 // ends (WindowEnds.h), ending the window at the k-th, all in this process.
-// At each replay: no memory error (the sanitizer stops the process), the
-// k-th point was reached (the one counted, or a neighbour where the unit's
-// own events come in another order), the table's own check holds (the
-// command ended once), and no window of the session is left shown.
+// In the counting run every step must act: reach a call point or change
+// what the windows show (a click on a disabled button, a step whose
+// precondition is missing, fails the loop). At each replay: no memory
+// error (the sanitizer stops the process), the k-th point was reached (the
+// one counted, or a neighbour where the unit's own events come in another
+// order), the table's own check holds (the command ended once), and no
+// window of the session is left shown. A run of the same call repeated is
+// replayed at its first two and its last points. The application's loop
+// quits only at the points where a modal window runs; the session then
+// stops, as a host's does once its loop returned, and the host ends the
+// core and deletes the windows left.
+//
+// A loop's replays can be split into slices (one way, every n-th point),
+// each a test of its own, so that CTest runs them side by side.
 //
 // Header only (Qt, GoogleTest): the ui, driver and C API tests share it.
 // GUI thread only.
@@ -29,6 +39,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QImage>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -42,8 +55,10 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -117,7 +132,7 @@ class ModalPoints {
     QObject::connect(&inner, &QTimer::timeout, [this] { Poll(); });
     inner.start();
     CallPoints::Get().Reached(DescribeModal(*modal));
-    if (m_current.isNull() || QApplication::activeModalWidget() != m_current) return;
+    if (m_current.isNull() || QApplication::activeModalWidget() != m_current || LoopQuit()) return;
     if (m_answer)
       m_answer(*modal);
     else
@@ -145,15 +160,61 @@ struct WindowLoop {
   std::vector<SessionStep> session;
   bool hidden = false;      // the session's window is hidden
   QString sessionWindow{};  // the window the session runs in, when not `window`
-  std::function<void()> start{};    // before each run: the state a session starts from
-  std::function<void()> endCore{};  // the core's end
+  std::function<void()> start{};        // before each run: the state a session starts from
+  std::function<void()> endCore{};      // the core's end
+  std::function<void()> restartCore{};  // the core initialised again (none: not a way of this loop)
   // After each run: what the window's command must have done (it ended
   // once); `way` is the way the window was ended, none in the counting run.
   std::function<void(std::optional<WindowEnd> way)> check{};
   ModalPoints::Answer answer{};  // answers the modal windows (null: DefaultAnswer)
   std::vector<QString> leftShown{};  // windows the session leaves shown on purpose (object names)
-  std::vector<WindowEnd> ways = {std::begin(kWindowEnds), std::end(kWindowEnds)};
+  std::vector<WindowEnd> ways{};     // the ways to run; empty: every way of the loop (LoopWays)
 };
+
+// Every way a loop can end its window: the four of every window, the
+// application's loop quitting, and the core initialised again where the
+// loop knows how.
+inline std::vector<WindowEnd> LoopWays(const WindowLoop& loop) {
+  if (!loop.ways.empty()) return loop.ways;
+  std::vector<WindowEnd> ways(std::begin(kWindowEnds), std::end(kWindowEnds));
+  ways.push_back(WindowEnd::LoopQuits);
+  if (loop.restartCore) ways.push_back(WindowEnd::CoreInitialisedAgain);
+  return ways;
+}
+
+// A slice of a loop's replays: one way at the points k with
+// k % parts == part.
+struct LoopSlice {
+  WindowEnd way;
+  int part = 0;
+  int parts = 1;
+};
+
+// The slices of the ways, each way's points in `parts` slices.
+inline std::vector<LoopSlice> LoopSlices(const std::vector<WindowEnd>& ways, int parts = 1) {
+  std::vector<LoopSlice> slices;
+  for (const WindowEnd way : ways)
+    for (int part = 0; part < parts; ++part) slices.push_back({way, part, parts});
+  return slices;
+}
+inline std::vector<LoopSlice> LoopSlices(int parts = 1) {
+  std::vector<WindowEnd> ways(std::begin(kWindowEnds), std::end(kWindowEnds));
+  ways.push_back(WindowEnd::LoopQuits);
+  return LoopSlices(ways, parts);
+}
+
+// A slice's name in a test name: "Escape", "CloseBox_2of3".
+inline std::string LoopSliceName(const LoopSlice& slice) {
+  static const char* const names[] = {"Escape", "CloseBox", "HostDestroys", "CoreEnded", "CoreInitialisedAgain",
+                                      "LoopQuits"};
+  std::string name = names[static_cast<int>(slice.way)];
+  if (slice.parts > 1) name += "_" + std::to_string(slice.part + 1) + "of" + std::to_string(slice.parts);
+  return name;
+}
+inline void PrintTo(const LoopSlice& slice, std::ostream* out) { *out << LoopSliceName(slice); }
+inline std::string LoopSliceTestName(const ::testing::TestParamInfo<LoopSlice>& info) {
+  return LoopSliceName(info.param);
+}
 
 struct LoopCounts {
   std::size_t callPoints = 0;
@@ -189,14 +250,57 @@ inline std::set<QWidget*> ShownWindows() {
   return shown;
 }
 
-inline void RunSession(const WindowLoop& loop) {
-  for (std::size_t i = 0; i < loop.session.size(); ++i) {
-    if (i > 0) {
-      const QWidget* window = FindWindow(loop.sessionWindow.isEmpty() ? loop.window : loop.sessionWindow);
-      if (window == nullptr || !(loop.hidden || window->isVisible())) return;
-    }
-    loop.session[i].run();
+// What the windows show: the shown ones and the loop's own (hidden or
+// not), their names, places and pictures, hashed.
+inline QByteArray WhatTheWindowsShow(const WindowLoop& loop) {
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    const QString name = widget->objectName();
+    if (!widget->isVisible() && name != loop.window && name != loop.sessionWindow) continue;
+    const QImage picture = widget->grab().toImage();
+    hash.addData(name.toUtf8());
+    const QRect place = widget->geometry();
+    const int numbers[] = {place.x(), place.y(), place.width(), place.height(), widget->isVisible() ? 1 : 0};
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(numbers), sizeof numbers));
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes()));
   }
+  return hash.result();
+}
+
+// Whether the session goes on to its step i: its window is still there.
+inline bool SessionGoesOn(const WindowLoop& loop, std::size_t i) {
+  if (i == 0) return true;
+  const QWidget* window = FindWindow(loop.sessionWindow.isEmpty() ? loop.window : loop.sessionWindow);
+  return window != nullptr && (loop.hidden || window->isVisible());
+}
+
+// The counting run's session: each step must reach a call point or change
+// what the windows show.
+inline void RunCountedSession(const WindowLoop& loop) {
+  CallPoints& points = CallPoints::Get();
+  for (std::size_t i = 0; i < loop.session.size() && SessionGoesOn(loop, i); ++i) {
+    const std::size_t reached = points.Count();
+    const QByteArray shown = WhatTheWindowsShow(loop);
+    loop.session[i].run();
+    if (points.Count() == reached && WhatTheWindowsShow(loop) == shown)
+      ADD_FAILURE() << loop.name << ": the step \"" << loop.session[i].name
+                    << "\" did nothing: it reached no call point and the windows show what they showed";
+  }
+}
+
+// A replay's session; it stops once the application's loop quit.
+inline void RunSession(const WindowLoop& loop, const bool& quit) {
+  for (std::size_t i = 0; i < loop.session.size() && !quit && SessionGoesOn(loop, i); ++i) loop.session[i].run();
+}
+
+// Deletes the ownerless windows shown now that were not before, as a host
+// that ends does.
+inline void DestroyWindowsSince(const std::set<QWidget*>& before) {
+  std::vector<QPointer<QWidget>> left;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && widget->parentWidget() == nullptr && before.count(widget) == 0)
+      left.emplace_back(widget);
+  for (const QPointer<QWidget>& window : left) delete window.data();
 }
 
 // Fails for each window the run left shown (and closes it, so that the next
@@ -221,69 +325,126 @@ inline void ExpectNoWindowLeft(const std::set<QWidget*>& before, const std::vect
   }
 }
 
+// The points the replays end a window at: all but the middle of a run of
+// the same call repeated (the lines of a scan, a compute's progress), whose
+// first two and last stand for it: they are the same code in the same
+// state but for a count.
+inline std::vector<bool> ReplayedPoints(const std::vector<std::string>& names) {
+  std::vector<bool> replayed(names.size(), true);
+  for (std::size_t k = 2; k + 1 < names.size(); ++k)
+    replayed[k] = !(names[k - 2] == names[k] && names[k - 1] == names[k] && names[k + 1] == names[k]);
+  return replayed;
+}
+
+inline int FailureCount() {
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+// The counting run: the names of the call points and, for each, whether a
+// modal window ran there.
+inline std::pair<std::vector<std::string>, std::vector<bool>> CountCallPoints(const WindowLoop& loop) {
+  CallPoints& points = CallPoints::Get();
+  loop.start();
+  const std::set<QWidget*> before = ShownWindows();
+  points.Begin(std::nullopt, nullptr);
+  RunCountedSession(loop);
+  const std::vector<bool> insideModal = points.InsideModal();
+  const std::vector<std::string> names = points.End();
+  SCOPED_TRACE(std::string(loop.name) + ": the session itself");
+  ExpectNoWindowLeft(before, loop.leftShown);
+  if (loop.check) loop.check(std::nullopt);
+  return {names, insideModal};
+}
+
+// One replay that ends the window `way` at point k; true when it got there.
+inline bool Replay(const WindowLoop& loop, WindowEnd way, std::size_t k, const std::string& expected) {
+  CallPoints& points = CallPoints::Get();
+  loop.start();
+  const std::set<QWidget*> before = ShownWindows();
+  bool quit = false;
+  points.Begin(k, [&] {
+    EndWindow(way, FindWindow(loop.window), way == WindowEnd::CoreInitialisedAgain ? loop.restartCore : loop.endCore);
+    quit = way == WindowEnd::LoopQuits;
+  });
+  RunSession(loop, quit);
+  const std::vector<std::string> reached = points.End();
+  if (quit) {
+    // The host's loop returned: it ends the core and deletes the windows
+    // left (closing one could ask a question nobody answers), then runs
+    // loops again.
+    if (loop.endCore) loop.endCore();
+    DestroyWindowsSince(before);
+    ClearLoopQuit();
+  }
+  if (k < reached.size() && reached[k] != expected)
+    std::printf("[call point] acted at \"%s\" instead\n", reached[k].c_str());
+  ExpectNoWindowLeft(before, loop.leftShown);
+  if (loop.check) loop.check(way);
+  if (!points.Acted()) std::printf("[call point] not reached: the replay reached %zu points\n", reached.size());
+  return points.Acted();
+}
+
 }  // namespace detail
 
-// Runs the loop of one window and prints its call points and cases.
-inline LoopCounts RunCallPointLoop(const WindowLoop& loop) {
+// Runs the loop of one window (or one slice of its replays) and prints its
+// call points and cases.
+inline LoopCounts RunCallPointLoop(const WindowLoop& loop, std::optional<LoopSlice> slice = std::nullopt) {
   ::setenv("XELTO_SHOW_OFFSCREEN_BOXES", "1", 1);
   EnsureQApplication();
   const PumpPoints pumps;
   const ModalPoints modals(loop.answer);
   CallPoints& points = CallPoints::Get();
+  points.SetModalProbe([] { return QApplication::activeModalWidget() != nullptr; });
 
-  loop.start();
-  std::set<QWidget*> before = detail::ShownWindows();
-  points.Begin(std::nullopt, nullptr);
-  detail::RunSession(loop);
-  const std::vector<std::string> names = points.End();
-  {
-    SCOPED_TRACE(std::string(loop.name) + ": the session itself");
-    detail::ExpectNoWindowLeft(before, loop.leftShown);
-    if (loop.check) loop.check(std::nullopt);
-  }
+  const auto [names, insideModal] = detail::CountCallPoints(loop);
+  const std::vector<bool> replayed = detail::ReplayedPoints(names);
   LoopCounts counts;
   counts.callPoints = names.size();
   std::printf("[call points] %s: %zu\n", loop.name, names.size());
-  for (std::size_t k = 0; k < names.size(); ++k) std::printf("  %zu %s\n", k, names[k].c_str());
+  for (std::size_t k = 0; k < names.size(); ++k)
+    std::printf("  %zu %s%s%s\n", k, names[k].c_str(), insideModal[k] ? " (a modal window runs)" : "",
+                replayed[k] ? "" : " (a repeat: not replayed)");
   std::fflush(stdout);
 
+  // The slice's share: every parts-th of the points replayed.
+  std::vector<std::size_t> share;
+  for (std::size_t k = 0; k < names.size(); ++k)
+    if (replayed[k]) share.push_back(k);
+  if (slice) {
+    std::vector<std::size_t> own;
+    for (std::size_t i = static_cast<std::size_t>(slice->part); i < share.size();
+         i += static_cast<std::size_t>(slice->parts))
+      own.push_back(share[i]);
+    share = own;
+  }
+  const std::vector<WindowEnd> ways = slice ? std::vector<WindowEnd>{slice->way} : LoopWays(loop);
   int failedCases = 0;
-  for (std::size_t k = 0; k < names.size() && failedCases < 5; ++k) {
-    for (const WindowEnd way : loop.ways) {
+  for (const std::size_t k : share) {
+    if (failedCases >= 5) break;
+    for (const WindowEnd way : ways) {
+      if (way == WindowEnd::LoopQuits && !insideModal[k]) continue;
       const std::string where = std::string(loop.name) + ": " + WindowEndName(way) + " at call point " +
                                 std::to_string(k) + " (" + names[k] + ")";
       SCOPED_TRACE(where);
       std::printf("[call point] %s\n", where.c_str());
       std::fflush(stdout);
-      const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+      const int failuresBefore = detail::FailureCount();
       // The unit's own events come when they come: a replay may reach a
       // neighbouring point at k, or fewer points than the count (a replay
       // that did not reach k runs once more).
-      for (int attempt = 0; attempt < 2; ++attempt) {
-        loop.start();
-        before = detail::ShownWindows();
-        points.Begin(k, [&] { EndWindow(way, FindWindow(loop.window), loop.endCore); });
-        detail::RunSession(loop);
-        const std::vector<std::string> reached = points.End();
-        if (k < reached.size() && reached[k] != names[k])
-          std::printf("[call point] acted at \"%s\" instead\n", reached[k].c_str());
-        detail::ExpectNoWindowLeft(before, loop.leftShown);
-        if (loop.check) loop.check(way);
-        if (points.Acted()) break;
-        std::printf("[call point] not reached: the replay reached %zu points\n", reached.size());
-      }
-      if (points.Acted())
-        ++counts.cases;
-      else
-        ++counts.unreached;
-      if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
-        ++failedCases;
+      const bool acted = detail::Replay(loop, way, k, names[k]) || detail::Replay(loop, way, k, names[k]);
+      ++(acted ? counts.cases : counts.unreached);
+      if (detail::FailureCount() != failuresBefore) ++failedCases;
     }
   }
   std::printf("[call points] %s: %zu call points, %zu cases, %zu not reached\n", loop.name, counts.callPoints,
               counts.cases, counts.unreached);
   EXPECT_GT(counts.callPoints, 0u) << "the session reached no call point";
+  if (slice) {
+    EXPECT_GT(counts.cases + counts.unreached, 0u) << "the slice " << LoopSliceName(*slice) << " replays nothing";
+  }
   EXPECT_LE(counts.unreached, counts.callPoints) << "replays keep missing their points";
+  points.SetModalProbe(nullptr);
   ::unsetenv("XELTO_SHOW_OFFSCREEN_BOXES");
   return counts;
 }

@@ -27,6 +27,7 @@ class CallPoints {
     if (!m_running || m_inAction) return;
     const std::size_t number = m_names.size();
     m_names.push_back(what);
+    m_insideModal.push_back(m_modalProbe && m_modalProbe());
     if (!m_actAt || *m_actAt != number || !m_action) return;
     const std::function<void()> action = std::exchange(m_action, nullptr);
     m_inAction = true;
@@ -47,6 +48,10 @@ class CallPoints {
     return [prefix = std::move(prefix)](const std::string& call) { Get().Reached(prefix + call); };
   }
 
+  // Tells whether a modal window runs its loop at a point (the loop's way
+  // of ending there by the application's quit needs one).
+  void SetModalProbe(std::function<bool()> probe) { m_modalProbe = std::move(probe); }
+
   // Starts a run; `action` runs at point `actAt` (none: the run only counts).
   void Begin(std::optional<std::size_t> actAt, std::function<void()> action) {
     m_running = true;
@@ -56,6 +61,7 @@ class CallPoints {
     m_actAt = actAt;
     m_action = std::move(action);
     m_names.clear();
+    m_insideModal.clear();
   }
   // Ends the run: the points it reached.
   std::vector<std::string> End() {
@@ -64,6 +70,10 @@ class CallPoints {
     return std::exchange(m_names, {});
   }
   bool Acted() const { return m_acted; }
+  // The points reached so far in this run.
+  std::size_t Count() const { return m_names.size(); }
+  // For each point reached in this run: a modal window ran its loop there.
+  const std::vector<bool>& InsideModal() const { return m_insideModal; }
 
  private:
   bool m_running = false;
@@ -72,7 +82,9 @@ class CallPoints {
   bool m_passOverPump = false;
   std::optional<std::size_t> m_actAt;
   std::function<void()> m_action;
+  std::function<bool()> m_modalProbe;
   std::vector<std::string> m_names;
+  std::vector<bool> m_insideModal;
 };
 
 }  // namespace uitest

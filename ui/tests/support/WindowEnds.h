@@ -1,7 +1,10 @@
 // The ways a window goes while its own code waits, pumps events or calls
 // out: a person presses Escape or its close box (real events through the
-// event loop), the host deletes it, or the host ends the core (the test's
-// own function). Re-entry tests run every way at every such point.
+// event loop), the host deletes it, the host ends the core or initialises
+// it again (the test's own functions), or the application's event loop
+// quits while a modal window runs (as a server's end reaches its windows:
+// every running loop returns, the modal one unanswered; the host then ends
+// the core). Re-entry tests run every way at every such point.
 // Header only, Qt only: the window tests of ui/, driver/ and the C API share
 // it. GUI thread only.
 #pragma once
@@ -11,16 +14,24 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
 namespace uitest {
 
-enum class WindowEnd { Escape, CloseBox, HostDestroys, CoreEnded };
+enum class WindowEnd { Escape, CloseBox, HostDestroys, CoreEnded, CoreInitialisedAgain, LoopQuits };
 
+// The ways every window can be ended at any point.
 inline constexpr WindowEnd kWindowEnds[] = {WindowEnd::Escape, WindowEnd::CloseBox, WindowEnd::HostDestroys,
                                             WindowEnd::CoreEnded};
+
+// The ways that take the core with the window: whatever the window's
+// command had not done is left undone.
+inline bool EndsTheCore(WindowEnd way) {
+  return way == WindowEnd::CoreEnded || way == WindowEnd::CoreInitialisedAgain || way == WindowEnd::LoopQuits;
+}
 
 // The application object: the one of the process, else a QApplication made
 // here (offscreen unless the environment names a platform).
@@ -39,6 +50,8 @@ inline const char* WindowEndName(WindowEnd way) {
     case WindowEnd::CloseBox: return "close box";
     case WindowEnd::HostDestroys: return "the host destroys the window";
     case WindowEnd::CoreEnded: return "the core ended";
+    case WindowEnd::CoreInitialisedAgain: return "the core initialised again";
+    case WindowEnd::LoopQuits: return "the application's loop quits";
   }
   return "?";
 }
@@ -52,8 +65,32 @@ inline void PressEscape(QWidget* window) {
   QCoreApplication::sendPostedEvents(target);
 }
 
+// The application's event loop quits: every loop running returns (a modal
+// window's unanswered), and a loop started later returns at once, until
+// ClearLoopQuit.
+inline bool& LoopQuitFlag() {
+  static bool quit = false;
+  return quit;
+}
+inline void QuitLoop() {
+  LoopQuitFlag() = true;
+  QCoreApplication::exit(0);
+}
+// QuitLoop ran and ClearLoopQuit has not yet: nobody answers a window.
+inline bool LoopQuit() { return LoopQuitFlag(); }
+
+// Lets loops run again after QuitLoop: the application's own loop runs
+// (which clears the quit) and quits at once. Outside every loop only.
+inline void ClearLoopQuit() {
+  QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  LoopQuitFlag() = false;
+}
+
 // Ends `window` the way named: Escape and the close box as posted events
-// the event loop delivers at once, the host's delete, or `endCore`.
+// the event loop delivers at once, the host's delete, `endCore` (the core's
+// end or its new initialisation), or QuitLoop (the host ends the core
+// once its loop returned).
 inline void EndWindow(WindowEnd way, QWidget* window, const std::function<void()>& endCore) {
   const QPointer<QWidget> target = window;
   switch (way) {
@@ -69,7 +106,11 @@ inline void EndWindow(WindowEnd way, QWidget* window, const std::function<void()
       delete target.data();
       return;
     case WindowEnd::CoreEnded:
+    case WindowEnd::CoreInitialisedAgain:
       if (endCore) endCore();
+      return;
+    case WindowEnd::LoopQuits:
+      QuitLoop();
       return;
   }
 }
