@@ -18,7 +18,12 @@
 #   xelto_split_test(name)
 #       registers each GoogleTest test of the program as a CTest test of its
 #       own ("name.Suite.Test", listed when CTest runs), so that the long
-#       ones run side by side; they start before the short ones.
+#       ones run side by side.
+#   xelto_test_cost(name seconds)
+#       about how long the program (or, split, each of its tests) runs
+#       alone: CTest starts the longest first, so that a run in parallel
+#       does not end waiting for one started last. CTest learns the real
+#       times after a run; this is the guess of a fresh build.
 #   xelto_fuzz(name SOURCES ... [DEPS ...])
 #       a libFuzzer target (fuzz build only).
 
@@ -101,20 +106,30 @@ function(xelto_split_test name)
   endif()
 endfunction()
 
+function(xelto_test_cost name seconds)
+  if(TARGET ${name})
+    set_property(TARGET ${name} PROPERTY XELTO_TEST_COST ${seconds})
+  endif()
+endfunction()
+
 # Registers a test program with CTest, whole or one CTest test per
 # GoogleTest test.
 function(_xelto_register_test name)
   get_target_property(label ${name} XELTO_TEST_LABEL)
   get_target_property(environment ${name} XELTO_TEST_ENVIRONMENT)
   get_target_property(split ${name} XELTO_TEST_SPLIT)
+  get_target_property(cost ${name} XELTO_TEST_COST)
+  if(NOT cost)
+    set(cost 0)
+  endif()
   if(split)
     include(GoogleTest)
     gtest_discover_tests(${name} WORKING_DIRECTORY ${XELTO_BIN_DIR} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
                          DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS ${label} ENVIRONMENT "${environment}" COST 1000)
+                         PROPERTIES LABELS ${label} ENVIRONMENT "${environment}" COST ${cost})
   else()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${XELTO_BIN_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${environment}")
+    set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${environment}" COST ${cost})
   endif()
 endfunction()
 

@@ -7,15 +7,20 @@
 
 #include "LibraryDialogUser.h"
 #include "CallPointLoop.h"
+#include "WindowInput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -446,9 +451,37 @@ class PositioningLoop : public PositioningTest, public ::testing::WithParamInter
                                 30, 25.0, 1, 1, 0, 0);
     m_window = static_cast<QWidget*>(window);
   }
+  // The view's context menu, its first entry (Fit All) chosen with the
+  // keyboard as a person does. The view swallows its first request for
+  // the menu: the second right click shows it.
+  std::function<void()> FitAllFromTheViewsMenu() {
+    return [this] {
+      QWidget* view = m_window ? m_window->findChild<QWidget*>(QStringLiteral("1125")) : nullptr;
+      if (view == nullptr) return;
+      QTimer chooser;
+      QObject::connect(&chooser, &QTimer::timeout, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || menu->actions().isEmpty()) return;
+        menu->setActiveAction(menu->actions().first());
+        QTest::keyClick(menu, Qt::Key_Return);
+      });
+      chooser.start(1);
+      const QPoint centre = view->rect().center();
+      uitest::WindowClick(view, Qt::RightButton, centre);
+      if (!m_window.isNull()) uitest::WindowClick(view, Qt::RightButton, centre + QPoint(1, 1));
+      Pump();
+    };
+  }
   // Starts a core of that machine (the carrier's rotation identified, as
-  // an arm's), the driver's calls call points.
+  // an arm's), the driver's calls call points. The sphere's scan is one the
+  // identification's first search takes, so that no run relaxes its
+  // criteria (they stay relaxed in the process) and every run computes
+  // the same.
   void StartCore() {
+    // Each run starts from no sphere scan saved: a window opens on the last
+    // scan of its index.
+    for (const auto& entry : std::filesystem::directory_iterator(m_hardware))
+      if (entry.path().filename().string().rfind("QVSphere", 0) == 0) std::filesystem::remove(entry.path());
     QV_EndXELTO(0);
     ASSERT_TRUE(Init(kMachine, "linear.cal"));
     m_script->calls.clear();
@@ -465,7 +498,7 @@ class PositioningLoop : public PositioningTest, public ::testing::WithParamInter
 // index dialog, the help and the boxes): opening with index editing and
 // the sensor's switch, a scan of the sphere with its lines, a pause, the
 // rest of the sphere, the host's stop, Compute (its progress lets events
-// through), Save, the saved scan reloaded, the help, the sensor switched
+// through), Fit All from the view's menu (its loop lets events through), Save, the saved scan reloaded, the help, the sensor switched
 // off and on, the scan deleted, a new index through the index dialog, its
 // deletion, Close. The window and the command that went stop at once; the
 // index table reaches the host at most once (once when the window closed);
@@ -474,7 +507,7 @@ class PositioningLoop : public PositioningTest, public ::testing::WithParamInter
 TEST_P(PositioningLoop, EveryCallPointOfAPositioningSession) {
   const std::vector<CQVToolkitIndex> indexes = {Index("Arm", kEstimate)};
   const std::vector<synthetic::WordLine> lines = synthetic::SphereLineWords(
-      kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, synthetic::SweepPlan{5, 3}), kCalibration);
+      kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, synthetic::SweepPlan{6, 3}), kCalibration);
   const auto sweep = [&](std::size_t from, std::size_t to) {
     return [&, from, to] {
       for (std::size_t i = from; i < to && m_script->lineCallback != nullptr; ++i) {
@@ -501,6 +534,7 @@ TEST_P(PositioningLoop, EveryCallPointOfAPositioningSession) {
       {"three more sweeps", sweep(lines.size() / 2, lines.size())},
       {"the host's stop", host(&QV_StopScan)},
       {"compute", Click(1)},
+      {"the view's menu: Fit All", FitAllFromTheViewsMenu()},
       {"save", Click(1010)},
       {"reload the saved scan", Click(1007)},
       {"help", Click(1030)},

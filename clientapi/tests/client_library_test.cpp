@@ -133,11 +133,13 @@ TEST(ClientLibraryTest, LeftoverServerOfThePathIsEndedAnotherPathIsNot) {
 // much memory. The next host's start ends it and gets a server of its own,
 // every time: the kernel stops showing a large process's executable well
 // before it has freed its memory and closed its files, the listening socket
-// last.
-TEST(ClientLibraryTest, AStuckServerOfACrashedHostMakesWayForTheNextHostsServer) {
+// last. Twenty runs, in four tests of five that run side by side.
+class StuckServerRuns : public ::testing::TestWithParam<int> {};
+
+TEST_P(StuckServerRuns, AStuckServerOfACrashedHostMakesWayForTheNextHostsServer) {
   const PrivateServer fake("clientapi_fake_server");
   clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
-  for (int run = 0; run < 20; ++run) {
+  for (int run = GetParam(); run < GetParam() + 5; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     ::setenv("CLIENTAPI_FAKE_SERVER_HOLD_MB", "300", 1);  // the crashed host's server inherits it
     const auto host = platform::StartProcess(platform::ExecutableFolder() / "clientapi_test_host",
@@ -163,6 +165,7 @@ TEST(ClientLibraryTest, AStuckServerOfACrashedHostMakesWayForTheNextHostsServer)
     XeltoApi_Disconnect();
   }
 }
+INSTANTIATE_TEST_SUITE_P(Runs, StuckServerRuns, ::testing::Values(0, 5, 10, 15));
 
 // The server answers the initialisation: with no machine file named in an
 // empty settings store the core refuses, the library gives up the

@@ -193,31 +193,45 @@ class CountingOutput : public UnitOutput {
   std::map<std::uint8_t, int> counts;
 };
 
-TEST(StreamingRate, EachDividerStreamsTheRateOfItsFrequencyTitle) {
-  struct Case {
-    std::uint8_t divider, decimation;
-    int linesPerSecond;
-  };
-  const Case cases[] = {{1, 1, 60}, {2, 1, 45}, {3, 1, 30}, {4, 1, 20}, {5, 1, 15},
-                        {6, 1, 10}, {7, 1, 5},  {8, 1, 2},  {1, 2, 30}, {0, 1, 2}};
-  for (const Case& c : cases) {
-    for (double scale : {1.0, 0.1}) {
-      RequestLog log{64};
-      ControlUnit unit(log, scale, {});
-      CountingOutput out;
-      const Clock::time_point start = Clock::now();
-      unit.OnConnect(start);
-      std::vector<std::uint8_t> request = {0xFD, 0x82, 0x01, 0x02, c.divider, c.decimation};
-      unit.Receive(request, start, out);
-      // One second of the unit's scaled time, ticked when it is due.
-      const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(scale));
-      for (std::optional<Clock::time_point> due = unit.NextDue(); due && *due <= end; due = unit.NextDue())
-        unit.Tick(*due, out);
-      EXPECT_EQ(out.counts[0x87], c.linesPerSecond) << "divider " << int(c.divider) << ", decimation "
-                                                    << int(c.decimation) << ", scale " << scale;
-    }
+// A divider and a decimation, and the lines a second of the unit's time
+// brings.
+struct RateCase {
+  std::uint8_t divider, decimation;
+  int linesPerSecond;
+};
+
+class StreamingRate : public ::testing::TestWithParam<RateCase> {};
+
+// Each case renders its lines (a few seconds under the sanitizers): the
+// cases run as tests of their own, side by side.
+TEST_P(StreamingRate, EachDividerStreamsTheRateOfItsFrequencyTitle) {
+  const RateCase c = GetParam();
+  for (double scale : {1.0, 0.1}) {
+    RequestLog log{64};
+    ControlUnit unit(log, scale, {});
+    CountingOutput out;
+    const Clock::time_point start = Clock::now();
+    unit.OnConnect(start);
+    std::vector<std::uint8_t> request = {0xFD, 0x82, 0x01, 0x02, c.divider, c.decimation};
+    unit.Receive(request, start, out);
+    // One second of the unit's scaled time, ticked when it is due.
+    const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(scale));
+    for (std::optional<Clock::time_point> due = unit.NextDue(); due && *due <= end; due = unit.NextDue())
+      unit.Tick(*due, out);
+    EXPECT_EQ(out.counts[0x87], c.linesPerSecond) << "divider " << int(c.divider) << ", decimation "
+                                                  << int(c.decimation) << ", scale " << scale;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamingRate,
+                         ::testing::Values(RateCase{1, 1, 60}, RateCase{2, 1, 45}, RateCase{3, 1, 30},
+                                           RateCase{4, 1, 20}, RateCase{5, 1, 15}, RateCase{6, 1, 10},
+                                           RateCase{7, 1, 5}, RateCase{8, 1, 2}, RateCase{1, 2, 30},
+                                           RateCase{0, 1, 2}),
+                         [](const ::testing::TestParamInfo<RateCase>& info) {
+                           return "Divider" + std::to_string(info.param.divider) + "Decimation" +
+                                  std::to_string(info.param.decimation);
+                         });
 
 }  // namespace
 }  // namespace ecusim::test
