@@ -15,8 +15,8 @@
 // what the windows show (a click on a disabled button, a step whose
 // precondition is missing, fails the loop). At each replay: no memory
 // error (the sanitizer stops the process), the k-th point was reached (the
-// one counted, or a neighbour where the unit's own events come in another
-// order), the table's own check holds (the command ended once), and no
+// one counted; a neighbour only where the unit's own events may come in
+// another order), the table's own check holds (the command ended once), and no
 // window of the session is left shown. A run of the same call repeated is
 // replayed at its first two and its last points. The application's loop
 // quits only at the points where a modal window runs; the session then
@@ -169,6 +169,11 @@ struct WindowLoop {
   ModalPoints::Answer answer{};  // answers the modal windows (null: DefaultAnswer)
   std::vector<QString> leftShown{};  // windows the session leaves shown on purpose (object names)
   std::vector<WindowEnd> ways{};     // the ways to run; empty: every way of the loop (LoopWays)
+  // The session's points come in one order in every run (a scripted
+  // driver's): a replay that reaches another call at k fails. A session
+  // fed by the unit's own events (the simulator's thread) may reach a
+  // neighbouring point at k instead.
+  bool pointsMayShift = false;
 };
 
 // Every way a loop can end its window: the four of every window, the
@@ -376,8 +381,10 @@ inline bool Replay(const WindowLoop& loop, WindowEnd way, std::size_t k, const s
     DestroyWindowsSince(before);
     ClearLoopQuit();
   }
-  if (k < reached.size() && reached[k] != expected)
+  if (k < reached.size() && reached[k] != expected) {
     std::printf("[call point] acted at \"%s\" instead\n", reached[k].c_str());
+    if (!loop.pointsMayShift) ADD_FAILURE() << "the replay reached \"" << reached[k] << "\" at this point";
+  }
   ExpectNoWindowLeft(before, loop.leftShown);
   if (loop.check) loop.check(way);
   if (!points.Acted()) std::printf("[call point] not reached: the replay reached %zu points\n", reached.size());
