@@ -124,9 +124,11 @@ function(_xelto_register_test name)
   endif()
   if(split)
     include(GoogleTest)
+    # The discovered tests' properties lose the separators of a list value,
+    # so the environment goes in front of the program's command instead.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
     gtest_discover_tests(${name} WORKING_DIRECTORY ${XELTO_BIN_DIR} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
-                         DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS ${label} ENVIRONMENT "${environment}" COST ${cost})
+                         DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label} COST ${cost})
   else()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${XELTO_BIN_DIR})
     set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${environment}" COST ${cost})
