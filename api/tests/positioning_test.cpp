@@ -488,7 +488,15 @@ class PositioningLoop : public PositioningTest, public ::testing::WithParamInter
     m_script->whileWaiting = uitest::CallPoints::Hook("driver ");
     s_messages.clear();
   }
+  // The host ends the core: what the index table holds then is kept.
+  void EndCore() {
+    std::vector<double> matrix = kUnwritten;
+    QV_GetCalibrationMatrix(1, matrix.data(), nullptr, nullptr, nullptr);
+    m_secondIndexAtEnd = matrix != kUnwritten;
+    QV_EndXELTO(0);
+  }
   static constexpr std::int32_t kMachine = 100;
+  bool m_secondIndexAtEnd = false;
 };
 
 // A person may close the window (Escape, its close box), the host may
@@ -556,7 +564,7 @@ TEST_P(PositioningLoop, EveryCallPointOfAPositioningSession) {
       uitest::DefaultAnswer(modal);
     }
   };
-  loop.endCore = [] { QV_EndXELTO(0); };
+  loop.endCore = [this] { EndCore(); };
   loop.restartCore = [this] { Init(kMachine, "linear.cal"); };
   loop.check = [&](std::optional<uitest::WindowEnd> way) {
     m_script->whileWaiting = nullptr;
@@ -567,6 +575,11 @@ TEST_P(PositioningLoop, EveryCallPointOfAPositioningSession) {
       double sigma = -1.0;
       QV_GetCalibrationMatrix(0, nullptr, &sigma, nullptr, nullptr);
       EXPECT_GE(sigma, 0.0) << "the session computed and saved a mounting";
+    }
+    // Nobody answered the question the loop quit in: the index stays.
+    if (way == uitest::WindowEnd::LoopQuits &&
+        uitest::CallPoints::Get().ActedAt().rfind("box \"Are you sure you want to delete index", 0) == 0) {
+      EXPECT_TRUE(m_secondIndexAtEnd) << "the index the question was about was deleted";
     }
     if (way && uitest::EndsTheCore(*way)) return;
     EXPECT_EQ(results, 1) << "the window closed and told the host its index table";

@@ -30,6 +30,7 @@ class CallPoints {
     m_insideModal.push_back(m_modalProbe && m_modalProbe());
     if (!m_actAt || *m_actAt != number || !m_action) return;
     const std::function<void()> action = std::exchange(m_action, nullptr);
+    m_actedAt = what;
     m_inAction = true;
     action();
     m_inAction = false;
@@ -57,6 +58,7 @@ class CallPoints {
     m_running = true;
     m_inAction = false;
     m_acted = false;
+    m_actedAt.clear();
     m_passOverPump = false;
     m_actAt = actAt;
     m_action = std::move(action);
@@ -70,6 +72,8 @@ class CallPoints {
     return std::exchange(m_names, {});
   }
   bool Acted() const { return m_acted; }
+  // The point the run's action ran at (empty: none).
+  const std::string& ActedAt() const { return m_actedAt; }
   // The points reached so far in this run.
   std::size_t Count() const { return m_names.size(); }
   // For each point reached in this run: a modal window ran its loop there.
@@ -81,6 +85,7 @@ class CallPoints {
   bool m_acted = false;
   bool m_passOverPump = false;
   std::optional<std::size_t> m_actAt;
+  std::string m_actedAt;
   std::function<void()> m_action;
   std::function<bool()> m_modalProbe;
   std::vector<std::string> m_names;
