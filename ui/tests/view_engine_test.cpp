@@ -502,6 +502,55 @@ TEST_F(ViewEngineTest, WireframeModeDrawsPolygonOutlinesOnly) {
   EXPECT_TRUE(HasColorNear(wire, QPoint(50, 60), QColor(255, 255, 255)));  // the left edge at x = -10
 }
 
+// A view takes the context of a view that closed: it draws what a view on
+// a new context draws, whatever state the closed view's drawing left
+// (switches, colours, the line width, a matrix), and a context left with
+// attributes on the stacks is not taken.
+TEST_F(ViewEngineTest, AViewAfterAClosedOneDrawsAsOnANewContext) {
+  const auto quad = [](CQV_GL&) {
+    glColor3f(1, 1, 1);
+    glBegin(GL_LINE_LOOP);
+    glVertex3f(-10, -10, 0);
+    glVertex3f(10, -10, 0);
+    glVertex3f(10, 10, 0);
+    glVertex3f(-10, 10, 0);
+    glEnd();
+  };
+  const auto picture = [&](uitest::ViewTestHost& host) {
+    host.drawScene = quad;
+    host.Engine()->m_gradient = false;
+    host.Engine()->SetStandardView(CQV_GL::viewTop);
+    host.Engine()->InitScene(160, 120, 20.0f, false);
+    return uitest::RenderView(host);
+  };
+  const QImage fresh = picture(Host());
+  const auto odd = [](CQV_GL&) {
+    glEnable(GL_FOG);
+    glLineWidth(7.0f);
+    glClearColor(0.9f, 0.1f, 0.1f, 1.0f);
+    glColor3f(0, 1, 0);
+    glMatrixMode(GL_PROJECTION);
+    glScaled(0.2, 3.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+  };
+  for (const bool pushed : {false, true}) {
+    SCOPED_TRACE(pushed ? "attributes left on the stack" : "state left switched");
+    {
+      uitest::ViewTestHost closing(QSize(160, 120));
+      ASSERT_NE(closing.Engine(), nullptr);
+      closing.drawScene = [&](CQV_GL& engine) {
+        odd(engine);
+        if (pushed) glPushAttrib(GL_ENABLE_BIT);
+      };
+      closing.Engine()->InitScene(160, 120, 20.0f, false);
+      uitest::RenderView(closing);
+    }
+    uitest::ViewTestHost next(QSize(160, 120));
+    ASSERT_NE(next.Engine(), nullptr);
+    EXPECT_TRUE(picture(next) == fresh) << "the next view draws as on a new context";
+  }
+}
+
 TEST_F(ViewEngineTest, LightsArePlacedFromTheHalfSize) {
   Engine().InitScene(160, 120, 20.0f, false);
   const double d = 12.0 * 20.0;

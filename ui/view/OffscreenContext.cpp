@@ -167,14 +167,83 @@ class EglPixelFormats : public PixelFormatSource {
   EGLConfig m_chosen = nullptr;
 };
 
+// Contexts of views that closed, kept for the next views of the same
+// configuration: a software renderer takes long to make a context (a view
+// opens with each positioning or scanning window). A context is kept in the
+// state it was made in: its attributes were saved on the attribute stacks
+// when it was made and are restored when it is kept, its matrices reset;
+// the views delete the objects they make (framebuffer, font lists).
+class ContextPool {
+ public:
+  static constexpr std::size_t kMaxKept = 4;
+
+  // A kept context of that configuration, current, or null.
+  static EGLContext Take(EGLConfig config) {
+    std::vector<Kept>& kept = Kept::All();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+      if (it->config != config) continue;
+      const EGLContext context = it->context;
+      kept.erase(it);
+      if (eglMakeCurrent(ProcessDisplay().display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) return context;
+      eglDestroyContext(ProcessDisplay().display, context);
+      return nullptr;
+    }
+    return nullptr;
+  }
+
+  // Saves the state of a context just made, current: what Keep restores.
+  static void SaveInitialState() {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  }
+
+  // Keeps the current context, put back in the state it was made in; false
+  // (nothing kept) when the pool is full or the state cannot be put back
+  // (a view left attributes on the stacks, or a render mode on).
+  static bool Keep(EGLContext context, EGLConfig config) {
+    std::vector<Kept>& kept = Kept::All();
+    if (kept.size() >= kMaxKept || !OnlyTheInitialStateSaved()) return false;
+    glPopClientAttrib();
+    glPopAttrib();
+    SaveInitialState();
+    for (const GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+      glMatrixMode(mode);
+      glLoadIdentity();
+    }
+    kept.push_back({context, config});
+    return true;
+  }
+
+ private:
+  static bool OnlyTheInitialStateSaved() {
+    GLint attributes = 0, clientAttributes = 0, renderMode = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attributes);
+    glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &clientAttributes);
+    glGetIntegerv(GL_RENDER_MODE, &renderMode);
+    return attributes == 1 && clientAttributes == 1 && renderMode == GL_RENDER;
+  }
+
+  struct Kept {
+    EGLContext context;
+    EGLConfig config;
+    // Kept to the end of the process, as the display.
+    static std::vector<Kept>& All() {
+      static std::vector<Kept>* all = new std::vector<Kept>;
+      return *all;
+    }
+  };
+};
+
 }  // namespace
 
 OffscreenContext::~OffscreenContext() {
   if (!m_context) return;
   const EGLDisplay display = ProcessDisplay().display;
-  if (MakeCurrent()) DeleteFramebuffer();
+  const bool current = MakeCurrent();
+  if (current) DeleteFramebuffer();
+  const bool kept = current && ContextPool::Keep(static_cast<EGLContext>(m_context), static_cast<EGLConfig>(m_config));
   eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglDestroyContext(display, static_cast<EGLContext>(m_context));
+  if (!kept) eglDestroyContext(display, static_cast<EGLContext>(m_context));
 }
 
 bool OffscreenContext::Fail(const std::string& reason) {
@@ -193,6 +262,10 @@ bool OffscreenContext::Create(bool offscreenTarget) {
   if (!format) return Fail("no OpenGL pixel format could be set");
   m_config = formats.GetChosen();
   eglBindAPI(EGL_OPENGL_API);
+  if ((m_context = ContextPool::Take(static_cast<EGLConfig>(m_config)))) {
+    m_packInvert = HasExtension("GL_MESA_pack_invert");
+    return true;
+  }
   const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
                                EGL_NONE};
   m_context = eglCreateContext(display.display, static_cast<EGLConfig>(m_config), EGL_NO_CONTEXT, attributes);
@@ -209,6 +282,7 @@ bool OffscreenContext::Create(bool offscreenTarget) {
     m_context = nullptr;
     return Fail("the OpenGL driver offers no framebuffer objects");
   }
+  ContextPool::SaveInitialState();
   return true;
 }
 

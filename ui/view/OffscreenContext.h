@@ -2,7 +2,8 @@
 // made through EGL (the surfaceless Mesa platform, else the default
 // display), current without any surface, rendering into a framebuffer
 // object whose pixels are read back into a QImage. Works with no window
-// system at all. GUI thread only.
+// system at all. The context of a view that closes is kept, in the state it
+// was made in, for the next view (a few at most). GUI thread only.
 #pragma once
 
 #include <QImage>
