@@ -191,6 +191,7 @@ class CQVToolkitApp {
   std::wstring m_ArmShortName;                // its arm plug-in's short name
   std::uint32_t m_nHighLevelReserved = 0;     // the reserved value of the high-level initialisation
   QVHL_SCAN_FINISHED_CALLBACK m_pScanFinished = nullptr;  // given to the last high-level scan
+  std::uint32_t m_nArmScanEnds = 0;           // the windows' acquisition ends told (message 13)
 
  private:
   // Ends and drops the bound driver: EndSensor when it is connected (after
@@ -228,6 +229,9 @@ class CQVToolkitApp {
   bool StartHighLevelCounters();
   // The high-level answers to the client messages (code, its 32-bit value).
   void OnHighLevelMessage(std::uint32_t code, std::int32_t value);
+  // Readies the arm for a window's scan in `mode` (message 12): false when
+  // the arm went or the window's acquisition ended meanwhile.
+  bool StartArmScan(const CQV_ArmPlugin& arm, int mode);
   void OnArmPoseWanted();
   // The index records of the high-level positioning and scan (an arm set
   // waiting first); false, shown in a box, when the index head does not read.

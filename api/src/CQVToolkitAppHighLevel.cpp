@@ -18,6 +18,8 @@
 #include "CQVVM.h"
 #include "CQV_ArmPlugin.h"
 #include "CQV_AxisMachine.h"
+#include "CQV_CmdScan.h"
+#include "CQV_DialogScanning.h"
 #include "CQV_GenericArm.h"
 #include "CQV_IndexMachineHead.h"
 #include "ClientCallback.h"
@@ -235,7 +237,9 @@ void CQVToolkitApp::HighLevelScan(QVHL_SCAN_FINISHED_CALLBACK callback) {
     ShowErrorBox();
     return;
   }
-  PlaceInHighLevelWindow(window);
+  // A window closed while it opened (its Stop ran and hid it) stays hidden.
+  const CQV_DialogScanning* scanning = m_pCmdScan != nullptr ? m_pCmdScan->GetScanningWindow() : nullptr;
+  if (scanning != nullptr && !scanning->IsStopped()) PlaceInHighLevelWindow(window);
 }
 
 bool CQVToolkitApp::HighLevelIndexRecords(std::vector<QV_INDEX>& records) {
@@ -287,18 +291,19 @@ void CQVToolkitApp::OnHighLevelMessage(std::uint32_t code, std::int32_t value) {
       StorePositioningResult();
       return;
     case QV_MSG_ACQUISITION_STARTED:
-      if (arm != nullptr) {
-        arm->EndAcquisition();
-        arm->BeginAcquisition(value == 1 ? kArmModeSynchronous : kArmModeFree);
-      }
+      if (arm != nullptr && !StartArmScan(*arm, value == 1 ? kArmModeSynchronous : kArmModeFree)) return;
       // The positioning window waits for the host to start the stream, on
       // every machine.
       StartScannerAcquisitionInPositioning();
       return;
     case QV_MSG_ACQUISITION_ENDED:
+      ++m_nArmScanEnds;
       if (arm != nullptr) {
+        // The arm's call lets the host run: it may end the core, and the
+        // arm's binding with it.
+        const Lifeline::Watch alive = arm->Alive();
         arm->EndAcquisition();
-        arm->BeginAcquisition(kArmModeWaiting);
+        if (alive) arm->BeginAcquisition(kArmModeWaiting);
       }
       return;
     case QV_MSG_DIGITIZATION_ENDED:
@@ -317,6 +322,18 @@ void CQVToolkitApp::OnHighLevelMessage(std::uint32_t code, std::int32_t value) {
     default:
       return;
   }
+}
+
+bool CQVToolkitApp::StartArmScan(const CQV_ArmPlugin& arm, int mode) {
+  // The arm's call lets the host run: it may end the core (and the arm's
+  // binding with it), or pause or close the window, whose acquisition then
+  // ended (message 13) before it began.
+  const Lifeline::Watch alive = arm.Alive();
+  const std::uint32_t ends = m_nArmScanEnds;
+  arm.EndAcquisition();
+  if (!alive || m_nArmScanEnds != ends) return false;
+  arm.BeginAcquisition(mode);
+  return true;
 }
 
 void CQVToolkitApp::OnArmPoseWanted() {

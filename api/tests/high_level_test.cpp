@@ -4,12 +4,10 @@
 // (bin/Simu/QVSimu.so): machine files of an arm and of a counter machine, the
 // failures shown in boxes, the arm's poses and buttons on each line, and the
 // arm released when the core ends.
-#include "CounterMachine.h"
 #include "CallPointLoop.h"
+#include "HighLevelCoreTest.h"
 #include "LibraryDialogUser.h"
-#include "MachineTestSupport.h"
-#include "ScriptedCoreTest.h"
-#include "TestPlugin.h"
+#include "PositioningSphere.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,50 +38,8 @@ namespace {
 
 using acqtest::Pose;
 
-const std::filesystem::path& SimuLibrary() {
-  static const std::filesystem::path path = platform::ExecutableFolder() / "Simu" / "QVSimu.so";
-  return path;
-}
-
-const std::filesystem::path& TestArmLibrary() {
-  static const std::filesystem::path path = platform::ExecutableFolder() / "TestArm" / "QVTestArm.so";
-  return path;
-}
-
-class HighLevelTest : public ScriptedCoreTest {
+class HighLevelTest : public HighLevelCoreTest {
  protected:
-  void SetUp() override {
-    ScriptedCoreTest::SetUp();
-    m_script->features.insert("SetExternalTriggerDuration");
-    m_registry.User().WriteString(kUserConfig, L"CurrentMire", L"test.cal");
-  }
-  void TearDown() override {
-    ScriptedCoreTest::TearDown();
-    EXPECT_EQ(GetLoadedArms(), std::vector<std::string>{}) << "the core ends with no arm loaded";
-  }
-
-  static std::vector<std::string> GetLoadedArms() {
-    std::vector<std::string> loaded;
-    for (const std::filesystem::path* path : {&SimuLibrary(), &TestArmLibrary()})
-      if (TestPlugin::IsInProcess(*path)) loaded.push_back(path->filename().string());
-    return loaded;
-  }
-
-  // An arm machine file of that display name (positioned flag and matrix as
-  // given), made the current machine.
-  void UseArmMachine(const std::string& displayName, bool positioned = false, const Pose& matrix = Pose()) {
-    acqtest::WriteBytes(m_hardware / "arm.par", ArmMachineFileBytes(displayName, positioned, matrix.m));
-    m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"arm.par");
-  }
-  // A counter machine file with axes X, Y, Z on counters 1, 2, 3, made the
-  // current machine.
-  void UseCounterMachine() {
-    ASSERT_TRUE(SaveXyzCounterMachine(L"machine.par"));
-    m_registry.User().WriteString(kUserConfig, L"CurrentMachine", L"machine.par");
-  }
-
-  static bool InitHighLevel() { return QVHL_InitializeXeltoToolkit(HostWindow(), 0, nullptr) != 0; }
-
   // The texts of the boxes the core shows while `work` runs: headless, each
   // box is one line "XeltoCore: <text>" on standard error.
   template <typename Work>
@@ -336,13 +292,6 @@ TEST_F(HighLevelTest, MessagePoseWantedOutcomes) {
   }
 }
 
-// A sphere scanned for a positioning, the scanner's true mounting, the
-// indexes' mounting before it, and the linear calibration of the words.
-const synthetic::Sphere kSphere{CQV_Point(250.0, -130.0, 40.0), 12.5};
-const CQV_Matrix kTruth(12.5, -40.0, 95.0, 35.0, 65.0, -120.0);
-const CQV_Matrix kEstimate(15.5, -43.0, 98.0, 38.0, 68.0, -123.0);
-const synthetic::LinearCalibration kLinear{-48.0, 0.2, 70.0, 0.1};
-
 void Pump() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
@@ -395,8 +344,7 @@ struct PositioningClickCase {
 // the arm machine file or the index head's positioned index.
 TEST_F(HighLevelTest, APositioningClickedThroughIsStoredInTheMachinesFile) {
   const TestPlugin held("TestArm", "TestArm");
-  acqtest::WriteBytes(m_hardware / "Calibration" / "linear.cal",
-                      acqtest::CalibrationBytes({kLinear.x0, kLinear.dx, 0.0, kLinear.y0, 0.0, kLinear.dy, 0.0, 0.0}));
+  WriteLinearCalibration(m_hardware);
   for (const PositioningClickCase& c : {PositioningClickCase{"arm", true}, PositioningClickCase{"counters", false}}) {
     SCOPED_TRACE(c.what);
     m_registry.User().WriteString(kUserConfig, L"CurrentMire", L"linear.cal");
@@ -405,7 +353,7 @@ TEST_F(HighLevelTest, APositioningClickedThroughIsStoredInTheMachinesFile) {
     synthetic::SweepPlan plan;
     plan.rotate = c.arm;  // the counter machine has translation axes only
     const std::vector<synthetic::WordLine> lines =
-        synthetic::SphereLineWords(kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, plan), kLinear);
+        synthetic::SphereLineWords(kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, plan), kLinearCalibration);
     CQV_Matrix expected = kTruth;
     if (c.arm) {
       Pose estimate;

@@ -7,6 +7,7 @@
 
 #include "LibraryDialogUser.h"
 #include "CallPointLoop.h"
+#include "PositioningSphere.h"
 #include "WindowInput.h"
 
 #include <QAbstractButton>
@@ -29,11 +30,6 @@
 #include "SyntheticScannerWords.h"
 
 namespace {
-
-const synthetic::Sphere kSphere{CQV_Point(250.0, -130.0, 40.0), 12.5};
-const CQV_Matrix kTruth(12.5, -40.0, 95.0, 35.0, 65.0, -120.0);
-const CQV_Matrix kEstimate(15.5, -43.0, 98.0, 38.0, 68.0, -123.0);
-const synthetic::LinearCalibration kCalibration{-48.0, 0.2, 70.0, 0.1};
 
 void Pump() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -61,9 +57,7 @@ class PositioningTest : public ScriptedCoreTest {
 
   void SetUp() override {
     ScriptedCoreTest::SetUp();
-    acqtest::WriteBytes(m_hardware / "Calibration" / "linear.cal",
-                        acqtest::CalibrationBytes({kCalibration.x0, kCalibration.dx, 0.0, kCalibration.y0, 0.0,
-                                                   kCalibration.dy, 0.0, 0.0}));
+    WriteLinearCalibration(m_hardware);
     // The host answers message 12 by starting the stream and message 31 with the line's pose.
     s_host = [this](std::uint32_t code) {
       if (code == QV_MSG_ACQUISITION_STARTED) m_started = QV_StartScannerAcquisitionInPositioning() != 0;
@@ -219,7 +213,7 @@ TEST_F(PositioningTest, AnAutomaticPositioningRunsWithoutAClick) {
   EXPECT_EQ(m_script->CallsOf("BeginAcquisition"), std::vector<std::string>{"BeginAcquisition(1,3,1)"});
   ASSERT_NE(m_script->lineCallback, nullptr);
   const std::vector<synthetic::WordLine> lines = synthetic::SphereLineWords(
-      kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, synthetic::SweepPlan{}), kCalibration);
+      kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, synthetic::SweepPlan{}), kLinearCalibration);
   for (const synthetic::WordLine& line : lines) {
     m_pose = &line.pose;
     m_script->lineCallback(static_cast<std::int32_t>(line.words.size()), line.words.data(), nullptr);
@@ -256,7 +250,7 @@ TEST_F(PositioningTest, AnAutomaticStopWithAnUnreadableDiameterLeavesTheIndexAsI
   Pump();
   ASSERT_NE(m_script->lineCallback, nullptr);
   for (const synthetic::WordLine& line : synthetic::SphereLineWords(
-           kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, synthetic::SweepPlan{}), kCalibration)) {
+           kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, synthetic::SweepPlan{}), kLinearCalibration)) {
     m_pose = &line.pose;
     m_script->lineCallback(static_cast<std::int32_t>(line.words.size()), line.words.data(), nullptr);
   }
@@ -515,7 +509,7 @@ class PositioningLoop : public PositioningTest, public ::testing::WithParamInter
 TEST_P(PositioningLoop, EveryCallPointOfAPositioningSession) {
   const std::vector<CQVToolkitIndex> indexes = {Index("Arm", kEstimate)};
   const std::vector<synthetic::WordLine> lines = synthetic::SphereLineWords(
-      kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, synthetic::SweepPlan{6, 3}), kCalibration);
+      kSphere, kTruth, synthetic::SweepPoses(kSphere, kTruth, synthetic::SweepPlan{6, 3}), kLinearCalibration);
   const auto sweep = [&](std::size_t from, std::size_t to) {
     return [&, from, to] {
       for (std::size_t i = from; i < to && m_script->lineCallback != nullptr; ++i) {

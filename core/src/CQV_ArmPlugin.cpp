@@ -56,16 +56,18 @@ int CQV_ArmPlugin::ButtonCount() const {
 
 int CQV_ArmPlugin::GetTriggeredPosition(double pose[16], ArmButtons& buttons) const {
   buttons = ArmButtons{};
+  const Lifeline::Watch alive = Alive();
   const int count = ButtonCount();
-  if (count < 0) return -1;
+  if (!alive || count < 0) return -1;
   buttons.count = count;
   return m_functions.CallGetTriggeredPosition(pose, buttons.state.data());
 }
 
 bool CQV_ArmPlugin::IsButtonPressed() const {
   ArmButtons buttons;
+  const Lifeline::Watch alive = Alive();
   buttons.count = ButtonCount();
-  if (buttons.count <= 0) return false;
+  if (!alive || buttons.count <= 0) return false;
   if (m_functions.CallGetButtonState(buttons.state.data()) != 1) return false;
   return buttons.IsPressed();
 }

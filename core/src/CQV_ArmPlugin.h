@@ -14,6 +14,7 @@
 
 #include "ArmFunctions.h"
 #include "DynamicLibrary.h"
+#include "Lifeline.h"
 
 // The button states of an arm, one byte per button, sized from the arm's
 // "NbButtons" up to a fixed bound.
@@ -39,6 +40,10 @@ class CQV_ArmPlugin {
 
   bool IsValid() const { return m_bValid; }
   bool IsLibraryLoaded() const { return m_library.IsOpen(); }
+  // An arm's call may wait for its device and let the host run: the host
+  // may end the core there, which releases and deletes this binding. A
+  // caller that goes on after a call takes a watch first.
+  Lifeline::Watch Alive() const { return m_lifeline.Take(); }
   // Frees the library and forgets every export.
   void Release();
 
@@ -52,10 +57,12 @@ class CQV_ArmPlugin {
 
   // The pose of the current trigger (16 doubles) and the button states; the
   // arm's answer (1 pose, 2 no pose for this trigger, else failure). An arm
-  // that reports more buttons than ArmButtons holds answers -1 uncalled.
+  // that reports more buttons than ArmButtons holds answers -1 uncalled, and
+  // so does a binding that went while its button count was asked.
   int GetTriggeredPosition(double pose[16], ArmButtons& buttons) const;
   // The button that ends an acquisition is pressed now. Not pressed when the
-  // arm has no button, does not tell how many, or does not answer 1.
+  // arm has no button, does not tell how many, or does not answer 1, nor
+  // when the binding went while its button count was asked.
   bool IsButtonPressed() const;
   // "TriggerDuration": the low 16 bits of the value the arm writes; false
   // when the arm does not know the parameter.
@@ -68,6 +75,7 @@ class CQV_ArmPlugin {
   platform::DynamicLibrary m_library;
   bool m_bValid = false;
   ArmFunctions m_functions;
+  Lifeline m_lifeline;
 };
 
 // The process-wide arm plug-in of the high-level mode, through which the core

@@ -1,5 +1,6 @@
 #include "CQVSimulArmApp.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -138,10 +139,17 @@ bool CQVSimulArmApp::HasPropertiesWindow() { return true; }
 int CQVSimulArmApp::PropertiesWindow(void* parentWindow) {
   LoadSettings();
   platform::EnsureApplication();
-  CQV_DialogProperties dialog(static_cast<QWidget*>(parentWindow), m_nTriggerDuration, m_nLineDelay);
-  if (dialog.exec() != QDialog::Accepted) return 2;
-  m_nTriggerDuration = static_cast<std::uint16_t>(dialog.GetTriggerDuration());
-  m_nLineDelay = dialog.GetLineDelay();
+  // The host may destroy its window while the dialog runs, and the dialog,
+  // its child, with it: that is no OK.
+  const QPointer<CQV_DialogProperties> dialog =
+      new CQV_DialogProperties(static_cast<QWidget*>(parentWindow), m_nTriggerDuration, m_nLineDelay);
+  const bool accepted = dialog->exec() == QDialog::Accepted && !dialog.isNull();
+  if (accepted) {
+    m_nTriggerDuration = static_cast<std::uint16_t>(dialog->GetTriggerDuration());
+    m_nLineDelay = dialog->GetLineDelay();
+  }
+  delete dialog.data();
+  if (!accepted) return 2;
   SaveSettings();
   return 1;
 }

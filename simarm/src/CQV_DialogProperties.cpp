@@ -26,6 +26,7 @@ CQV_DialogProperties::CQV_DialogProperties(QWidget* parent, unsigned triggerDura
       m_editLineDelay(NumberEdit(this, kLineDelayEdit, lineDelay)),
       m_nTriggerDuration(triggerDuration),
       m_nLineDelay(lineDelay) {
+  setObjectName(QString::fromLatin1(kObjectName));
   setWindowTitle(QStringLiteral("Simulation arm parameters"));
   auto* fields = new QFormLayout;
   fields->addRow(QStringLiteral("Trigger duration (µs)"), m_editTriggerDuration);

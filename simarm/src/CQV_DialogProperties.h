@@ -16,6 +16,8 @@ class CQV_DialogProperties : public QDialog {
   unsigned GetTriggerDuration() const { return m_nTriggerDuration; }
   int GetLineDelay() const { return m_nLineDelay; }
 
+  // The dialog's object name: its dialog id, as the kit names its windows.
+  static constexpr const char* kObjectName = "5004";
   // Object names of the two edits.
   static constexpr const char* kTriggerDurationEdit = "TriggerDuration";
   static constexpr const char* kLineDelayEdit = "LineDelay";

@@ -202,7 +202,9 @@ void CQV_DialogPositioning::ShowHelp() {
 void CQV_DialogPositioning::OnTimer(platform::WParam number) {
   if (number != kArmTimer || !m_bArmTimerActive || IsBusy()) return;
   const CQV_ArmPlugin* arm = m_pCommand->GetHost()->GetArm();
-  if (arm != nullptr && arm->IsButtonPressed()) Scan();
+  // The arm's calls let the host run: it may close or destroy the window.
+  const Lifeline::Watch alive = Alive();
+  if (arm != nullptr && arm->IsButtonPressed() && alive) Scan();
 }
 
 bool CQV_DialogPositioning::PreTranslateKeyDown(std::uint32_t virtualKey) {

@@ -61,9 +61,10 @@ void CQV_DialogScanning::OnCancel() { Stop(); }
 void CQV_DialogScanning::OnTimer(platform::WParam number) {
   if (number != kArmTimer || !m_bArmTimer) return;
   const CQV_ArmPlugin* arm = m_pCommand->GetEnvironment().arm;
-  // The arm's call lets the host run: it may destroy the window.
+  // The arm's calls let the host run: it may destroy the window, or close
+  // it (Stop ends the poll).
   const Lifeline::Watch alive = Alive();
-  if (arm != nullptr && arm->IsButtonPressed() && alive) Record();
+  if (arm != nullptr && arm->IsButtonPressed() && alive && m_bArmTimer) Record();
 }
 
 void CQV_DialogScanning::Record() {

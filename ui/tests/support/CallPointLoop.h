@@ -16,12 +16,12 @@
 // precondition is missing, fails the loop). At each replay: no memory
 // error (the sanitizer stops the process), the k-th point was reached (the
 // one counted; a neighbour only where the unit's own events may come in
-// another order), the table's own check holds (the command ended once), and no
-// window of the session is left shown. A run of the same call repeated is
-// replayed at its first two and its last points. The application's loop
-// quits only at the points where a modal window runs; the session then
-// stops, as a host's does once its loop returned, and the host ends the
-// core and deletes the windows left.
+// another order), the table's own check holds (the command ended once), and
+// no window of the session is left shown. A run of the same call, or of the
+// same few calls, repeated is replayed at its first two rounds and its
+// last. The application's loop quits only at the points where a modal
+// window runs; the session then stops, as a host's does once its loop
+// returned, and the host ends the core and deletes the windows left.
 //
 // A loop's replays can be split into slices (one way, every n-th point),
 // each a test of its own, so that CTest runs them side by side.
@@ -331,13 +331,23 @@ inline void ExpectNoWindowLeft(const std::set<QWidget*>& before, const std::vect
 }
 
 // The points the replays end a window at: all but the middle of a run of
-// the same call repeated (the lines of a scan, a compute's progress), whose
-// first two and last stand for it: they are the same code in the same
-// state but for a count.
+// the same call repeated (a compute's progress), or of the same few calls
+// repeated (the calls each line of a scan makes), whose first two rounds
+// and last stand for it: they are the same code in the same state but for
+// a count.
 inline std::vector<bool> ReplayedPoints(const std::vector<std::string>& names) {
+  constexpr std::size_t kLongestRound = 3;  // calls
   std::vector<bool> replayed(names.size(), true);
-  for (std::size_t k = 2; k + 1 < names.size(); ++k)
-    replayed[k] = !(names[k - 2] == names[k] && names[k - 1] == names[k] && names[k + 1] == names[k]);
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    for (std::size_t round = 1; round <= kLongestRound && replayed[k]; ++round) {
+      if (k < 2 * round || k + round >= names.size()) continue;
+      // Point k lies in the third round of the run or a later one, and the
+      // run goes on for a round after it.
+      bool repeated = true;
+      for (std::size_t j = k - 2 * round; j <= k && repeated; ++j) repeated = names[j] == names[j + round];
+      replayed[k] = !repeated;
+    }
+  }
   return replayed;
 }
 
