@@ -5,6 +5,8 @@
 
 #include "CQVTDVApp.h"
 #include "EcuSimulator.h"
+#include "ModalSession.h"
+#include "TemplateDialog.h"
 #include "WindowEnds.h"
 
 #include <QTimer>
@@ -48,6 +50,11 @@ class UnitWaitTimer {
   std::uint8_t m_code;
   HostTimer m_timer;
 };
+// Steps of a modal window's session (ModalSession.h): an action on the
+// session's window as a dialog, and a click on one of its controls.
+std::function<void()> InDialogOf(const uitest::ModalSession& session, std::function<void(ui::TemplateDialog&)> act);
+std::function<void()> ClickIn(const uitest::ModalSession& session, int id);
+
 // The driver has a unit connection that waits for nothing.
 bool UnitIdle(const CQVTDVApp& app);
 
