@@ -64,6 +64,9 @@ class CQVTDVApp {
   void ProcessDllIdle();
   bool Install(QV_HWND hostWindow);
   bool Uninstall();
+  // Installed and not uninstalled since: only then can a unit connection be
+  // made (the core's end uninstalls the driver).
+  bool IsInstalled() const { return m_pMainFrame != nullptr; }
   void SetClientHwnd(QV_HWND window) { m_hClientWnd = window; }
   void Setup(CQV_ConfigSettings* settings);
   bool IsSupported(const char* feature) const;

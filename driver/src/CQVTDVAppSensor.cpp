@@ -63,6 +63,9 @@ bool CQVTDVApp::EndSensor() {
 }
 
 bool CQVTDVApp::ShowCannotConnect() {
+  // Uninstalled (the host ended the core meanwhile): no retry can connect,
+  // and nobody is to be asked.
+  if (!IsInstalled()) return false;
   const int answer = DoMessageBox(platform::LoadString(IDS_CANNOT_CONNECT_ECU),
                                   platform::MB_RETRYCANCEL | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2);
   return answer == platform::IDRETRY;
@@ -255,6 +258,8 @@ bool CQVTDVApp::CheckEcuConnection() {
   const std::wstring text = platform::LoadString(IDS_ECU_NO_RESPONSE);
   EcuTrace(L"fermeture ECU\n");
   CloseEcu();
+  // Uninstalled (the host ended the core meanwhile): the unit did not fail.
+  if (!IsInstalled()) return false;
   EcuTrace(L"Message %s\n", text);
   DoMessageBox(text, platform::MB_OK | platform::MB_ICONWARNING | platform::MB_TOPMOST);
   ReconnectUntilCancelled();

@@ -75,8 +75,8 @@ class CQV_CmdDriver : public CQV_Cmd {
   bool Reconnect();
   void Progress();
   void CloseWindow();
-  // Closes the window, shows the message (when not 0), restarts the video
-  // stream; answers false.
+  // Closes the window, shows the message (when not 0 and the driver is still
+  // installed), restarts the video stream; answers false.
   bool Fail(unsigned messageId, const std::wstring& argument1 = {}, const std::wstring& argument2 = {});
 
   CQVTDVApp& m_app;

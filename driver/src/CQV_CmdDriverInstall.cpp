@@ -259,7 +259,9 @@ void CQV_CmdDriver::CloseWindow() {
 
 bool CQV_CmdDriver::Fail(unsigned messageId, const std::wstring& argument1, const std::wstring& argument2) {
   CloseWindow();
-  if (messageId != 0) {
+  // An installation the core's end cut short failed, but not for the
+  // reason of the message.
+  if (messageId != 0 && m_app.IsInstalled()) {
     const unsigned icon =
         messageId == IDS_DRIVER_INSTALLATION_ERROR ? platform::MB_ICONINFORMATION : platform::MB_ICONWARNING;
     m_app.DoMessageBox(platform::FormatMessage(platform::LoadString(messageId), argument1, argument2),
