@@ -44,7 +44,9 @@ void CQVTDVApp::DeleteEcu() {
   }
   // Deleted from inside one of its own waits (a callback run by the wait's
   // pump): the link closes now, the object goes once the wait has returned.
+  // Its error window goes now: no line will ever close it.
   m_pEcu->Link().Close();
+  m_pEcu->CloseErrorWindow();
   m_retiredEcus.push_back(std::move(m_pEcu));
 }
 
