@@ -32,8 +32,11 @@ class ModalSession {
   // The window the steps run in, while they run (null once it went).
   QWidget* Window() const { return m_current.data(); }
 
-  // Runs the steps in `modal`, which runs its loop now.
+  // Runs the steps in `modal`, which runs its loop now. The window comes
+  // back on top when a modal window its step opened closes (the loop's
+  // answer is asked again): its steps go on in the run under way.
   void Run(const WindowLoop& loop, QWidget& modal) {
+    if (!m_current.isNull()) return;
     m_current = &modal;
     m_idle.clear();
     m_ran = true;
