@@ -117,9 +117,10 @@ bool CQVTDVApp::InitEcu(bool bVaristane) {
   // Message 720 offers to start again: Retry starts over, anything else
   // gives up.
   bool result = false;
+  const std::uint32_t installation = m_nInstallation;
   do {
     ConnectAndUpdateEcu();
-  } while (CompleteStart(bVaristane, result));
+  } while (CompleteStart(bVaristane, installation, result));
   return result;
 }
 
@@ -150,16 +151,17 @@ void CQVTDVApp::ConnectAndUpdateEcu() {
   }
 }
 
-// The release and head checks and the set-up of the unit. Answers true to
-// start again (the user chose Retry), else false with the start's answer in
-// `result`.
-bool CQVTDVApp::CompleteStart(bool bVaristane, bool& result) {
+// The release and head checks and the set-up of the unit, for a start begun
+// under the driver's installation given. Answers true to start again (the
+// user chose Retry), else false with the start's answer in `result`.
+bool CQVTDVApp::CompleteStart(bool bVaristane, std::uint32_t installation, bool& result) {
   result = false;
   if (!IsConnected()) return false;
   m_nRelease = ReadRelease();
   if (m_nRelease == 0) {
     DeleteEcu();
-    return ShowCannotConnect();
+    // A release the core's end (or new start) cut short is no unit failing.
+    return installation == m_nInstallation && ShowCannotConnect();
   }
   if (m_nRelease < kMinimumRelease) {
     DoMessageBox(platform::FormatMessage(platform::LoadString(IDS_FIRMWARE_TOO_OLD), kMinimumRelease, m_nRelease),

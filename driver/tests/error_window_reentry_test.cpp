@@ -77,6 +77,7 @@ TEST_P(ErrorWindowLoop, EveryCallPointOfALineFailure) {
     boxesBefore = m_boxes.Shown().size();
   };
   loop.endCore = [&] { drivertest::EndCore(*m_app); };
+  loop.restartCore = [&] { drivertest::RestartCore(*m_app, m_host.get()); };
   loop.check = [&](std::optional<uitest::WindowEnd> way) {
     m_boxes.WhileShown(nullptr);
     if (way && uitest::EndsTheCore(*way)) return;
@@ -85,14 +86,15 @@ TEST_P(ErrorWindowLoop, EveryCallPointOfALineFailure) {
       EXPECT_EQ(Window(), nullptr) << "the window went once a line came";
     }
     m_app->EndAcquisition();
-    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, 2000)) << "the unit is not left streaming";
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, drivertest::kLoopWaitMs))
+        << "the unit is not left streaming";
   };
   uitest::RunCallPointLoop(loop, GetParam());
 }
 
 // No modal window runs in the session.
 INSTANTIATE_TEST_SUITE_P(Slices, ErrorWindowLoop,
-                         ::testing::ValuesIn(uitest::LoopSlices(uitest::SessionWays(false, false))),
+                         ::testing::ValuesIn(uitest::LoopSlices(uitest::SessionWays(false, true))),
                          uitest::LoopSliceTestName);
 
 }  // namespace

@@ -464,8 +464,8 @@ TEST_P(FactoryToolsLoop, EveryCallPointOfItsSessions) {
       // the trace came (a pump of the modal window's loop).
       {"the unit's trace", [&] {
          ClickIn(buttons, Dlg::kGetTrace)();
-         PumpUntil([&] { return buttons.Window() == nullptr || std::filesystem::exists(m_current.Path() / "Trace.txt"); },
-                   2000);
+         const std::filesystem::path trace = m_current.Path() / "Trace.txt";
+         PumpUntil([&] { return buttons.Window() == nullptr || std::filesystem::exists(trace); }, kLoopWaitMs);
        }},
       {"camera video again", ClickIn(buttons, Dlg::kContinuousVideo)},
       {"Fermer", ClickIn(buttons, platform::IDOK)},
@@ -473,8 +473,9 @@ TEST_P(FactoryToolsLoop, EveryCallPointOfItsSessions) {
   uitest::ModalSession detection(window);
   detection.SetSteps({
       {"model", InDialogOf(detection, [](ui::TemplateDialog& d) { ChooseModel(d, QStringLiteral("RQB")); })},
-      {"serial number",
-       InDialogOf(detection, [](ui::TemplateDialog& d) { uitest::Type(d, Dlg::kSerialNumber, QStringLiteral("SN-0042")); })},
+      {"serial number", InDialogOf(detection, [](ui::TemplateDialog& d) {
+         uitest::Type(d, Dlg::kSerialNumber, QStringLiteral("SN-0042"));
+       })},
       {"detection", ClickIn(detection, Dlg::kDeadPixels)},
       {"Fermer", ClickIn(detection, platform::IDOK)},
   });
@@ -497,11 +498,12 @@ TEST_P(FactoryToolsLoop, EveryCallPointOfItsSessions) {
     m_requestMark = m_sim.Requests().Size();
   };
   loop.endCore = [&] { EndCore(*m_app); };
+  loop.restartCore = [&] { RestartCore(*m_app, m_host.get()); };
   loop.check = [&](std::optional<uitest::WindowEnd> way) {
     m_boxes.WhileShown(nullptr);
     if (!way) session.ExpectEveryStepActed(loop.name);
     if (way && uitest::EndsTheCore(*way)) return;
-    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, 2000)) << "the camera video is not left running";
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, kLoopWaitMs)) << "the camera video is not left running";
   };
   uitest::RunCallPointLoop(loop, slice);
 }
@@ -511,7 +513,7 @@ TEST_P(FactoryToolsLoop, EveryCallPointOfItsSessions) {
 std::vector<uitest::SessionSlice> FactoryToolsSlices() {
   std::vector<uitest::SessionSlice> slices;
   for (int session : {0, 1})
-    uitest::AddSessionSlices(slices, session, uitest::SessionWays(true, false), session == 1 ? 3 : 1);
+    uitest::AddSessionSlices(slices, session, uitest::SessionWays(true, true), session == 1 ? 3 : 1);
   return slices;
 }
 std::string FactoryToolsSliceName(const ::testing::TestParamInfo<uitest::SessionSlice>& info) {

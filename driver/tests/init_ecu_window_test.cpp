@@ -79,7 +79,8 @@ TEST_F(InitEcuWindow, AllChildrenAreEnabledAndDisabledAtOnce) {
 // reconnection. The session: the host starts the sensor on a unit whose
 // program is older than the package beside the driver. The window is only
 // the update's progress: the update goes on without it and the sensor
-// starts; after the core's end it does not. Nothing of the window is used
+// starts; after the core's end it does not, and once the core is initialised
+// again it may (the driver is installed again). Nothing of the window is used
 // after it went (ASan) and it is gone once the start returned.
 class InitEcuWindowLoop : public drivertest::DriverTest, public ::testing::WithParamInterface<uitest::LoopSlice> {
  protected:
@@ -113,9 +114,15 @@ TEST_P(InitEcuWindowLoop, EveryCallPointOfAnUpdate) {
     started.reset();
   };
   loop.endCore = [&] { drivertest::EndCore(*m_app); };
+  loop.restartCore = [&] { drivertest::RestartCore(*m_app, m_host.get()); };
   loop.check = [&](std::optional<uitest::WindowEnd> way) {
     m_boxes.WhileShown(nullptr);
     ASSERT_TRUE(started.has_value()) << "the start returned";
+    if (way == uitest::WindowEnd::CoreInitialisedAgain) {
+      // The driver is installed again: the start may go on on it.
+      EXPECT_EQ(*started, m_app->IsConnected()) << "the start answers what it did";
+      return;
+    }
     if (way && uitest::EndsTheCore(*way)) {
       EXPECT_FALSE(*started) << "no sensor starts once the core ended";
       EXPECT_FALSE(m_app->IsConnected());
@@ -128,7 +135,8 @@ TEST_P(InitEcuWindowLoop, EveryCallPointOfAnUpdate) {
 }
 
 // No modal window runs in the update.
-INSTANTIATE_TEST_SUITE_P(Slices, InitEcuWindowLoop, ::testing::ValuesIn(uitest::LoopSlices(uitest::SessionWays(false, false))),
+INSTANTIATE_TEST_SUITE_P(Slices, InitEcuWindowLoop,
+                         ::testing::ValuesIn(uitest::LoopSlices(uitest::SessionWays(false, true))),
                          uitest::LoopSliceTestName);
 
 }  // namespace

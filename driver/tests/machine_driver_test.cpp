@@ -448,6 +448,7 @@ TEST_P(MachineDriverLoop, EveryCallPointOfAnInstallation) {
     boxesBefore = m_boxes.Shown().size();
   };
   loop.endCore = [&] { EndCore(*m_app); };
+  loop.restartCore = [&] { RestartCore(*m_app, m_host.get()); };
   loop.check = [&](std::optional<uitest::WindowEnd> way) {
     m_boxes.WhileShown(nullptr);
     EXPECT_EQ(Command().GetInitWindow(), nullptr) << "the window went";
@@ -458,10 +459,11 @@ TEST_P(MachineDriverLoop, EveryCallPointOfAnInstallation) {
     }
     const std::vector<platform::MessageBoxRequest> shown = m_boxes.Shown();
     for (std::size_t i = boxesBefore; i < shown.size(); ++i)
-      EXPECT_NE(shown[i].text.find(L" is already installed."), std::wstring::npos) << platform::WideToUtf8(shown[i].text);
+      EXPECT_NE(shown[i].text.find(L" is already installed."), std::wstring::npos)
+          << platform::WideToUtf8(shown[i].text);
     if (way && uitest::EndsTheCore(*way)) return;
     const bool videoShown = m_app->IsVideoSetupVisible();
-    EXPECT_TRUE(PumpUntil([&] { return StreamStopped() != videoShown; }, 2000))
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped() != videoShown; }, kLoopWaitMs))
         << (videoShown ? "the video stream runs again" : "no stream is left running");
   };
   uitest::RunCallPointLoop(loop, slice);
@@ -473,7 +475,7 @@ TEST_P(MachineDriverLoop, EveryCallPointOfAnInstallation) {
 std::vector<uitest::SessionSlice> MachineDriverSlices() {
   std::vector<uitest::SessionSlice> slices;
   for (int session : {0, 1, 2})
-    uitest::AddSessionSlices(slices, session, uitest::SessionWays(false, false), session == 2 ? 1 : 3);
+    uitest::AddSessionSlices(slices, session, uitest::SessionWays(false, true), session == 2 ? 1 : 3);
   return slices;
 }
 std::string MachineDriverSliceName(const ::testing::TestParamInfo<uitest::SessionSlice>& info) {

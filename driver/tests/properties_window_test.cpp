@@ -14,6 +14,7 @@
 #include "WindowTest.h"
 #include "CallPointLoop.h"
 #include "ModalSession.h"
+#include "SessionSlices.h"
 #include "Text.h"
 
 #include <QDialog>
@@ -238,7 +239,8 @@ TEST_P(PropertiesWindowLoop, EveryCallPointOfASession) {
       {"F12", in([](ui::TemplateDialog& d) { uitest::PressKey(d.GetItem(Dlg::kDelta), Qt::Key_F12); })},
       {"automatic set-up off", drivertest::ClickIn(properties, Dlg::kAutomaticVideo)},
       {"automatic set-up on", drivertest::ClickIn(properties, Dlg::kAutomaticVideo)},
-      {"a delta that is no number", in([](ui::TemplateDialog& d) { uitest::Type(d, Dlg::kDelta, QStringLiteral("abc")); })},
+      {"a delta that is no number",
+       in([](ui::TemplateDialog& d) { uitest::Type(d, Dlg::kDelta, QStringLiteral("abc")); })},
       {"OK refused", drivertest::ClickIn(properties, platform::IDOK)},
       {"a good delta", in([](ui::TemplateDialog& d) { uitest::Type(d, Dlg::kDelta, QStringLiteral("2.5")); })},
       {"Production", drivertest::ClickIn(properties, Dlg::kProduction)},
@@ -260,6 +262,7 @@ TEST_P(PropertiesWindowLoop, EveryCallPointOfASession) {
     m_requestMark = m_sim.Requests().Size();
   };
   loop.endCore = [&] { drivertest::EndCore(*m_app); };
+  loop.restartCore = [&] { drivertest::RestartCore(*m_app, m_host.get()); };
   loop.check = [&](std::optional<uitest::WindowEnd> way) {
     m_boxes.WhileShown(nullptr);
     if (!way) {
@@ -267,12 +270,14 @@ TEST_P(PropertiesWindowLoop, EveryCallPointOfASession) {
       tools.ExpectEveryStepActed(loop.name);
     }
     if (way && uitest::EndsTheCore(*way)) return;
-    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, 2000)) << "the camera video is not left running";
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, drivertest::kLoopWaitMs))
+        << "the camera video is not left running";
   };
   uitest::RunCallPointLoop(loop, GetParam());
   m_app->EndSensor();
 }
 
-INSTANTIATE_TEST_SUITE_P(Slices, PropertiesWindowLoop, ::testing::ValuesIn(uitest::LoopSlices()),
+INSTANTIATE_TEST_SUITE_P(Slices, PropertiesWindowLoop,
+                         ::testing::ValuesIn(uitest::LoopSlices(uitest::SessionWays(true, true))),
                          uitest::LoopSliceTestName);
 }  // namespace

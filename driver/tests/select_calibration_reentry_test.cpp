@@ -71,6 +71,7 @@ TEST_P(SelectCalibrationLoop, EveryCallPointOfItsSessions) {
     uitest::ReachBoxesOf(m_boxes);
   };
   loop.endCore = [&] { EndCore(*m_app); };
+  loop.restartCore = [&] { RestartCore(*m_app, m_host.get()); };
   loop.check = [&](std::optional<uitest::WindowEnd> way) {
     m_boxes.WhileShown(nullptr);
     uitest::Settle();
@@ -85,7 +86,7 @@ TEST_P(SelectCalibrationLoop, EveryCallPointOfItsSessions) {
 // No modal window runs in these sessions.
 std::vector<uitest::SessionSlice> SelectCalibrationSlices() {
   std::vector<uitest::SessionSlice> slices;
-  for (int session : {0, 1}) uitest::AddSessionSlices(slices, session, uitest::SessionWays(false, false));
+  for (int session : {0, 1}) uitest::AddSessionSlices(slices, session, uitest::SessionWays(false, true));
   return slices;
 }
 std::string SelectCalibrationSliceName(const ::testing::TestParamInfo<uitest::SessionSlice>& info) {

@@ -119,6 +119,7 @@ class VideoWindowLoop : public VideoWindowReentry, public ::testing::WithParamIn
       m_boxesBefore = m_boxes.Shown().size();
     };
     loop.endCore = [this] { EndCore(*m_app); };
+    loop.restartCore = [this] { RestartCore(*m_app, m_host.get()); };
     loop.check = [this, state](std::optional<uitest::WindowEnd> way) {
       m_boxes.WhileShown(nullptr);
       ExpectOnlyTheSessionsBoxes();
@@ -131,7 +132,7 @@ class VideoWindowLoop : public VideoWindowReentry, public ::testing::WithParamIn
       if (state == Before::CustomSubscriber) return;  // the counter stream goes on for the subscriber
       // The last stream the window started is stopped (once the unit's
       // link is free).
-      EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, 2000)) << "the unit is not left streaming";
+      EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, kLoopWaitMs)) << "the unit is not left streaming";
     };
     return loop;
   }
@@ -216,7 +217,7 @@ TEST_P(VideoWindowLoop, EveryCallPointOfItsSessions) {
 std::vector<uitest::SessionSlice> VideoWindowSlices() {
   std::vector<uitest::SessionSlice> slices;
   for (int session : {0, 1, 2})
-    uitest::AddSessionSlices(slices, session, uitest::SessionWays(false, false), session == 0 ? 2 : 1);
+    uitest::AddSessionSlices(slices, session, uitest::SessionWays(false, true), session == 0 ? 2 : 1);
   return slices;
 }
 std::string VideoWindowSliceName(const ::testing::TestParamInfo<uitest::SessionSlice>& info) {
@@ -280,7 +281,7 @@ TEST_P(CameraViewLoop, EveryCallPointOfItsSession) {
 
 std::vector<uitest::SessionSlice> CameraViewSlices() {
   std::vector<uitest::SessionSlice> slices;
-  uitest::AddSessionSlices(slices, 0, uitest::SessionWays(false, false));
+  uitest::AddSessionSlices(slices, 0, uitest::SessionWays(false, true));
   return slices;
 }
 std::string CameraViewSliceName(const ::testing::TestParamInfo<uitest::SessionSlice>& info) {

@@ -6,8 +6,14 @@
 namespace drivertest {
 
 void EndCore(CQVTDVApp& app) {
+  if (app.IsVideoSetupVisible()) app.CloseVideoSetup();
   app.EndSensor();
   app.Uninstall();
+}
+
+void RestartCore(CQVTDVApp& app, QWidget* host) {
+  EndCore(app);
+  app.Install(host);
 }
 
 void EndWindow(uitest::WindowEnd way, QWidget* window, CQVTDVApp& app) {
