@@ -471,11 +471,12 @@ TEST_P(MachineDriverLoop, EveryCallPointOfAnInstallation) {
 }
 
 // No modal window runs in the installations; a whole one (some seventy
-// points) runs in three slices a way.
+// points) runs in three slices a way, four with the video window open.
 std::vector<uitest::SessionSlice> MachineDriverSlices() {
   std::vector<uitest::SessionSlice> slices;
+  const int parts[] = {4, 3, 1};
   for (int session : {0, 1, 2})
-    uitest::AddSessionSlices(slices, session, uitest::SessionWays(false, true), session == 2 ? 1 : 3);
+    uitest::AddSessionSlices(slices, session, uitest::SessionWays(false, true), parts[session]);
   return slices;
 }
 std::string MachineDriverSliceName(const ::testing::TestParamInfo<uitest::SessionSlice>& info) {
