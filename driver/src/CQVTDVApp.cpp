@@ -107,6 +107,7 @@ bool CQVTDVApp::Install(QV_HWND hostWindow) {
   QWidget* host = static_cast<QWidget*>(hostWindow);
   m_pMainFrame = new CMainFrame(host, *this);
   m_pMainWnd = host;
+  ++m_nInstallation;
   return m_pMainFrame != nullptr;
 }
 

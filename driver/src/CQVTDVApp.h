@@ -64,6 +64,12 @@ class CQVTDVApp {
   void ProcessDllIdle();
   bool Install(QV_HWND hostWindow);
   bool Uninstall();
+  // Installed and not uninstalled since: only then can a unit connection be
+  // made (the core's end uninstalls the driver).
+  bool IsInstalled() const { return m_pMainFrame != nullptr; }
+  // Counts the installations: work begun under one knows that the core ended
+  // meanwhile (and maybe began again) when it changed.
+  std::uint32_t GetInstallationNumber() const { return m_nInstallation; }
   void SetClientHwnd(QV_HWND window) { m_hClientWnd = window; }
   void Setup(CQV_ConfigSettings* settings);
   bool IsSupported(const char* feature) const;
@@ -214,7 +220,7 @@ class CQVTDVApp {
   // cancels message 720; false when cancelled.
   bool ReconnectUntilCancelled();
   void ConnectAndUpdateEcu();
-  bool CompleteStart(bool bVaristane, bool& result);
+  bool CompleteStart(bool bVaristane, std::uint32_t installation, bool& result);
   void ApplyStartSettings();
   void ApplyVideoSetting();
   // Runs the steps in order on the unit connection, each only while one
@@ -261,6 +267,7 @@ class CQVTDVApp {
   QPointer<CMainFrame> m_pMainFrame;  // a child of the host window, which may go first
   QV_HWND m_hClientWnd = nullptr;
   QPointer<QWidget> m_pMainWnd;  // the host window given to Install
+  std::uint32_t m_nInstallation = 0;
   CQV_CmdSetup m_CmdSetup;
   std::uint8_t m_bDigitizationBegun = 0;
   QV_SENSOR_EVENT_CALLBACK m_pEventCallback = nullptr;

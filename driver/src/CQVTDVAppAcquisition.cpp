@@ -169,7 +169,9 @@ bool CQVTDVApp::StopContinuousAcquisition(bool videoSettingStop, bool restartVid
   m_bTriggeredMode = 0;
   m_bContinuousMode = 0;
   EcuTrace(L"<CQVTDVApp INFO> stop continuous function mode\n");
-  if (IsVideoSetupVisible() && restartVideo) {
+  // The stop's wait lets the host run: it may have ended the sensor, and
+  // then no video restarts on it.
+  if (IsVideoSetupVisible() && restartVideo && IsConnected()) {
     EcuTrace(L"Fenetre video visible, on relance l'acquisition\n");
     RequestOneShot(0, 1, true);
   }

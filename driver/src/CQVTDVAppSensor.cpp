@@ -44,7 +44,9 @@ void CQVTDVApp::DeleteEcu() {
   }
   // Deleted from inside one of its own waits (a callback run by the wait's
   // pump): the link closes now, the object goes once the wait has returned.
+  // Its error window goes now: no line will ever close it.
   m_pEcu->Link().Close();
+  m_pEcu->CloseErrorWindow();
   m_retiredEcus.push_back(std::move(m_pEcu));
 }
 
@@ -63,6 +65,9 @@ bool CQVTDVApp::EndSensor() {
 }
 
 bool CQVTDVApp::ShowCannotConnect() {
+  // Uninstalled (the host ended the core meanwhile): no retry can connect,
+  // and nobody is to be asked.
+  if (!IsInstalled()) return false;
   const int answer = DoMessageBox(platform::LoadString(IDS_CANNOT_CONNECT_ECU),
                                   platform::MB_RETRYCANCEL | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2);
   return answer == platform::IDRETRY;
@@ -112,9 +117,10 @@ bool CQVTDVApp::InitEcu(bool bVaristane) {
   // Message 720 offers to start again: Retry starts over, anything else
   // gives up.
   bool result = false;
+  const std::uint32_t installation = m_nInstallation;
   do {
     ConnectAndUpdateEcu();
-  } while (CompleteStart(bVaristane, result));
+  } while (CompleteStart(bVaristane, installation, result));
   return result;
 }
 
@@ -145,16 +151,17 @@ void CQVTDVApp::ConnectAndUpdateEcu() {
   }
 }
 
-// The release and head checks and the set-up of the unit. Answers true to
-// start again (the user chose Retry), else false with the start's answer in
-// `result`.
-bool CQVTDVApp::CompleteStart(bool bVaristane, bool& result) {
+// The release and head checks and the set-up of the unit, for a start begun
+// under the driver's installation given. Answers true to start again (the
+// user chose Retry), else false with the start's answer in `result`.
+bool CQVTDVApp::CompleteStart(bool bVaristane, std::uint32_t installation, bool& result) {
   result = false;
   if (!IsConnected()) return false;
   m_nRelease = ReadRelease();
   if (m_nRelease == 0) {
     DeleteEcu();
-    return ShowCannotConnect();
+    // A release the core's end (or new start) cut short is no unit failing.
+    return installation == m_nInstallation && ShowCannotConnect();
   }
   if (m_nRelease < kMinimumRelease) {
     DoMessageBox(platform::FormatMessage(platform::LoadString(IDS_FIRMWARE_TOO_OLD), kMinimumRelease, m_nRelease),
@@ -255,6 +262,8 @@ bool CQVTDVApp::CheckEcuConnection() {
   const std::wstring text = platform::LoadString(IDS_ECU_NO_RESPONSE);
   EcuTrace(L"fermeture ECU\n");
   CloseEcu();
+  // Uninstalled (the host ended the core meanwhile): the unit did not fail.
+  if (!IsInstalled()) return false;
   EcuTrace(L"Message %s\n", text);
   DoMessageBox(text, platform::MB_OK | platform::MB_ICONWARNING | platform::MB_TOPMOST);
   ReconnectUntilCancelled();

@@ -75,13 +75,17 @@ class CQV_CmdDriver : public CQV_Cmd {
   bool Reconnect();
   void Progress();
   void CloseWindow();
-  // Closes the window, shows the message (when not 0), restarts the video
-  // stream; answers false.
+  // The driver was uninstalled since the installation began (the core ended,
+  // and may have begun again): the installation stops and tells nobody.
+  bool CutShort() const;
+  // Closes the window, shows the message (when not 0 and the installation
+  // was not cut short), restarts the video stream; answers false.
   bool Fail(unsigned messageId, const std::wstring& argument1 = {}, const std::wstring& argument2 = {});
 
   CQVTDVApp& m_app;
   QPointer<CQV_DialogInitMachine> m_pDialog;  // deletes itself once closed
   bool m_bConnectionTaken = false;
+  std::uint32_t m_nInstallation = 0;  // the driver's installation the installation began under
   int m_nProgress = 0;
   std::filesystem::path m_driverFolder;
   std::wstring m_driverPath;  // as the record names it

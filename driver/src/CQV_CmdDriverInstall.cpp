@@ -80,6 +80,7 @@ bool CQV_CmdDriver::InstallDriver(const CounterMachineRecord& record, QV_PRESET_
     return false;
   }
   m_nProgress = 0;
+  m_nInstallation = m_app.GetInstallationNumber();
   m_pDialog = new CQV_DialogInitMachine(kInstallationSteps, m_app.GetMainWindow());
   if (!m_pDialog->Start()) delete m_pDialog.data();
   if (m_app.IsVideoSetupVisible()) m_app.StopContinuousAcquisition(true, true);
@@ -172,8 +173,11 @@ bool CQV_CmdDriver::Reconnect() {
   m_app.SetSensorStateWhenClose(0);
   m_app.EndSensor();
   platform::SleepMilliseconds(kRestartWaitMs);
-  for (;;) {
-    if (m_app.BeginSensorAgain() && m_app.IsConnected()) {
+  while (!CutShort()) {
+    const bool connected = m_app.BeginSensorAgain() && m_app.IsConnected();
+    // The start waits for the unit: the core may have ended meanwhile.
+    if (CutShort()) break;
+    if (connected) {
       m_app.SetSensorStateWhenClose(0);
       return true;
     }
@@ -257,9 +261,15 @@ void CQV_CmdDriver::CloseWindow() {
   m_pDialog = nullptr;
 }
 
+bool CQV_CmdDriver::CutShort() const {
+  return !m_app.IsInstalled() || m_app.GetInstallationNumber() != m_nInstallation;
+}
+
 bool CQV_CmdDriver::Fail(unsigned messageId, const std::wstring& argument1, const std::wstring& argument2) {
   CloseWindow();
-  if (messageId != 0) {
+  // An installation the core's end cut short failed, but not for the
+  // reason of the message.
+  if (messageId != 0 && !CutShort()) {
     const unsigned icon =
         messageId == IDS_DRIVER_INSTALLATION_ERROR ? platform::MB_ICONINFORMATION : platform::MB_ICONWARNING;
     m_app.DoMessageBox(platform::FormatMessage(platform::LoadString(messageId), argument1, argument2),

@@ -8,6 +8,8 @@
 #include "TempFolder.h"
 #include "WindowTest.h"
 #include "CallPointLoop.h"
+#include "ModalSession.h"
+#include "SessionSlices.h"
 #include "Text.h"
 
 #include <QComboBox>
@@ -436,70 +438,87 @@ TEST_F(FactoryTools, VideoImageAndTraceButtons) {
 }
 
 // The factory tools window ended every way (Escape, its close box, the
-// host's delete, the core's end) at every call point of its sessions, found
-// by the loop: the unit waits and the other pumps, the boxes. The sessions:
+// host's delete, the core's end, the application's loop quitting) at every
+// call point of its sessions, found by the loop: the unit waits and the
+// other pumps, the boxes. The sessions, each step a person's in the window:
 // the camera video started and stopped, an image, the unit's trace, the
-// video started again and "Fermer"; the dead-pixel detection (the folder
-// replaced, the conclusions agreed) and "Fermer". The modal window's object
-// lives on its caller's stack: the button's handler ends its work and the
-// modal loop returns, nothing freed is touched (the tests run under ASan),
-// and the camera video is not left running.
-class FactoryToolsLoop : public FactoryTools {
+// video started again and "Fermer"; the dead-pixel detection (a model, a
+// serial number, the folder replaced, the conclusions agreed) and "Fermer".
+// The modal window's object lives on its caller's stack: the button's
+// handler ends its work and the modal loop returns, nothing freed is touched
+// (the tests run under ASan), and the camera video is not left running.
+class FactoryToolsLoop : public FactoryTools, public ::testing::WithParamInterface<uitest::SessionSlice> {
  protected:
   FactoryToolsLoop() : FactoryTools(0.02) {}
 };
 
-TEST_F(FactoryToolsLoop, EveryCallPointOfItsSessions) {
-  const auto clickIn = [](QWidget& window, std::initializer_list<int> ids) {
-    const QPointer<QWidget> alive = &window;
-    for (int id : ids) {
-      ui::TemplateDialog* dialog = alive ? ui::TemplateDialog::FromWindow(alive) : nullptr;
-      if (dialog == nullptr || !alive->isVisible()) return;
-      uitest::Click(*dialog, id);
-    }
+TEST_P(FactoryToolsLoop, EveryCallPointOfItsSessions) {
+  const auto [index, slice] = GetParam();
+  const QString window = QString::number(Dlg::kTemplateId);
+  uitest::ModalSession buttons(window);
+  buttons.SetSteps({
+      {"camera video", ClickIn(buttons, Dlg::kContinuousVideo)},
+      {"camera video stopped", ClickIn(buttons, Dlg::kContinuousVideo)},
+      {"an image", ClickIn(buttons, Dlg::kGetImage)},
+      // The fetch returns at once: the person waits, the window open, until
+      // the trace came (a pump of the modal window's loop).
+      {"the unit's trace", [&] {
+         ClickIn(buttons, Dlg::kGetTrace)();
+         const std::filesystem::path trace = m_current.Path() / "Trace.txt";
+         PumpUntil([&] { return buttons.Window() == nullptr || std::filesystem::exists(trace); }, kLoopWaitMs);
+       }},
+      {"camera video again", ClickIn(buttons, Dlg::kContinuousVideo)},
+      {"Fermer", ClickIn(buttons, platform::IDOK)},
+  });
+  uitest::ModalSession detection(window);
+  detection.SetSteps({
+      {"model", InDialogOf(detection, [](ui::TemplateDialog& d) { ChooseModel(d, QStringLiteral("RQB")); })},
+      {"serial number", InDialogOf(detection, [](ui::TemplateDialog& d) {
+         uitest::Type(d, Dlg::kSerialNumber, QStringLiteral("SN-0042"));
+       })},
+      {"detection", ClickIn(detection, Dlg::kDeadPixels)},
+      {"Fermer", ClickIn(detection, platform::IDOK)},
+  });
+  uitest::ModalSession& session = index == 0 ? buttons : detection;
+  uitest::WindowLoop loop{index == 0 ? "factory tools, the buttons" : "factory tools, the dead-pixel detection",
+                          window, {
+      {"open", [&] {
+         Dlg dialog(*m_app, m_host.get());
+         dialog.DoModal();
+       }},
+  }};
+  loop.answer = uitest::ModalSessionsAnswer(loop, {&session});
+  loop.pumpSites = true;
+  loop.pointsMayShift = true;  // the simulated unit answers from its own thread
+  loop.start = [&] {
+    ASSERT_NO_FATAL_FAILURE(StartSensorAgainIfEnded());
+    PlantPictures({kBright, kBlack, kBlack, kBlack, kBlack});
+    std::filesystem::remove(m_current.Path() / "Trace.txt");
+    uitest::ReachBoxesOf(m_boxes);
+    for (int i = 0; i < 4; ++i) m_boxes.QueueAnswer(platform::IDYES);
+    m_requestMark = m_sim.Requests().Size();
   };
-  const auto buttons = [&](QWidget& window) {
-    clickIn(window, {Dlg::kContinuousVideo, Dlg::kContinuousVideo, Dlg::kGetImage, Dlg::kGetTrace,
-                     Dlg::kContinuousVideo, platform::IDOK});
+  loop.endCore = [&] { EndCore(*m_app); };
+  loop.restartCore = [&] { RestartCore(*m_app, m_host.get()); };
+  loop.check = [&](std::optional<uitest::WindowEnd> way) {
+    m_boxes.WhileShown(nullptr);
+    if (!way) session.ExpectEveryStepActed(loop.name);
+    if (way && uitest::EndsTheCore(*way)) return;
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, kLoopWaitMs)) << "the camera video is not left running";
   };
-  const auto detection = [&](QWidget& window) {
-    if (ui::TemplateDialog* dialog = ui::TemplateDialog::FromWindow(&window)) {
-      ChooseModel(*dialog, QStringLiteral("RQB"));
-      uitest::Type(*dialog, Dlg::kSerialNumber, QStringLiteral("SN-0042"));
-    }
-    clickIn(window, {Dlg::kDeadPixels, platform::IDOK});
-  };
-  const std::pair<const char*, std::function<void(QWidget&)>> sessions[] = {
-      {"factory tools, the buttons", buttons},
-      {"factory tools, the dead-pixel detection", detection},
-  };
-  for (const auto& [name, session] : sessions) {
-    uitest::WindowLoop loop{name, QString::number(Dlg::kTemplateId), {
-        {"run", [&] {
-           Dlg dialog(*m_app, m_host.get());
-           dialog.DoModal();
-         }},
-    }};
-    loop.answer = [&](QWidget& modal) {
-      if (modal.objectName() == QString::number(Dlg::kTemplateId))
-        session(modal);
-      else
-        uitest::DefaultAnswer(modal);
-    };
-    loop.start = [&] {
-      ASSERT_NO_FATAL_FAILURE(StartSensorAgainIfEnded());
-      PlantPictures({kBright, kBlack, kBlack, kBlack, kBlack});
-      uitest::ReachBoxesOf(m_boxes);
-      for (int i = 0; i < 4; ++i) m_boxes.QueueAnswer(platform::IDYES);
-      m_requestMark = m_sim.Requests().Size();
-    };
-    loop.endCore = [&] { EndCore(*m_app); };
-    loop.check = [&](std::optional<uitest::WindowEnd> way) {
-      m_boxes.WhileShown(nullptr);
-      if (way == uitest::WindowEnd::CoreEnded) return;
-      EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, 2000)) << "the camera video is not left running";
-    };
-    uitest::RunCallPointLoop(loop);
-  }
+  uitest::RunCallPointLoop(loop, slice);
 }
+
+// The window runs modally; the detection, the longest session, runs in
+// three slices a way.
+std::vector<uitest::SessionSlice> FactoryToolsSlices() {
+  std::vector<uitest::SessionSlice> slices;
+  for (int session : {0, 1})
+    uitest::AddSessionSlices(slices, session, uitest::SessionWays(true, true), session == 1 ? 3 : 1);
+  return slices;
+}
+std::string FactoryToolsSliceName(const ::testing::TestParamInfo<uitest::SessionSlice>& info) {
+  return uitest::SessionSliceName({"Buttons", "Detection"}, info.param);
+}
+INSTANTIATE_TEST_SUITE_P(Slices, FactoryToolsLoop, ::testing::ValuesIn(FactoryToolsSlices()), FactoryToolsSliceName);
 }  // namespace

@@ -7,8 +7,11 @@
 #include "CQV_CmdDriver.h"
 #include "CQV_DialogInitMachine.h"
 #include "MachineDriverFunctions.h"
+#include "CQV_DialogVideoSetup.h"
 #include "NamedSettings.h"
+#include "Reentry.h"
 #include "RegistrySettings.h"
+#include "SessionSlices.h"
 #include "Text.h"
 
 #include <QDialog>
@@ -395,6 +398,92 @@ TEST_F(MachineDriver, FunctionsDriveTheAxesOnceInstalled) {
   EXPECT_EQ(current[0], 0.0);
   EXPECT_EQ(current[7], 0.0);
 }
+
+// The machine-initialisation window ended every way (Escape, its close box,
+// the host's delete, the core's end) at every call point of the
+// installation it shows, found by the loop: the unit waits, the pauses and
+// restarts, the other pumps, the host's preset function and the boxes. The
+// sessions: a new installation with the video window open; the driver on
+// the unit installed again (Yes); the driver on the unit kept (No). Nothing
+// of the window is used after it went (ASan), the installation answers true
+// only once it sent the axis parameters, no box but the session's question
+// shows, the window is gone once the installation returned, and the video
+// stream runs again only for a video window still shown.
+void PresetPoint(const double* positions, double* preset) {
+  uitest::CallPoints::Get().Reached("message preset");
+  PresetProbe::Preset(positions, preset);
+}
+
+class MachineDriverLoop : public MachineDriver, public ::testing::WithParamInterface<uitest::SessionSlice> {
+ protected:
+  enum Session { NewWithVideo, Reinstalled, Kept };
+};
+
+TEST_P(MachineDriverLoop, EveryCallPointOfAnInstallation) {
+  const auto [session, slice] = GetParam();
+  std::optional<bool> result;
+  std::size_t boxesBefore = 0;
+  uitest::WindowLoop loop{session == NewWithVideo  ? "machine initialisation, a new installation, the video window open"
+                          : session == Reinstalled ? "machine initialisation, the driver installed again"
+                                                   : "machine initialisation, the driver kept",
+                          QString::number(CQV_DialogInitMachine::kTemplateId), {
+      {"the host initialises the machine", [&] { result = Initialise(&PresetPoint); }},
+  }};
+  loop.leftShown = {QString::number(CQV_DialogVideoSetup::kTemplateId)};
+  loop.pumpSites = true;
+  loop.pointsMayShift = true;  // the simulated unit answers from its own thread
+  loop.start = [&, session] {
+    ASSERT_NO_FATAL_FAILURE(StartSensorAgainIfEnded());
+    PresetProbe::command = &Command();
+    if (session == NewWithVideo)
+      m_sim.PutFile("C:\\EXEC2.BAT", {'\r', '\n'});  // as the unit left the factory
+    else
+      InstallOnUnit();
+    if (session == NewWithVideo && !m_app->IsVideoSetupVisible()) {
+      ASSERT_TRUE(m_app->VideoSetup(true, nullptr, nullptr, nullptr));
+    }
+    uitest::ReachBoxesOf(m_boxes);
+    if (session != NewWithVideo) m_boxes.QueueAnswer(session == Reinstalled ? platform::IDYES : platform::IDNO);
+    result.reset();
+    m_requestMark = m_sim.Requests().Size();
+    boxesBefore = m_boxes.Shown().size();
+  };
+  loop.endCore = [&] { EndCore(*m_app); };
+  loop.restartCore = [&] { RestartCore(*m_app, m_host.get()); };
+  loop.check = [&](std::optional<uitest::WindowEnd> way) {
+    m_boxes.WhileShown(nullptr);
+    EXPECT_EQ(Command().GetInitWindow(), nullptr) << "the window went";
+    ASSERT_TRUE(result.has_value()) << "the installation returned";
+    EXPECT_TRUE(*result || way) << "the session's installation succeeds";
+    if (*result) {
+      EXPECT_EQ(RequestsWithCode(112).size(), 2u) << "a success sent the axis parameters, twice";
+    }
+    const std::vector<platform::MessageBoxRequest> shown = m_boxes.Shown();
+    for (std::size_t i = boxesBefore; i < shown.size(); ++i)
+      EXPECT_NE(shown[i].text.find(L" is already installed."), std::wstring::npos)
+          << platform::WideToUtf8(shown[i].text);
+    if (way && uitest::EndsTheCore(*way)) return;
+    const bool videoShown = m_app->IsVideoSetupVisible();
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped() != videoShown; }, kLoopWaitMs))
+        << (videoShown ? "the video stream runs again" : "no stream is left running");
+  };
+  uitest::RunCallPointLoop(loop, slice);
+  m_app->CloseVideoSetup();
+}
+
+// No modal window runs in the installations; a whole one (some seventy
+// points) runs in three slices a way, four with the video window open.
+std::vector<uitest::SessionSlice> MachineDriverSlices() {
+  std::vector<uitest::SessionSlice> slices;
+  const int parts[] = {4, 3, 1};
+  for (int session : {0, 1, 2})
+    uitest::AddSessionSlices(slices, session, uitest::SessionWays(false, true), parts[session]);
+  return slices;
+}
+std::string MachineDriverSliceName(const ::testing::TestParamInfo<uitest::SessionSlice>& info) {
+  return uitest::SessionSliceName({"NewWithVideo", "Reinstalled", "Kept"}, info.param);
+}
+INSTANTIATE_TEST_SUITE_P(Slices, MachineDriverLoop, ::testing::ValuesIn(MachineDriverSlices()), MachineDriverSliceName);
 
 TEST(MachineDriverFunctions, WithoutTheCommandEveryFunctionAnswersFalse) {
   platform::EnsureApplication();

@@ -13,6 +13,8 @@
 #include "StringTable.h"
 #include "WindowTest.h"
 #include "CallPointLoop.h"
+#include "ModalSession.h"
+#include "SessionSlices.h"
 #include "Text.h"
 
 #include <QDialog>
@@ -212,61 +214,71 @@ TEST_F(PropertiesWindowTest, F12RevealsProductionWhichOpensTheFactoryToolsAndUnc
 }
 
 // The properties window ended every way (Escape, its close box, the host's
-// delete, the core's end) at every call point of a session, found by the
-// loop: the unit waits and the other pumps, the factory tools window and
-// the boxes. The session: F12 reveals "Production", the automatic set-up
-// unchecked, a delta that is no number refused, a good one, the factory
-// tools window with the camera video started and "Fermer", OK. Both modal
-// loops return, nothing freed is touched (the tests run under ASan), and
-// the camera video is not left running.
-class PropertiesWindowLoop : public PropertiesWindowTest {
+// delete, the core's end, the application's loop quitting) at every call
+// point of a session, found by the loop: the unit waits and the other
+// pumps, the factory tools window and the boxes. The session: F12 reveals
+// "Production", the automatic set-up unchecked and checked again, a delta
+// that is no number refused, a good one, the factory tools window with the
+// camera video started and "Fermer", OK. Both modal loops return, nothing
+// freed is touched (the tests run under ASan), and the camera video is not
+// left running.
+class PropertiesWindowLoop : public PropertiesWindowTest, public ::testing::WithParamInterface<uitest::LoopSlice> {
  protected:
   PropertiesWindowLoop() : PropertiesWindowTest(0.02) {}
 };
 
-TEST_F(PropertiesWindowLoop, EveryCallPointOfASession) {
+TEST_P(PropertiesWindowLoop, EveryCallPointOfASession) {
   InstallCalibrationFrom(DaysAgo(10));
   StartUnit();
   SetConfigByte(L"AutomaticVideoSetupAvailable", 1);
-  const auto dialogOf = [](const QPointer<QWidget>& window) {
-    return window && window->isVisible() ? ui::TemplateDialog::FromWindow(window) : nullptr;
+  uitest::ModalSession properties(QString::number(Dlg::kTemplateId));
+  const auto in = [&](std::function<void(ui::TemplateDialog&)> act) {
+    return drivertest::InDialogOf(properties, std::move(act));
   };
+  properties.SetSteps({
+      {"F12", in([](ui::TemplateDialog& d) { uitest::PressKey(d.GetItem(Dlg::kDelta), Qt::Key_F12); })},
+      {"automatic set-up off", drivertest::ClickIn(properties, Dlg::kAutomaticVideo)},
+      {"automatic set-up on", drivertest::ClickIn(properties, Dlg::kAutomaticVideo)},
+      {"a delta that is no number",
+       in([](ui::TemplateDialog& d) { uitest::Type(d, Dlg::kDelta, QStringLiteral("abc")); })},
+      {"OK refused", drivertest::ClickIn(properties, platform::IDOK)},
+      {"a good delta", in([](ui::TemplateDialog& d) { uitest::Type(d, Dlg::kDelta, QStringLiteral("2.5")); })},
+      {"Production", drivertest::ClickIn(properties, Dlg::kProduction)},
+      {"OK", drivertest::ClickIn(properties, platform::IDOK)},
+  });
+  uitest::ModalSession tools(QString::number(QV_ProdDialog::kTemplateId));
+  tools.SetSteps({
+      {"camera video", drivertest::ClickIn(tools, QV_ProdDialog::kContinuousVideo)},
+      {"Fermer", drivertest::ClickIn(tools, platform::IDOK)},
+  });
   uitest::WindowLoop loop{"scanner properties", QString::number(Dlg::kTemplateId), {
       {"open", [&] { m_app->PropertiesWindow(m_host.get()); }},
   }};
-  loop.answer = [&](QWidget& modal) {
-    const QPointer<QWidget> window = &modal;
-    if (modal.objectName() == QString::number(QV_ProdDialog::kTemplateId)) {
-      if (ui::TemplateDialog* tools = dialogOf(window)) uitest::Click(*tools, QV_ProdDialog::kContinuousVideo);
-      if (ui::TemplateDialog* tools = dialogOf(window)) uitest::Click(*tools, platform::IDOK);
-      return;
-    }
-    if (modal.objectName() != QString::number(Dlg::kTemplateId)) return uitest::DefaultAnswer(modal);
-    const std::function<void(ui::TemplateDialog&)> steps[] = {
-        [](ui::TemplateDialog& d) { uitest::PressKey(d.GetItem(Dlg::kDelta), Qt::Key_F12); },
-        [](ui::TemplateDialog& d) { uitest::Click(d, Dlg::kAutomaticVideo); },
-        [](ui::TemplateDialog& d) { uitest::Click(d, Dlg::kAutomaticVideo); },
-        [](ui::TemplateDialog& d) { uitest::Type(d, Dlg::kDelta, QStringLiteral("abc")); },
-        [](ui::TemplateDialog& d) { uitest::Click(d, platform::IDOK); },
-        [](ui::TemplateDialog& d) { uitest::Type(d, Dlg::kDelta, QStringLiteral("2.5")); },
-        [](ui::TemplateDialog& d) { uitest::Click(d, Dlg::kProduction); },
-        [](ui::TemplateDialog& d) { uitest::Click(d, platform::IDOK); },
-    };
-    for (const auto& step : steps)
-      if (ui::TemplateDialog* dialog = dialogOf(window)) step(*dialog);
-  };
+  loop.answer = uitest::ModalSessionsAnswer(loop, {&properties, &tools});
+  loop.pumpSites = true;
+  loop.pointsMayShift = true;  // the simulated unit answers from its own thread
   loop.start = [&] {
     ASSERT_NO_FATAL_FAILURE(StartSensorAgainIfEnded());
     uitest::ReachBoxesOf(m_boxes);
     m_requestMark = m_sim.Requests().Size();
   };
   loop.endCore = [&] { drivertest::EndCore(*m_app); };
+  loop.restartCore = [&] { drivertest::RestartCore(*m_app, m_host.get()); };
   loop.check = [&](std::optional<uitest::WindowEnd> way) {
     m_boxes.WhileShown(nullptr);
-    if (way == uitest::WindowEnd::CoreEnded) return;
-    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, 2000)) << "the camera video is not left running";
+    if (!way) {
+      properties.ExpectEveryStepActed(loop.name);
+      tools.ExpectEveryStepActed(loop.name);
+    }
+    if (way && uitest::EndsTheCore(*way)) return;
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, drivertest::kLoopWaitMs))
+        << "the camera video is not left running";
   };
-  uitest::RunCallPointLoop(loop);
+  uitest::RunCallPointLoop(loop, GetParam());
   m_app->EndSensor();
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, PropertiesWindowLoop,
+                         ::testing::ValuesIn(uitest::LoopSlices(uitest::SessionWays(true, true))),
+                         uitest::LoopSliceTestName);
 }  // namespace

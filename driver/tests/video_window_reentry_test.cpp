@@ -13,6 +13,7 @@
 #include "NamedSettings.h"
 #include "Reentry.h"
 #include "RegistrySettings.h"
+#include "SessionSlices.h"
 #include "WindowTest.h"
 #include "CallPointLoop.h"
 #include "Text.h"
@@ -70,14 +71,7 @@ class VideoWindowReentry : public DriverTest {
 // The video-settings window ended every way (Escape, its close box, the
 // host's delete, the core's end) at every call point of its sessions, found
 // by the loop: the unit waits and the other pumps, the host's
-// new-frequencies and closed callbacks, the confirmation box. The sessions:
-// opening with a named setting chosen last and the automatic set-up
-// available, the laser power, the integration time, the look-up table's
-// slider, "<Custom>" and the named setting chosen, its deletion confirmed,
-// the automatic set-up, new values from the unit, Escape; opening with
-// "<Custom>" chosen last, the automatic set-up on and a counter subscriber
-// (the host's acquisition ends first), Escape (the counter stream comes
-// back); opening and the host's close (CloseVideoSetup). Nothing of the
+// new-frequencies and closed callbacks, the confirmation box. Nothing of the
 // window is used after it went (ASan), the host hears of its closing at
 // most once (once when it closed), and a window that went does not leave
 // the unit streaming for it.
@@ -93,7 +87,7 @@ void OnFrequenciesChanged() {
   uitest::CallPoints::Get().Reached("message new frequencies");
 }
 
-class VideoWindowLoop : public VideoWindowReentry {
+class VideoWindowLoop : public VideoWindowReentry, public ::testing::WithParamInterface<uitest::SessionSlice> {
  protected:
   VideoWindowLoop() : VideoWindowReentry(0.02) {}
 
@@ -109,6 +103,8 @@ class VideoWindowLoop : public VideoWindowReentry {
 
   uitest::WindowLoop Loop(const char* name, Before state, std::vector<uitest::SessionStep> steps) {
     uitest::WindowLoop loop{name, QString::number(Dlg::kTemplateId), std::move(steps)};
+    loop.pumpSites = true;
+    loop.pointsMayShift = true;  // the simulated unit answers from its own thread
     loop.start = [this, state] {
       // A core that ended starts again; otherwise the session goes on with
       // the started sensor.
@@ -124,11 +120,12 @@ class VideoWindowLoop : public VideoWindowReentry {
       m_boxesBefore = m_boxes.Shown().size();
     };
     loop.endCore = [this] { EndCore(*m_app); };
+    loop.restartCore = [this] { RestartCore(*m_app, m_host.get()); };
     loop.check = [this, state](std::optional<uitest::WindowEnd> way) {
       m_boxes.WhileShown(nullptr);
       ExpectOnlyTheSessionsBoxes();
       EXPECT_LE(g_closings, 1) << "the host hears of the closing at most once";
-      if (way == uitest::WindowEnd::CoreEnded) return;
+      if (way && uitest::EndsTheCore(*way)) return;
       if (way != uitest::WindowEnd::HostDestroys) {
         EXPECT_EQ(g_closings, 1) << "the host heard of the closing";
       }
@@ -136,20 +133,18 @@ class VideoWindowLoop : public VideoWindowReentry {
       if (state == Before::CustomSubscriber) return;  // the counter stream goes on for the subscriber
       // The last stream the window started is stopped (once the unit's
       // link is free).
-      EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, 2000)) << "the unit is not left streaming";
+      EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, kLoopWaitMs)) << "the unit is not left streaming";
     };
     return loop;
   }
-};
 
-TEST_F(VideoWindowLoop, EveryCallPointOfItsSessions) {
-  const auto click = [&](int id) {
-    return [&, id] {
+  std::function<void()> Click(int id) {
+    return [this, id] {
       if (Dlg* dialog = Dialog()) uitest::Click(*dialog, id);
     };
-  };
-  const auto choose = [&](const wchar_t* name) {
-    return [&, name] {
+  }
+  std::function<void()> Choose(const wchar_t* name) {
+    return [this, name] {
       Dlg* dialog = Dialog();
       auto* combo = dialog != nullptr ? dialog->Item<QComboBox>(Dlg::kNameCombo) : nullptr;
       if (combo == nullptr) return;
@@ -157,47 +152,79 @@ TEST_F(VideoWindowLoop, EveryCallPointOfItsSessions) {
       dialog->ListSelect(Dlg::kNameCombo, index);
       emit combo->activated(index);
     };
-  };
-  const uitest::SessionStep open = {"open", [&] { m_app->VideoSetup(true, nullptr, &OnVideoKey, &OnVideoClosed); }};
-  const uitest::SessionStep escape = {"escape", [&] {
-                                        if (Dlg* dialog = Dialog()) uitest::PressKey(dialog->GetWindow(), Qt::Key_Escape);
-                                      }};
-  uitest::WindowLoop loops[] = {
-      Loop("video-settings window, a named setting", Before::NamedSetting, {
-          open,
-          {"laser power", click(1019)},
-          {"integration time", click(1031)},
-          {"slider", [&] {
-             if (Dlg* dialog = Dialog()) uitest::MoveSlider(*dialog, Dlg::kSlider, 100);
-           }},
-          {"choose <Custom>", choose(L"<Custom>")},
-          {"choose Brass", choose(L"Brass")},
-          {"delete", [&] {
-             m_boxes.QueueAnswer(platform::IDYES);
-             click(Dlg::kDeleteButton)();
-           }},
-          {"automatic set-up", click(Dlg::kAutomaticCheck)},
-          {"the unit's new values", [&] {
-             g_callbackRan = false;
-             m_sim.SendVideoSettingsModified(40, 1, 2);
-             uitest::CallPoints::Get().PassOverNextPump();
-             PumpUntil([&] { return g_callbackRan || Dialog() == nullptr; });
-           }},
-          escape,
-      }),
-      Loop("video-settings window, <Custom>, automatic, a counter subscriber", Before::CustomSubscriber, {open, escape}),
-      Loop("video-settings window, the host's close", Before::NamedSetting, {
-          open,
-          {"the host closes", [&] { m_app->CloseVideoSetup(); }},
-      }),
-  };
-  for (const uitest::WindowLoop& loop : loops) {
-    uitest::RunCallPointLoop(loop);
-    // The next session starts from its own state.
-    EndDriver();
-    m_app.reset();
   }
+  uitest::SessionStep Open() {
+    return {"open", [this] { m_app->VideoSetup(true, nullptr, &OnVideoKey, &OnVideoClosed); }};
+  }
+  uitest::SessionStep Escape() {
+    return {"escape", [this] {
+              if (Dlg* dialog = Dialog()) uitest::PressKey(dialog->GetWindow(), Qt::Key_Escape);
+            }};
+  }
+
+  // The sessions of the video-settings window.
+  uitest::WindowLoop SessionLoop(int session) {
+    switch (session) {
+      case 0:
+        return Loop("video-settings window, a named setting", Before::NamedSetting, {
+            Open(),
+            {"laser power", Click(1019)},
+            {"integration time", Click(1031)},
+            {"slider", [this] {
+               if (Dlg* dialog = Dialog()) uitest::MoveSlider(*dialog, Dlg::kSlider, 100);
+             }},
+            {"choose <Custom>", Choose(L"<Custom>")},
+            {"choose Brass", Choose(L"Brass")},
+            {"delete", [this] {
+               m_boxes.QueueAnswer(platform::IDYES);
+               Click(Dlg::kDeleteButton)();
+             }},
+            {"automatic set-up", Click(Dlg::kAutomaticCheck)},
+            {"the unit's new values", [this] {
+               g_callbackRan = false;
+               m_sim.SendVideoSettingsModified(40, 1, 2);
+               uitest::CallPoints::Get().PassOverNextPump();
+               PumpUntil([&] { return g_callbackRan || Dialog() == nullptr; });
+             }},
+            Escape(),
+        });
+      case 1:
+        return Loop("video-settings window, <Custom>, automatic, a counter subscriber", Before::CustomSubscriber,
+                    {Open(), Escape()});
+      default:
+        return Loop("video-settings window, the host's close", Before::NamedSetting, {
+            Open(),
+            {"the host closes", [this] { m_app->CloseVideoSetup(); }},
+        });
+    }
+  }
+};
+
+// The sessions of the video-settings window: opening with a named setting
+// chosen last and the automatic set-up available, the laser power, the
+// integration time, the look-up table's slider, "<Custom>" and the named
+// setting chosen, its deletion confirmed, the automatic set-up, new values
+// from the unit, Escape; opening with "<Custom>" chosen last, the automatic
+// set-up on and a counter subscriber (the host's acquisition ends first),
+// Escape (the counter stream comes back); opening and the host's close
+// (CloseVideoSetup).
+TEST_P(VideoWindowLoop, EveryCallPointOfItsSessions) {
+  const auto [session, slice] = GetParam();
+  uitest::RunCallPointLoop(SessionLoop(session), slice);
 }
+
+// No modal window runs in these sessions; the first, the longest, runs in
+// two slices a way.
+std::vector<uitest::SessionSlice> VideoWindowSlices() {
+  std::vector<uitest::SessionSlice> slices;
+  for (int session : {0, 1, 2})
+    uitest::AddSessionSlices(slices, session, uitest::SessionWays(false, true), session == 0 ? 2 : 1);
+  return slices;
+}
+std::string VideoWindowSliceName(const ::testing::TestParamInfo<uitest::SessionSlice>& info) {
+  return uitest::SessionSliceName({"NamedSetting", "CustomSubscriber", "HostCloses"}, info.param);
+}
+INSTANTIATE_TEST_SUITE_P(Slices, VideoWindowLoop, ::testing::ValuesIn(VideoWindowSlices()), VideoWindowSliceName);
 
 // The camera view of the video window ended every way at every call point
 // of a session in which the host subscribes to the counter stream: the
@@ -210,7 +237,9 @@ void OnCounterLine(const std::uint8_t*) {
   if (++g_subscriberLines <= 3) uitest::CallPoints::Get().Reached("message counter line");
 }
 
-TEST_F(VideoWindowLoop, EveryCallPointOfTheCameraView) {
+class CameraViewLoop : public VideoWindowLoop {};
+
+TEST_P(CameraViewLoop, EveryCallPointOfItsSession) {
   InstallCalibration(FullFieldCalibration());
   QPointer<CQV_DialogViewCamera> view;
   bool subscribed = false;
@@ -219,17 +248,15 @@ TEST_F(VideoWindowLoop, EveryCallPointOfTheCameraView) {
          m_app->VideoSetup(true, nullptr, &OnVideoKey, &OnVideoClosed);
          view = Dialog() != nullptr ? Dialog()->GetCameraView() : nullptr;
        }},
-      {"the host subscribes", [&] {
+      // Subscribing calls nothing back: the step waits for the lines it
+      // brings the host.
+      {"the host subscribes and lines come", [&] {
          subscribed = true;
          m_app->SuscribeToAcquisitionQCNT(OnCounterLine);
-       }},
-      {"lines", [&] {
          uitest::CallPoints::Get().PassOverNextPump();
          PumpUntil([&] { return g_subscriberLines >= 3 || Dialog() == nullptr; });
        }},
-      {"escape", [&] {
-         if (Dlg* dialog = Dialog()) uitest::PressKey(dialog->GetWindow(), Qt::Key_Escape);
-       }},
+      Escape(),
   });
   const std::function<void()> start = loop.start;
   loop.start = [&, start] {
@@ -241,7 +268,7 @@ TEST_F(VideoWindowLoop, EveryCallPointOfTheCameraView) {
     m_boxes.WhileShown(nullptr);
     ExpectOnlyTheSessionsBoxes();
     EXPECT_LE(g_closings, 1) << "the host hears of the closing at most once";
-    if (way == uitest::WindowEnd::CoreEnded) return;
+    if (way && uitest::EndsTheCore(*way)) return;
     uitest::Settle();
     EXPECT_TRUE(view.isNull()) << "the view went with its window";
     if (subscribed && way != uitest::WindowEnd::HostDestroys) {
@@ -250,6 +277,16 @@ TEST_F(VideoWindowLoop, EveryCallPointOfTheCameraView) {
     }
     m_app->UnSuscribeFromAcquisitionQCNT(OnCounterLine);
   };
-  uitest::RunCallPointLoop(loop);
+  uitest::RunCallPointLoop(loop, std::get<1>(GetParam()));
 }
+
+std::vector<uitest::SessionSlice> CameraViewSlices() {
+  std::vector<uitest::SessionSlice> slices;
+  uitest::AddSessionSlices(slices, 0, uitest::SessionWays(false, true));
+  return slices;
+}
+std::string CameraViewSliceName(const ::testing::TestParamInfo<uitest::SessionSlice>& info) {
+  return uitest::SessionSliceName({"CameraView"}, info.param);
+}
+INSTANTIATE_TEST_SUITE_P(Slices, CameraViewLoop, ::testing::ValuesIn(CameraViewSlices()), CameraViewSliceName);
 }  // namespace

@@ -1,12 +1,19 @@
 #include "Reentry.h"
 
 #include "CQV_Ecu.h"
+#include "WindowTest.h"
 
 namespace drivertest {
 
 void EndCore(CQVTDVApp& app) {
+  if (app.IsVideoSetupVisible()) app.CloseVideoSetup();
   app.EndSensor();
   app.Uninstall();
+}
+
+void RestartCore(CQVTDVApp& app, QWidget* host) {
+  EndCore(app);
+  app.Install(host);
 }
 
 void EndWindow(uitest::WindowEnd way, QWidget* window, CQVTDVApp& app) {
@@ -55,6 +62,16 @@ UnitWaitTimer::UnitWaitTimer(const CQVTDVApp& app, ecusim::EcuSimulator& sim, st
 }
 
 UnitWaitTimer::~UnitWaitTimer() { m_sim.IgnoreRequests(m_code, false); }
+
+std::function<void()> InDialogOf(const uitest::ModalSession& session, std::function<void(ui::TemplateDialog&)> act) {
+  return [&session, act = std::move(act)] {
+    if (ui::TemplateDialog* dialog = ui::TemplateDialog::FromWindow(session.Window())) act(*dialog);
+  };
+}
+
+std::function<void()> ClickIn(const uitest::ModalSession& session, int id) {
+  return InDialogOf(session, [id](ui::TemplateDialog& dialog) { uitest::Click(dialog, id); });
+}
 
 bool UnitIdle(const CQVTDVApp& app) {
   const CQV_Ecu* ecu = app.GetEcu();

@@ -5,6 +5,8 @@
 
 #include "CQVTDVApp.h"
 #include "EcuSimulator.h"
+#include "ModalSession.h"
+#include "TemplateDialog.h"
 #include "WindowEnds.h"
 
 #include <QTimer>
@@ -17,8 +19,11 @@ class QWidget;
 namespace drivertest {
 
 // The core's end as the driver sees it, from wherever the host ends it: the
-// sensor ends and the driver is uninstalled.
+// video window closes, the sensor ends and the driver is uninstalled.
 void EndCore(CQVTDVApp& app);
+// The core initialised again: its end, then the driver installed in the
+// host window again (the new core starts the sensor when it needs it).
+void RestartCore(CQVTDVApp& app, QWidget* host);
 // Makes the window go the way given; the core's end is EndCore.
 void EndWindow(uitest::WindowEnd way, QWidget* window, CQVTDVApp& app);
 
@@ -48,6 +53,16 @@ class UnitWaitTimer {
   std::uint8_t m_code;
   HostTimer m_timer;
 };
+// Steps of a modal window's session (ModalSession.h): an action on the
+// session's window as a dialog, and a click on one of its controls.
+std::function<void()> InDialogOf(const uitest::ModalSession& session, std::function<void(ui::TemplateDialog&)> act);
+std::function<void()> ClickIn(const uitest::ModalSession& session, int id);
+
+// A generous bound, in clock milliseconds, on what a loop's step or check
+// waits for (the unit's stop, a file from the unit): two seconds on the
+// loops' clock (0.02), never reached unless the check fails.
+constexpr std::uint32_t kLoopWaitMs = 100000;
+
 // The driver has a unit connection that waits for nothing.
 bool UnitIdle(const CQVTDVApp& app);
 

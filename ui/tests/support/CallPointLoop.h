@@ -19,9 +19,11 @@
 // another order), the table's own check holds (the command ended once), and
 // no window of the session is left shown. A run of the same call, or of the
 // same few calls, repeated is replayed at its first two rounds and its
-// last. The application's loop quits only at the points where a modal
-// window runs; the session then stops, as a host's does once its loop
-// returned, and the host ends the core and deletes the windows left.
+// last (a loop may name its pumps by the place they run from, so that only
+// a wait repeated at one place counts as the same call). The application's
+// loop quits only at the points where a modal window runs; the session then
+// stops, as a host's does once its loop returned, and the host ends the
+// core and deletes the windows left.
 //
 // A loop's replays can be split into slices (one way, every n-th point),
 // each a test of its own, so that CTest runs them side by side.
@@ -50,7 +52,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <execinfo.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -64,16 +69,49 @@
 
 namespace uitest {
 
+// The depth of the call stack at which the session runs its steps.
+inline int& SessionStackDepth() {
+  static int depth = 0;
+  return depth;
+}
+__attribute__((noinline)) inline int StackDepth() {
+  void* frames[512];
+  return ::backtrace(frames, 512);
+}
+
+// The place a pump runs from: a hash of the return addresses of the calls
+// from the session's step down to it (the same place of the same step gives
+// the same text in every run of a process).
+inline std::string PumpSite() {
+  void* frames[512];
+  const int count = ::backtrace(frames, 512);
+  const int inside = std::clamp(count - SessionStackDepth() + 1, 0, count);
+  std::uint64_t hash = 14695981039346656037ull;
+  for (int i = 0; i < inside; ++i) {
+    hash ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(frames[i]));
+    hash *= 1099511628211ull;
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "%08llx", static_cast<unsigned long long>(hash & 0xffffffffu));
+  return text;
+}
+
 // While it lives, every event pump of the process (whatever library runs
-// it) is a call point, reached inside the pump.
+// it) is a call point, reached inside the pump: "pump", or with `sites`
+// "pump <site>" (PumpSite).
 class PumpPoints : public QObject {
  public:
-  PumpPoints() : QObject(QCoreApplication::instance()) { setObjectName(platform::kPumpObserverName); }
+  explicit PumpPoints(bool sites = false) : QObject(QCoreApplication::instance()), m_sites(sites) {
+    setObjectName(platform::kPumpObserverName);
+  }
   bool event(QEvent* e) override {
     if (e->type() != static_cast<QEvent::Type>(platform::kPumpEnteredEvent)) return QObject::event(e);
-    if (CallPoints::Get().TakePump()) CallPoints::Get().Reached("pump");
+    if (CallPoints::Get().TakePump()) CallPoints::Get().Reached(m_sites ? "pump " + PumpSite() : "pump");
     return true;
   }
+
+ private:
+  bool m_sites;
 };
 
 // What a modal window is, for the list of call points.
@@ -174,6 +212,10 @@ struct WindowLoop {
   // fed by the unit's own events (the simulator's thread) may reach a
   // neighbouring point at k instead.
   bool pointsMayShift = false;
+  // Each pump point named by the place it runs from (PumpSite): a run of
+  // pumps is folded as a repeat only when they run from one place (the
+  // waits of a sequence of unit commands are all replayed).
+  bool pumpSites = false;
 };
 
 // Every way a loop can end its window: the four of every window, the
@@ -286,6 +328,7 @@ inline void RunCountedSession(const WindowLoop& loop) {
   for (std::size_t i = 0; i < loop.session.size() && SessionGoesOn(loop, i); ++i) {
     const std::size_t reached = points.Count();
     const QByteArray shown = WhatTheWindowsShow(loop);
+    SessionStackDepth() = StackDepth();
     loop.session[i].run();
     if (points.Count() == reached && WhatTheWindowsShow(loop) == shown)
       ADD_FAILURE() << loop.name << ": the step \"" << loop.session[i].name
@@ -295,7 +338,10 @@ inline void RunCountedSession(const WindowLoop& loop) {
 
 // A replay's session; it stops once the application's loop quit.
 inline void RunSession(const WindowLoop& loop, const bool& quit) {
-  for (std::size_t i = 0; i < loop.session.size() && !quit && SessionGoesOn(loop, i); ++i) loop.session[i].run();
+  for (std::size_t i = 0; i < loop.session.size() && !quit && SessionGoesOn(loop, i); ++i) {
+    SessionStackDepth() = StackDepth();
+    loop.session[i].run();
+  }
 }
 
 // Deletes the ownerless windows shown now that were not before, as a host
@@ -408,7 +454,7 @@ inline bool Replay(const WindowLoop& loop, WindowEnd way, std::size_t k, const s
 inline LoopCounts RunCallPointLoop(const WindowLoop& loop, std::optional<LoopSlice> slice = std::nullopt) {
   ::setenv("XELTO_SHOW_OFFSCREEN_BOXES", "1", 1);
   EnsureQApplication();
-  const PumpPoints pumps;
+  const PumpPoints pumps(loop.pumpSites);
   const ModalPoints modals(loop.answer);
   CallPoints& points = CallPoints::Get();
   points.SetModalProbe([] { return QApplication::activeModalWidget() != nullptr; });
