@@ -23,6 +23,7 @@ constexpr auto kStateEvent = static_cast<QEvent::Type>(kQueueStateEvent);
 static_assert(kQueueWakeEvent == QEvent::MaxUser - 0x40);
 static_assert(kQueueStateEvent == QEvent::MaxUser - 0x41);
 static_assert(kPumpEnteredEvent == QEvent::MaxUser - 0x42);
+static_assert(kPumpLeftEvent == QEvent::MaxUser - 0x43);
 
 }  // namespace
 
@@ -58,13 +59,14 @@ void TellOtherQueues(const QObject* own) {
   }
 }
 
-// Tells the observers of the process's pumps that one runs.
-void TellPumpObservers() {
+// Tells the observers of the process's pumps that one runs (kPumpEnteredEvent)
+// or ended (kPumpLeftEvent).
+void TellPumpObservers(int type, std::uint32_t limitMs, bool filtered) {
   QCoreApplication* application = QCoreApplication::instance();
   if (!application) return;
   for (QObject* observer : application->findChildren<QObject*>(kPumpObserverName, Qt::FindDirectChildrenOnly)) {
-    QEvent entered(static_cast<QEvent::Type>(kPumpEnteredEvent));
-    QCoreApplication::sendEvent(observer, &entered);
+    PumpEvent event(type, limitMs, filtered);
+    QCoreApplication::sendEvent(observer, &event);
   }
 }
 
@@ -320,21 +322,26 @@ PumpEnd MessagePump::RunFiltered(const QObject* root, std::uint32_t limitMs, con
 }
 
 void MessagePump::ProcessPending() {
-  TellPumpObservers();
+  TellPumpObservers(kPumpEnteredEvent, 0, false);
   QCoreApplication::processEvents();
+  TellPumpObservers(kPumpLeftEvent, 0, false);
 }
 
 PumpEnd MessagePump::RunFrame(Frame& frame, std::uint32_t limitMs) {
-  const Deadline deadline(std::min(limitMs, kInfiniteWait - 1));
+  const bool filtered = frame.root != nullptr;
   Push(frame);
   // However the pump ends: a condition may throw.
-  const auto pop = qScopeGuard([&] { Pop(frame); });
+  const auto pop = qScopeGuard([&] {
+    Pop(frame);
+    TellPumpObservers(kPumpLeftEvent, limitMs, filtered);
+  });
   QTimer wakeAtDeadline;
   wakeAtDeadline.setSingleShot(true);
   wakeAtDeadline.setTimerType(Qt::PreciseTimer);
   double armedScale = 0;
   QEventLoop loop;
-  TellPumpObservers();
+  TellPumpObservers(kPumpEnteredEvent, limitMs, filtered);
+  const Deadline deadline(std::min(limitMs, kInfiniteWait - 1));
   for (;;) {
     if (frame.Satisfied()) return PumpEnd::Condition;
     if (deadline.Expired()) return EndAfterDeadline(frame);
