@@ -204,6 +204,7 @@ TEST(StreamingRate, EachDividerStreamsTheRateOfItsFrequencyTitle) {
     for (double scale : {1.0, 0.1}) {
       RequestLog log{64};
       ControlUnit unit(log, scale, {});
+      unit.SetImageToPlane(nullptr);  // only the rate counts: a camera that sees nothing renders nothing
       CountingOutput out;
       const Clock::time_point start = Clock::now();
       unit.OnConnect(start);
