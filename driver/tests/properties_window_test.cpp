@@ -264,7 +264,7 @@ TEST_F(PropertiesWindowLoop, EveryCallPointOfASession) {
   loop.check = [&](std::optional<uitest::WindowEnd> way) {
     m_boxes.WhileShown(nullptr);
     if (way == uitest::WindowEnd::CoreEnded) return;
-    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, 2000)) << "the camera video is not left running";
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); })) << "the camera video is not left running";
   };
   uitest::RunCallPointLoop(loop);
   m_app->EndSensor();

@@ -136,7 +136,7 @@ class VideoWindowLoop : public VideoWindowReentry {
       if (state == Before::CustomSubscriber) return;  // the counter stream goes on for the subscriber
       // The last stream the window started is stopped (once the unit's
       // link is free).
-      EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, 2000)) << "the unit is not left streaming";
+      EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); })) << "the unit is not left streaming";
     };
     return loop;
   }
@@ -181,7 +181,7 @@ TEST_F(VideoWindowLoop, EveryCallPointOfItsSessions) {
              g_callbackRan = false;
              m_sim.SendVideoSettingsModified(40, 1, 2);
              uitest::CallPoints::Get().PassOverNextPump();
-             PumpUntil([&] { return g_callbackRan || Dialog() == nullptr; });
+             PumpUntil([&] { return g_callbackRan || Dialog() == nullptr || !m_app->IsConnected(); });
            }},
           escape,
       }),
@@ -225,7 +225,7 @@ TEST_F(VideoWindowLoop, EveryCallPointOfTheCameraView) {
        }},
       {"lines", [&] {
          uitest::CallPoints::Get().PassOverNextPump();
-         PumpUntil([&] { return g_subscriberLines >= 3 || Dialog() == nullptr; });
+         PumpUntil([&] { return g_subscriberLines >= 3 || Dialog() == nullptr || !m_app->IsConnected(); });
        }},
       {"escape", [&] {
          if (Dlg* dialog = Dialog()) uitest::PressKey(dialog->GetWindow(), Qt::Key_Escape);
