@@ -26,22 +26,31 @@ inline int LoopbackListener(std::uint16_t& port) {
   return listener;
 }
 
+// Both ends of one loopback connection, blocking: `near` connected to a
+// listener of its own, `far` accepted there. False when either is missing.
+inline bool ConnectLoopback(int& near, int& far) {
+  std::uint16_t port = 0;
+  const int listener = LoopbackListener(port);
+  near = far = -1;
+  if (listener < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  near = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool connected = ::connect(near, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  far = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(listener);
+  return connected && far >= 0;
+}
+
 // Both ends of one loopback connection, blocking; small frames go at once.
 struct LoopbackPair {
   int sender = -1;
   int receiver = -1;
 
   LoopbackPair() {
-    std::uint16_t port = 0;
-    const int listener = LoopbackListener(port);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    sender = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    receiver = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(listener);
+    ConnectLoopback(sender, receiver);
     const int on = 1;
     ::setsockopt(sender, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   }

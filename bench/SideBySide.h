@@ -73,9 +73,9 @@ struct Goal {
   }
 };
 
-// The label of a figure whose goal is on the kit's own value, shown beside
-// the bare figure and their ratio: "kit ... | bare ... | ratio ... | goal
-// <= 0.50 % | met".
+// The label of the kit's figure beside the bare figure and their ratio, the
+// goal judged on `value` (the ratio, or the kit's own value when the goal
+// carries a unit): "kit ... | bare ... | ratio ... | goal <= 0.50 % | met".
 inline void LabelBesideBare(benchmark::State& state, const std::string& kit, const std::string& bare, double ratio,
                             double value, const Goal& goal) {
   state.counters["ratio"] = ratio;
@@ -101,30 +101,27 @@ class SideBySide {
   void ReportThroughput(benchmark::State& state, double items, const std::string& unit, const Goal& goal) const {
     const double kit = items / Median(m_kit);
     const double bare = items / Median(m_bare);
-    Report(state, Rate(kit, unit), Rate(bare, unit), kit / bare, goal);
+    LabelBesideBare(state, Rate(kit, unit), Rate(bare, unit), kit / bare, kit / bare, goal);
     state.counters["kit_per_s"] = kit;
     state.counters["bare_per_s"] = bare;
   }
 
   // The figures are the median durations of a run in `unit` (seconds times
-  // `scale`). With an AtMost goal the ratio is a cost, kit / bare; otherwise
-  // a speed, bare / kit.
-  void ReportDuration(benchmark::State& state, double scale, const std::string& unit, const Goal& goal) const {
+  // `scale`), with `decimals` digits. With an AtMost goal the ratio is a
+  // cost, kit / bare; otherwise a speed, bare / kit. A goal that carries a
+  // unit (that of the figures) is on the kit's own figure, not on the ratio.
+  void ReportDuration(benchmark::State& state, double scale, const std::string& unit, const Goal& goal,
+                      int decimals = 2) const {
     const double kit = Median(m_kit) * scale;
     const double bare = Median(m_bare) * scale;
     const double ratio = goal.kind == Goal::AtMost ? kit / bare : bare / kit;
-    Report(state, Fixed(kit, 2) + " " + unit, Fixed(bare, 2) + " " + unit, ratio, goal);
+    LabelBesideBare(state, Fixed(kit, decimals) + " " + unit, Fixed(bare, decimals) + " " + unit, ratio,
+                    goal.unit.empty() ? ratio : kit, goal);
     state.counters["kit_" + unit] = kit;
     state.counters["bare_" + unit] = bare;
   }
 
  private:
-  static void Report(benchmark::State& state, const std::string& kit, const std::string& bare, double ratio,
-                     const Goal& goal) {
-    state.counters["ratio"] = ratio;
-    state.SetLabel("kit " + kit + " | bare " + bare + " | ratio " + Fixed(ratio, 3) + goal.Verdict(ratio));
-  }
-
   std::vector<double> m_kit;
   std::vector<double> m_bare;
 };

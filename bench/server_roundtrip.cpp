@@ -14,28 +14,21 @@
 // medians is the figure, with the goal of at most 1.5.
 #include <benchmark/benchmark.h>
 
-#include "DemoWorld.h"
 #include "Loopback.h"
-#include "PrivateSettingsStore.h"
-#include "ServerTestSupport.h"
+#include "ServedCore.h"
 #include "SideBySide.h"
-#include "XeltoCore.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 using namespace servertest;
 
 namespace {
 
-constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // The line queue holds at most 101 lines; one acquisition fills it.
 constexpr std::size_t kQueuedLines = 100;
 
@@ -67,18 +60,8 @@ bool ReadAll(int fd, char* data, std::size_t n) {
 class BarePingPong {
  public:
   BarePingPong(std::size_t request, std::size_t reply) : m_out(request, 'q'), m_in(reply, '\0') {
-    std::uint16_t port = 0;
-    const int listener = bench::LoopbackListener(port);
-    if (listener < 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    m_client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool connected = ::connect(m_client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    const int far = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(listener);
-    if (!connected || far < 0) return;
+    int far = -1;
+    if (!bench::ConnectLoopback(m_client, far)) return;
     // The child only receives, sends and ends: its buffers exist before the
     // fork, and it keeps no other descriptor of this process.
     std::string in(request, '\0'), out(reply, 'r');
@@ -112,68 +95,37 @@ class BarePingPong {
   bool m_ready = false;
 };
 
-// A settings store, the demo's world (calibration, simulated unit) and a
-// server connected to.
-struct Served {
-  PrivateSettingsStore settings;
-  std::unique_ptr<DemoWorld> world;
-  ServerProcess server;
-  FrameClient client;
-
-  bool Start(benchmark::State& state) {
-    DemoOptions options;
-    options.lines = 1000;
-    world = std::make_unique<DemoWorld>(options);
-    std::string error;
-    if (!settings.IsReady() || !world->Start(error)) {
-      state.SkipWithError(error.empty() ? "no settings store" : error.c_str());
-      return false;
+// Streams until the line queue holds kQueuedLines lines, each with the
+// identity as the host's pose, then ends the acquisition.
+bool FillLineQueue(bench::ServedCore& served) {
+  FrameClient& client = served.client;
+  FrameWriter begin(QV_SOCKET_BEGINACQUISITION);
+  std::optional<Bytes> reply = client.Request(begin, 30000);
+  if (!reply || reply->at(1) != 1) return false;
+  std::size_t ready = 0;
+  std::vector<Bytes> frames = std::move(client.pushed);
+  client.pushed.clear();
+  while (ready < kQueuedLines) {
+    if (frames.empty()) {
+      std::optional<Bytes> next = client.Next(30000);
+      if (!next) return false;
+      frames.push_back(std::move(*next));
     }
-    if (!server.Start({"Port0"}) || !client.Connect(server.Port())) {
-      state.SkipWithError(("no server: " + server.Error()).c_str());
-      return false;
+    const Bytes frame = std::move(frames.front());
+    frames.erase(frames.begin());
+    if (frame == Bytes{QV_SOCKET_CALLBACK, QV_MSG_POSE_NEEDED}) {
+      if (!served.SendPose()) return false;
+    } else if (frame == Bytes{QV_SOCKET_CALLBACK, QV_MSG_LINE_READY}) {
+      ++ready;
     }
-    return true;
   }
-
-  // Answers the line asking for its pose with the identity.
-  bool SendPose() {
-    FrameWriter position(QV_SOCKET_SETMACHINEPOSITION, QV_REQUEST_SETPOSE_SIZE);
-    position.Doubles(kIdentity, 16);
-    return client.Send(position);
-  }
-
-  // Streams until the line queue holds kQueuedLines lines, each with the
-  // identity as the host's pose, then ends the acquisition.
-  bool FillLineQueue() {
-    FrameWriter begin(QV_SOCKET_BEGINACQUISITION);
-    std::optional<Bytes> reply = client.Request(begin, 30000);
-    if (!reply || reply->at(1) != 1) return false;
-    std::size_t ready = 0;
-    std::vector<Bytes> frames = std::move(client.pushed);
-    client.pushed.clear();
-    while (ready < kQueuedLines) {
-      if (frames.empty()) {
-        std::optional<Bytes> next = client.Next(30000);
-        if (!next) return false;
-        frames.push_back(std::move(*next));
-      }
-      const Bytes frame = std::move(frames.front());
-      frames.erase(frames.begin());
-      if (frame == Bytes{QV_SOCKET_CALLBACK, QV_MSG_POSE_NEEDED}) {
-        if (!SendPose()) return false;
-      } else if (frame == Bytes{QV_SOCKET_CALLBACK, QV_MSG_LINE_READY}) {
-        ++ready;
-      }
-    }
-    FrameWriter end(QV_SOCKET_ENDACQUISITION);
-    if (!client.Send(end)) return false;
-    // Lines still asking for a pose get none: every reply is in before End's.
-    while (std::optional<Bytes> frame = client.Next(30000))
-      if (frame->at(0) == QV_SOCKET_ENDACQUISITION) return frame->at(1) == 1;
-    return false;
-  }
-};
+  FrameWriter end(QV_SOCKET_ENDACQUISITION);
+  if (!client.Send(end)) return false;
+  // Lines still asking for a pose get none: every reply is in before End's.
+  while (std::optional<Bytes> frame = client.Next(30000))
+    if (frame->at(0) == QV_SOCKET_ENDACQUISITION) return frame->at(1) == 1;
+  return false;
+}
 
 // The round trip's figures beside the bare ping-pong of the frames' sizes.
 // `request` answers one request, after `prepare` (outside the figures)
@@ -204,7 +156,7 @@ void SideBySideRoundTrips(benchmark::State& state, std::size_t requestBytes, std
 }
 
 void ServerErrorString(benchmark::State& state) {
-  Served served;
+  bench::ServedCore served;
   if (!served.Start(state)) return;
   FrameWriter request(QV_SOCKET_GETLASTERRORSTRING);
   request.U8(QV_ERR_NOT_INITIALIZED);
@@ -223,24 +175,16 @@ void ServerErrorString(benchmark::State& state) {
 }
 
 void ServerFullLine(benchmark::State& state) {
-  Served served;
-  if (!served.Start(state)) return;
-  FrameWriter init(QV_SOCKET_INITXELTO);
-  init.U8(10).U32(0).Text(DemoWorld::kCalibrationName);
-  std::optional<Bytes> reply = served.client.Request(init, 60000);
-  FrameWriter setup(QV_SOCKET_INITACQUISITION);
-  setup.U8(0).U8(60).F32(0.0f).Doubles(kIdentity, 16).U32(1);
-  if (!reply || reply->at(1) != 1 || !(reply = served.client.Request(setup, 60000)) || reply->at(1) != 1) {
-    state.SkipWithError("the core did not start");
-    return;
-  }
+  bench::ServedCore served;
+  if (!served.Start(state) || !served.InitCore(state)) return;
+  std::optional<Bytes> reply;
   FrameWriter fetch(QV_SOCKET_GETXYZLASERLINE);
   std::size_t left = 0;
   std::uint32_t points = 0;
   // The queue filled again once its lines are taken.
   const auto fill = [&] {
     if (left > 0) return true;
-    if (!served.FillLineQueue()) {
+    if (!FillLineQueue(served)) {
       state.SkipWithError("the unit's lines did not come");
       return false;
     }

@@ -654,7 +654,8 @@ TEST_F(HighLevelTest, AHighLevelScanningWindowAsksTheArmAndRecordsOnItsButton) {
   EXPECT_TRUE(optimized->isChecked()) << "without the arm's asynchronous mode the scan is synchronous";
   EXPECT_FALSE(optimized->isEnabled());
 
-  const auto waitFor = [](const std::function<bool()>& done) { platform::MessagePump::Instance().Run(5000, done); };
+  // Only a guard against a hang: the window's polls may come late on a loaded machine.
+  const auto waitFor = [](const std::function<bool()>& done) { platform::MessagePump::Instance().Run(30000, done); };
   waitFor([&] { return std::count(arm.calls.begin(), arm.calls.end(), "GetButtonState") >= 2; });
   EXPECT_EQ(m_script->CallsOf("BeginAcquisition("), std::vector<std::string>{}) << "no button pressed yet";
   arm.calls.clear();

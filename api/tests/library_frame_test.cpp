@@ -136,7 +136,10 @@ TEST(LibraryFrame, StartOpensTheDebugConsoleWhenAskedFor) {
   if (IsChildRun()) {
     const char* shown = std::getenv("XELTO_TEST_TERMINAL");
     ASSERT_NE(shown, nullptr);
-    for (int i = 0; i < 200 && ReadText(shown).find("version") == std::string::npos; ++i)
+    // Only a guard against a hang: the terminal's copy may come late on a
+    // loaded machine.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadText(shown).find("version") == std::string::npos && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_NE(ReadText(shown).find("XeltoCore.dll   - version 1.0.0.0"), std::string::npos);
     return;

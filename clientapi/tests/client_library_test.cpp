@@ -39,6 +39,15 @@ namespace {
 using clientapitest::PrivateServer;
 using namespace std::chrono_literals;
 
+// The library waits 30 s for a reply, and up to 30 s for a server it started
+// to listen while that server runs: a call that ends sooner was answered (or
+// saw its server end), whatever the machine's speed.
+constexpr auto kLibraryPatience = 30s;
+// A call's deadline where the test gives one, and how long a test waits for
+// what must come: guards against a hang only.
+constexpr std::uint32_t kCallWaitMs = 60000;
+constexpr auto kHangGuard = 60s;
+
 // A listener of the test on the library's port: sees whether the library
 // connects at all.
 class PortWatch : public clientapitest::LoopbackListener {
@@ -107,7 +116,7 @@ TEST(ClientLibraryTest, LeftoverServerOfThePathIsEndedAnotherPathIsNot) {
   clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
 
   ASSERT_TRUE(XeltoApi_StartServer(mine.Path().c_str())) << int(XeltoApi_GetLastError());
-  EXPECT_TRUE(platform::WaitForProcess(leftover.pid, 5000));
+  EXPECT_TRUE(platform::WaitForProcess(leftover.pid, kCallWaitMs));
   EXPECT_FALSE(platform::WaitForProcess(stranger.pid, 0));
   const auto running = platform::FindProcessesByPath(mine.Path());
   ASSERT_EQ(running.size(), 1u);
@@ -115,7 +124,7 @@ TEST(ClientLibraryTest, LeftoverServerOfThePathIsEndedAnotherPathIsNot) {
 
   // The server answers: the golden reply of [42][24].
   bool replied = false;
-  const auto reply = Request({QV_SOCKET_GETLASTERRORSTRING, 24}, 20000, replied);
+  const auto reply = Request({QV_SOCKET_GETLASTERRORSTRING, 24}, kCallWaitMs, replied);
   ASSERT_TRUE(replied);
   ASSERT_GT(reply.size(), 3u);
   EXPECT_EQ(reply[0], QV_SOCKET_GETLASTERRORSTRING);
@@ -126,7 +135,7 @@ TEST(ClientLibraryTest, LeftoverServerOfThePathIsEndedAnotherPathIsNot) {
   EXPECT_TRUE(platform::FindProcessesByPath(mine.Path()).empty());
   EXPECT_FALSE(platform::WaitForProcess(stranger.pid, 0));
   platform::TerminateProcess(stranger.pid, other.Path());
-  EXPECT_TRUE(platform::WaitForProcess(stranger.pid, 5000));
+  EXPECT_TRUE(platform::WaitForProcess(stranger.pid, kCallWaitMs));
 }
 
 // A host that crashed left its server behind, stuck (stopped) and holding
@@ -153,11 +162,11 @@ TEST_P(StuckServerRuns, AStuckServerOfACrashedHostMakesWayForTheNextHostsServer)
     ASSERT_EQ(stuck.size(), 1u);
     ::kill(stuck[0], SIGSTOP);
     ::kill(host.pid, SIGKILL);
-    ASSERT_TRUE(platform::WaitForProcess(host.pid, 10000));
+    ASSERT_TRUE(platform::WaitForProcess(host.pid, kCallWaitMs));
 
     ASSERT_TRUE(XeltoApi_StartServer(fake.Path().c_str())) << int(XeltoApi_GetLastError());
     bool replied = false;
-    const auto reply = Request({QV_SOCKET_INITMACHINE, 9}, 10000, replied);
+    const auto reply = Request({QV_SOCKET_INITMACHINE, 9}, kCallWaitMs, replied);
     EXPECT_TRUE(replied);
     EXPECT_EQ(reply, (std::vector<std::uint8_t>{QV_SOCKET_INITMACHINE, 1, 0, 9}));
     const std::vector<pid_t> running = platform::FindProcessesByPath(fake.Path());
@@ -178,10 +187,11 @@ TEST(ClientLibraryTest, HighLevelInitialisationIsAnsweredByTheServer) {
   clientapitest::UseServerPort(clientapitest::FreeLoopbackPort());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(QVHL_InitializeXeltoToolkit(server.Path().c_str(), 0, 0));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "answered, not timed out";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kLibraryPatience) << "answered, not timed out";
   ::unsetenv("XELTO_REGISTRY_DIR");
   EXPECT_FALSE(XeltoApi_IsConnected());
-  for (int i = 0; i < 100 && !platform::FindProcessesByPath(server.Path()).empty(); ++i)
+  const auto end = std::chrono::steady_clock::now() + kHangGuard;
+  while (!platform::FindProcessesByPath(server.Path()).empty() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(platform::FindProcessesByPath(server.Path()).empty()) << "the server ends with its client";
 }
@@ -197,11 +207,11 @@ TEST(ClientLibraryTest, ServerKilledInTheMiddleOfACallAnswersFalse) {
   // A bad size is never answered: the call waits until the server dies.
   const auto start = std::chrono::steady_clock::now();
   bool replied = true;
-  Request({QV_SOCKET_OPENVIDEOSETTINGWINDOW, 1, 1}, 20000, replied);
+  Request({QV_SOCKET_OPENVIDEOSETTINGWINDOW, 1, 1}, kCallWaitMs, replied);
   const auto waited = std::chrono::steady_clock::now() - start;
   killer.join();
   EXPECT_FALSE(replied);
-  EXPECT_LT(waited, 20s);  // the end of the connection, not the deadline
+  EXPECT_LT(waited, std::chrono::milliseconds(kCallWaitMs));  // the end of the connection, not the deadline
   EXPECT_FALSE(XeltoApi_IsConnected());
   EXPECT_EQ(XeltoApi_GetLastError(), XELTOAPI_ERR_NOT_CONNECTED) << "the call that saw the end tells it";
   QVHL_Scan(nullptr);
@@ -250,7 +260,7 @@ TEST(ClientLibraryTest, AnotherProcessOnThePortIsNeverSentAnything) {
                          "\nXeltoApi: Please close the application\n"),
               std::string::npos)
         << shown;
-    EXPECT_LT(took, 20s) << "the server started had ended";
+    EXPECT_LT(took, kLibraryPatience) << "the server started had ended";
     EXPECT_TRUE(platform::FindProcessesByPath(fake.Path()).empty());
   }
 }
@@ -301,15 +311,15 @@ std::uint32_t CountOf(const std::vector<std::uint8_t>& reply) {
 
 TEST_F(FakeServerTest, ALateReplyIsDroppedNotTakenByTheNextCall) {
   bool replied = true;
-  // Answered after 1000 ms: the call has given up by then.
+  // Answered once the next request came: the call has given up by then.
   Request({QV_SOCKET_GETLASERLINE, 2, 0, 2, 0}, 100, replied);
   EXPECT_FALSE(replied);
   EXPECT_TRUE(XeltoApi_IsConnected());
-  const auto reply = Request({QV_SOCKET_GETLASERLINE, 3, 0, 0, 0}, 10000, replied);
+  const auto reply = Request({QV_SOCKET_GETLASERLINE, 3, 0, 0, 0}, kCallWaitMs, replied);
   ASSERT_TRUE(replied);
   EXPECT_EQ(CountOf(reply), 3u);
   // A reply of another id than the request's is not its reply either.
-  const auto echoed = Request({QV_SOCKET_INITMACHINE, 9}, 10000, replied);
+  const auto echoed = Request({QV_SOCKET_INITMACHINE, 9}, kCallWaitMs, replied);
   ASSERT_TRUE(replied);
   EXPECT_EQ(echoed, (std::vector<std::uint8_t>{QV_SOCKET_INITMACHINE, 1, 0, 9}));
 }
@@ -374,7 +384,7 @@ TEST_F(FakeServerTest, PushedFramesReachTheHostsCallbacksDuringAWait) {
   Events events;
   XeltoApi_SetEventCallback(&OnEvent, &events);
   bool replied = false;
-  const auto reply = Request({QV_SOCKET_SETSENSORSTATE, 4}, 10000, replied);
+  const auto reply = Request({QV_SOCKET_SETSENSORSTATE, 4}, kCallWaitMs, replied);
   ASSERT_TRUE(replied);
   EXPECT_EQ(reply, (std::vector<std::uint8_t>{QV_SOCKET_SETSENSORSTATE, 1, 0, 4}));
   ASSERT_EQ(events.frames.size(), 1u);
@@ -387,7 +397,7 @@ TEST_F(FakeServerTest, PushedFramesReachTheHostsCallbacksDuringAWait) {
 
   // With a pump, the wait runs it; a request from inside it is refused.
   XeltoApi_SetMessagePump(&Pump, &events);
-  Request({QV_SOCKET_ENDACQUISITION}, 10000, replied);
+  Request({QV_SOCKET_ENDACQUISITION}, kCallWaitMs, replied);
   EXPECT_TRUE(replied);
   EXPECT_TRUE(XeltoApi_WaitEvents(50));
   EXPECT_GT(events.pumped, 0);
@@ -416,13 +426,14 @@ class HostLoopTest : public FakeServerTest {
   void SetUp() override { StartFake(400); }
 };
 
-// Runs the host's loop until the predicate holds (10 s at most): poll on the
-// descriptor, WaitEvents(0) when it is readable. The number of wake-ups.
+// Runs the host's loop until the predicate holds (kHangGuard at most): poll
+// on the descriptor, WaitEvents(0) when it is readable. The number of
+// wake-ups.
 template <typename Done>
 int RunHostLoop(int descriptor, Done done, bool& delivered) {
   int wakeups = 0;
   delivered = true;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   while (!done() && std::chrono::steady_clock::now() < deadline) {
     pollfd entry{descriptor, POLLIN, 0};
     if (::poll(&entry, 1, 50) <= 0) continue;

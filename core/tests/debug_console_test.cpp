@@ -128,8 +128,7 @@ TEST_F(DebugConsoleTest, OpensATerminalWindowAndSendsTheTracesThere) {
               CHILD_EXPECT(console.GetLastError() == EEXIST);
               CHILD_EXPECT(console.IsOpen() && console.IsRedirected());
               std::printf("trace line %d\n", 12);
-              for (int i = 0; i < 200 && ReadFile(shown).find("trace line 12") == std::string::npos; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              WaitInChild([&] { return ReadFile(shown).find("trace line 12") != std::string::npos; });
               CHILD_EXPECT(console.Close());
               CHILD_EXPECT(!console.IsOpen() && !console.IsRedirected());
               CHILD_EXPECT(!::isatty(STDOUT_FILENO));  // back on /dev/null

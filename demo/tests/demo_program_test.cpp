@@ -87,7 +87,9 @@ TEST(DemoProgramTest, ScansTheSphereAndReportsItBesideTheTruth) {
   const std::string link = folder / "scan.taz";
   ASSERT_EQ(::symlink(taz.c_str(), link.c_str()), 0);
   const std::string report = folder / "report.txt";
-  ASSERT_EQ(RunDemo({"--lines", "25", "--unit-scale", "0.3", "--output", link}, report), 0);
+  // The demo gives each scan two minutes, a person's patience; here the limit
+  // is only a guard against a hang, within CTest's own ten minutes.
+  ASSERT_EQ(RunDemo({"--lines", "25", "--unit-scale", "0.3", "--timeout", "480000", "--output", link}, report), 0);
 
   const std::string text = TempFolder::Contents(report);
   EXPECT_EQ(NumberAfter(text, "lines"), 25) << text;

@@ -37,11 +37,10 @@ class AcquisitionTest : public DriverTest {
   }
 
   bool WaitForLines(std::size_t count) {
-    return PumpUntil([&] { return Recorder::lines.size() >= count; }, kLineWaitMs);
+    return PumpUntil([&] { return Recorder::lines.size() >= count; });
   }
-  static constexpr std::uint32_t kLineWaitMs = 30000;
   // Time-outs run ten times faster.
-  static void ShortenTimeOuts() { platform::SetTimeScale(0.1); }
+  void ShortenTimeOuts() { SetTimeScale(0.1); }
 };
 
 // The words the driver must hand over for the k-th line (from 0) of the demo
@@ -318,9 +317,10 @@ TEST_F(AcquisitionTest, HostEndingTheSensorFromAnEventInsideACommandLeavesTheCom
     ASSERT_TRUE(m_app->BeginDigitization(&EndSensorOnEvent, 0, 0));
     // The unit drops the connection: the link reports it (10000) while the
     // call waits for the unit, and reconnects; the host ends the sensor.
-    m_sim.ClosePeer();
+    DropUnitConnection();
     EXPECT_TRUE(c.fails(*m_app)) << c.call;
     EXPECT_EQ(m_app->GetEcu(), nullptr) << c.call;
+    PaceAnswers();
   }
   g_endingApp = nullptr;
 }

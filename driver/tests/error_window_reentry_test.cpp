@@ -23,8 +23,6 @@ namespace {
 
 using drivertest::DriverTest;
 
-constexpr std::uint32_t kLineWaitMs = 500000;  // clock ms: 10 s on the loop's clock
-
 int g_lines = 0;
 void OnLine(std::int32_t, const std::uint16_t*, const double*) { ++g_lines; }
 void OnEvent(std::int32_t code) { uitest::CallPoints::Get().Reached("message event " + std::to_string(code)); }
@@ -49,7 +47,7 @@ class ErrorWindowLoop : public DriverTest, public ::testing::WithParamInterface<
     const int lines = g_lines;
     m_app->BeginAcquisition(&OnLine, 0, 3, 1);
     uitest::CallPoints::Get().PassOverNextPump();
-    PumpUntil([&] { return g_lines > lines || m_app->GetEcu() == nullptr; }, kLineWaitMs);
+    PumpUntil([&] { return g_lines > lines || m_app->GetEcu() == nullptr; });
   }
 };
 
@@ -60,7 +58,7 @@ TEST_P(ErrorWindowLoop, EveryCallPointOfALineFailure) {
          Acquire();
          m_sim.InjectStop(1, 8);
          uitest::CallPoints::Get().PassOverNextPump();
-         PumpUntil([&] { return Window() != nullptr || m_app->GetEcu() == nullptr; }, kLineWaitMs);
+         PumpUntil([&] { return Window() != nullptr || m_app->GetEcu() == nullptr; });
        }},
       {"the bar fills", [&] {
          uitest::CallPoints::Get().PassOverNextPump();
@@ -87,8 +85,7 @@ TEST_P(ErrorWindowLoop, EveryCallPointOfALineFailure) {
       EXPECT_EQ(Window(), nullptr) << "the window went once a line came";
     }
     m_app->EndAcquisition();
-    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, drivertest::kLoopWaitMs))
-        << "the unit is not left streaming";
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); })) << "the unit is not left streaming";
   };
   uitest::RunCallPointLoop(loop, GetParam());
 }

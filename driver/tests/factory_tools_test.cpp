@@ -465,7 +465,7 @@ TEST_P(FactoryToolsLoop, EveryCallPointOfItsSessions) {
       {"the unit's trace", [&] {
          ClickIn(buttons, Dlg::kGetTrace)();
          const std::filesystem::path trace = m_current.Path() / "Trace.txt";
-         PumpUntil([&] { return buttons.Window() == nullptr || std::filesystem::exists(trace); }, kLoopWaitMs);
+         PumpUntil([&] { return buttons.Window() == nullptr || std::filesystem::exists(trace); });
        }},
       {"camera video again", ClickIn(buttons, Dlg::kContinuousVideo)},
       {"Fermer", ClickIn(buttons, platform::IDOK)},
@@ -504,7 +504,7 @@ TEST_P(FactoryToolsLoop, EveryCallPointOfItsSessions) {
     m_boxes.WhileShown(nullptr);
     if (!way) session.ExpectEveryStepActed(loop.name);
     if (way && uitest::EndsTheCore(*way)) return;
-    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, kLoopWaitMs)) << "the camera video is not left running";
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); })) << "the camera video is not left running";
   };
   uitest::RunCallPointLoop(loop, slice);
 }

@@ -464,7 +464,7 @@ TEST_P(MachineDriverLoop, EveryCallPointOfAnInstallation) {
           << platform::WideToUtf8(shown[i].text);
     if (way && uitest::EndsTheCore(*way)) return;
     const bool videoShown = m_app->IsVideoSetupVisible();
-    EXPECT_TRUE(PumpUntil([&] { return StreamStopped() != videoShown; }, kLoopWaitMs))
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped() != videoShown; }))
         << (videoShown ? "the video stream runs again" : "no stream is left running");
   };
   uitest::RunCallPointLoop(loop, slice);

@@ -271,7 +271,7 @@ TEST_P(PropertiesWindowLoop, EveryCallPointOfASession) {
       tools.ExpectEveryStepActed(loop.name);
     }
     if (way && uitest::EndsTheCore(*way)) return;
-    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, drivertest::kLoopWaitMs))
+    EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }))
         << "the camera video is not left running";
   };
   uitest::RunCallPointLoop(loop, GetParam());

@@ -35,7 +35,7 @@ class RelayTest : public DriverTest {
     m_app->GetFrame()->Post(kEcuDataMessage, type, reinterpret_cast<platform::LParam>(block.release()));
   }
 
-  void Deliver() { PumpUntil([] { return platform::MessagePump::Instance().Pending() == 0; }, 2000); }
+  void Deliver() { PumpUntil([] { return platform::MessagePump::Instance().Pending() == 0; }); }
 };
 
 }  // namespace

@@ -133,7 +133,7 @@ class VideoWindowLoop : public VideoWindowReentry, public ::testing::WithParamIn
       if (state == Before::CustomSubscriber) return;  // the counter stream goes on for the subscriber
       // The last stream the window started is stopped (once the unit's
       // link is free).
-      EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); }, kLoopWaitMs)) << "the unit is not left streaming";
+      EXPECT_TRUE(PumpUntil([&] { return StreamStopped(); })) << "the unit is not left streaming";
     };
     return loop;
   }
@@ -184,7 +184,7 @@ class VideoWindowLoop : public VideoWindowReentry, public ::testing::WithParamIn
                g_callbackRan = false;
                m_sim.SendVideoSettingsModified(40, 1, 2);
                uitest::CallPoints::Get().PassOverNextPump();
-               PumpUntil([&] { return g_callbackRan || Dialog() == nullptr; });
+               PumpUntil([&] { return g_callbackRan || Dialog() == nullptr || !m_app->IsConnected(); });
              }},
             Escape(),
         });
@@ -254,7 +254,7 @@ TEST_P(CameraViewLoop, EveryCallPointOfItsSession) {
          subscribed = true;
          m_app->SuscribeToAcquisitionQCNT(OnCounterLine);
          uitest::CallPoints::Get().PassOverNextPump();
-         PumpUntil([&] { return g_subscriberLines >= 3 || Dialog() == nullptr; });
+         PumpUntil([&] { return g_subscriberLines >= 3 || Dialog() == nullptr || !m_app->IsConnected(); });
        }},
       Escape(),
   });

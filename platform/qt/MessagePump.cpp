@@ -23,6 +23,7 @@ constexpr auto kStateEvent = static_cast<QEvent::Type>(kQueueStateEvent);
 static_assert(kQueueWakeEvent == QEvent::MaxUser - 0x40);
 static_assert(kQueueStateEvent == QEvent::MaxUser - 0x41);
 static_assert(kPumpEnteredEvent == QEvent::MaxUser - 0x42);
+static_assert(kPumpLeftEvent == QEvent::MaxUser - 0x43);
 
 }  // namespace
 
@@ -58,6 +59,17 @@ void TellOtherQueues(const QObject* own) {
   }
 }
 
+// Tells the observers of the process's pumps that one runs (kPumpEnteredEvent)
+// or ended (kPumpLeftEvent).
+void TellPumpEvent(int type, std::uint32_t limitMs, bool filtered) {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return;
+  for (QObject* observer : application->findChildren<QObject*>(kPumpObserverName, Qt::FindDirectChildrenOnly)) {
+    PumpEvent event(type, limitMs, filtered);
+    QCoreApplication::sendEvent(observer, &event);
+  }
+}
+
 // Removes this library's waker when the library is unloaded, so that the
 // application object never keeps an object whose code is gone.
 struct WakerRemoval {
@@ -88,12 +100,8 @@ struct MessagePump::Frame {
 };
 
 void TellPumpObservers() {
-  QCoreApplication* application = QCoreApplication::instance();
-  if (!application) return;
-  for (QObject* observer : application->findChildren<QObject*>(kPumpObserverName, Qt::FindDirectChildrenOnly)) {
-    QEvent entered(static_cast<QEvent::Type>(kPumpEnteredEvent));
-    QCoreApplication::sendEvent(observer, &entered);
-  }
+  TellPumpEvent(kPumpEnteredEvent, 0, false);
+  TellPumpEvent(kPumpLeftEvent, 0, false);
 }
 
 MessagePump& MessagePump::Instance() {
@@ -319,21 +327,26 @@ PumpEnd MessagePump::RunFiltered(const QObject* root, std::uint32_t limitMs, con
 }
 
 void MessagePump::ProcessPending() {
-  TellPumpObservers();
+  TellPumpEvent(kPumpEnteredEvent, 0, false);
   QCoreApplication::processEvents();
+  TellPumpEvent(kPumpLeftEvent, 0, false);
 }
 
 PumpEnd MessagePump::RunFrame(Frame& frame, std::uint32_t limitMs) {
-  const Deadline deadline(std::min(limitMs, kInfiniteWait - 1));
+  const bool filtered = frame.root != nullptr;
   Push(frame);
   // However the pump ends: a condition may throw.
-  const auto pop = qScopeGuard([&] { Pop(frame); });
+  const auto pop = qScopeGuard([&] {
+    Pop(frame);
+    TellPumpEvent(kPumpLeftEvent, limitMs, filtered);
+  });
   QTimer wakeAtDeadline;
   wakeAtDeadline.setSingleShot(true);
   wakeAtDeadline.setTimerType(Qt::PreciseTimer);
   double armedScale = 0;
   QEventLoop loop;
-  TellPumpObservers();
+  TellPumpEvent(kPumpEnteredEvent, limitMs, filtered);
+  const Deadline deadline(std::min(limitMs, kInfiniteWait - 1));
   for (;;) {
     if (frame.Satisfied()) return PumpEnd::Condition;
     if (deadline.Expired()) return EndAfterDeadline(frame);

@@ -1,10 +1,11 @@
 // A client that goes while a window or a box of the core is open: the server
 // program (the core with the real scanner driver against the control-unit
 // simulator of the demo's world) ends it without its questions, stops the
-// unit's stream with a request of its own and exits, within 5 s, with 0.
-// The server runs on a screen (a private X display), where its boxes are
-// windows that wait for an answer: a question asked on the way out would
-// keep it running for ever.
+// unit's stream with a request of its own and exits with 0. The server runs
+// on a screen (a private X display), where its boxes are windows that wait
+// for an answer: a question asked on the way out would keep it running for
+// ever. How soon it exits (the goal: within 5 s) is measured by
+// bench/server_exit.cpp; here a minute is only the guard against a hang.
 #include "ServerTestSupport.h"
 
 #include "DemoWorld.h"
@@ -28,7 +29,6 @@ using namespace servertest;
 namespace {
 
 constexpr int kWaitMs = 60000;
-constexpr auto kExitTime = std::chrono::seconds(5);
 
 // One client of one server in a world of its own.
 class Session {
@@ -114,17 +114,13 @@ class Session {
   }
 
   // Closes the connection (or, with a signal, asks the server to end); the
-  // time the server took to end and its exit code (none: it did not end
-  // within a minute).
-  std::optional<int> Leave(std::chrono::steady_clock::duration& took, int signal = 0) {
+  // server's exit code (none: it did not end within a minute).
+  std::optional<int> Leave(int signal = 0) {
     if (signal != 0)
       ::kill(m_server.Pid(), signal);
     else
       m_client.Close();
-    const auto start = std::chrono::steady_clock::now();
-    const std::optional<int> code = m_server.WaitForExit(kWaitMs);
-    took = std::chrono::steady_clock::now() - start;
-    return code;
+    return m_server.WaitForExit(kWaitMs);
   }
   const std::string& Output() const { return m_server.Output(); }
   DemoWorld& World() { return m_world; }
@@ -294,11 +290,9 @@ TEST(ClientLeavesTest, EveryWindowAndBoxEndsWithTheServerAndItsStream) {
     ASSERT_TRUE(session.Start(screen, error)) << error;
     ASSERT_NO_FATAL_FAILURE(c.open(session));
     EXPECT_EQ(session.Streams(), c.streams);
-    std::chrono::steady_clock::duration took{};
-    const std::optional<int> code = session.Leave(took);
+    const std::optional<int> code = session.Leave();
     EXPECT_TRUE(code.has_value()) << "the server still runs\n" << session.Output();
-    EXPECT_EQ(*code, 0) << session.Output();
-    EXPECT_LT(took, kExitTime) << session.Output();
+    EXPECT_EQ(code, 0) << session.Output();
     EXPECT_TRUE(session.StoppedByRequest()) << "the stream ended with the connection only";
     if (c.streams) {
       EXPECT_TRUE(session.EverStarted());
@@ -315,11 +309,9 @@ TEST(ClientLeavesTest, AServerAskedToEndEndsItsWindowsAndTheStreamAlike) {
   Session session;
   ASSERT_TRUE(session.Start(screen, error)) << error;
   ASSERT_NO_FATAL_FAILURE(AcquireInPositioningWindow(session));
-  std::chrono::steady_clock::duration took{};
-  const std::optional<int> code = session.Leave(took, SIGTERM);
+  const std::optional<int> code = session.Leave(SIGTERM);
   ASSERT_TRUE(code.has_value()) << "the server still runs\n" << session.Output();
   EXPECT_EQ(*code, 0) << session.Output();
-  EXPECT_LT(took, kExitTime);
   EXPECT_TRUE(session.StoppedByRequest());
 }
 

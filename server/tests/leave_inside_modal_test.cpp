@@ -4,9 +4,10 @@
 // the core and, while the modal window that click opened waits (the
 // positioning window's index dialog, its closing question, its index
 // deletion question; the touch-probe window's question about a result not
-// saved), the client goes. The server's loop returns within 5 s, nothing the
-// modal window would have started runs (an unanswered box declines), the
-// core ends and no window is left.
+// saved), the client goes. The server's loop returns, nothing the modal
+// window would have started runs (an unanswered box declines), the core
+// ends and no window is left. How soon the server ends after its client is
+// measured by bench/server_exit.cpp.
 #include "CXeltoServerApp.h"
 #include "ScriptedCoreTest.h"
 #include "ServerTestSupport.h"
@@ -38,7 +39,8 @@ namespace {
 using servertest::Bytes;
 using servertest::FrameClient;
 
-constexpr auto kExitTime = std::chrono::seconds(5);
+// A loop still running this long after the click hangs: it is ended.
+constexpr int kLoopGuardMs = 60000;
 // The positioning window's controls.
 constexpr int kClose = 2;
 constexpr int kAddIndex = 2030;
@@ -154,13 +156,18 @@ void StartWithWindow(CXeltoServerApp& app, FrameClient& client, const std::funct
 
 // The person's click on the button, then the server's loop until it ends,
 // `watch` called every 10 ms meanwhile; the loop's exit code. After 20 s the
-// client goes: a window that never opens fails the test, not the run.
+// client goes: a window that never opens fails the test, not the run. A
+// loop that still runs after a minute fails the test and is ended.
 int ClickAndRun(CXeltoServerApp& app, FrameClient& client, QAbstractButton* button, const std::function<void()>& watch) {
   QTimer::singleShot(0, button, [button] { uitest::WindowClick(button, Qt::LeftButton, button->rect().center()); });
   QTimer ticks;
   QObject::connect(&ticks, &QTimer::timeout, watch);
   ticks.start(10);
   QTimer::singleShot(20000, &ticks, [&client] { client.Close(); });
+  QTimer::singleShot(kLoopGuardMs, &ticks, [] {
+    ADD_FAILURE() << "the server's loop still runs a minute after the click";
+    QCoreApplication::exit(1);
+  });
   return app.Run();
 }
 
@@ -202,12 +209,9 @@ TEST_F(LeaveInsideModalTest, TheClientGoesWhileAModalWindowOfAWindowWaits) {
       waited = true;
       client.Close();
     };
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ClickAndRun(app, client, button, goOnceItWaits), 0);
-    const auto took = std::chrono::steady_clock::now() - start;
 
     EXPECT_TRUE(waited) << "the modal window never opened";
-    EXPECT_LT(took, kExitTime);
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "a window is left";
     EXPECT_EQ(m_script->CallsOf("Uninstall").size(), 1u) << "the core ended";

@@ -656,8 +656,9 @@ TEST_F(PositioningWindowTest, TheArmButtonStartsTheScan) {
   m_host.arm = std::make_unique<CQV_ArmPlugin>(L"TestArm");
   ASSERT_TRUE(m_host.arm->IsValid());
   Window& window = Open();
+  // Only a guard against a hang: the arm's polls may come late on a loaded machine.
   const auto waitFor = [](const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done() && std::chrono::steady_clock::now() < end) {
       QApplication::processEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

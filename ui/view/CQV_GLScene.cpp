@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// The axes X, Y, Z in red, green and blue.
-const float kAxisColors[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-
 // The rotation by `degrees` about the X (0), Y (1) or Z (2) axis.
 CQV_Matrix AxisRotation(int axis, double degrees) {
   CQV_Matrix rotation;
@@ -248,6 +243,15 @@ void CQV_GL::FoldAxisRotation() {
 }
 
 #ifndef XELTO_DRIVER_BUILD
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The axes X, Y, Z in red, green and blue.
+const float kAxisColors[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+}  // namespace
 
 void CQV_GL::SetStandardView(int view) {
   struct Angles {

@@ -4,7 +4,9 @@
 //
 //   [35][stripe u32]  a line: n = stripe & 0xFFFF points (i, 2i, 3i), the
 //                     matrix 100..115; bit 16 sends one point less than it
-//                     announces, bit 17 replies after 1000 ms, bit 18
+//                     announces, bit 17 holds the reply back until the
+//                     next request came (a reply later than its call's
+//                     wait, whatever the machine's speed), bit 18
 //                     answers false
 //   [103]             pushes [105][7] before its standard reply
 //   any other [id]..  pushes [37][id][the request's bytes] and replies
@@ -34,12 +36,12 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
-void SendFrame(int fd, FrameWriter& frame) {
-  const std::vector<std::uint8_t>& bytes = frame.Frame();
+void SendBytes(int fd, const std::vector<std::uint8_t>& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -47,6 +49,11 @@ void SendFrame(int fd, FrameWriter& frame) {
     sent += static_cast<std::size_t>(n);
   }
 }
+
+void SendFrame(int fd, FrameWriter& frame) { SendBytes(fd, frame.Frame()); }
+
+// A reply held back until the next request came.
+std::vector<std::uint8_t> g_heldReply;
 
 // The number in the environment variable, 0 when it is not set.
 int EnvironmentNumber(const char* name) {
@@ -71,16 +78,19 @@ void PushEvent(int fd, const std::vector<std::uint8_t>& request) {
 void ReplyLine(int fd, std::uint32_t stripe) {
   const std::uint32_t announced = stripe & 0xFFFF;
   const std::uint32_t sent = (stripe & 0x10000) != 0 && announced > 0 ? announced - 1 : announced;
-  if ((stripe & 0x20000) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   FrameWriter reply(QV_SOCKET_GETLASERLINE);
   reply.U8((stripe & 0x40000) != 0 ? 0 : 1).U8(0).U32(announced);
   for (std::uint32_t i = 0; i < sent; ++i) reply.F64(i).F64(2.0 * i).F64(3.0 * i);
   for (int k = 0; k < 16; ++k) reply.F64(100 + k);
-  SendFrame(fd, reply);
+  if ((stripe & 0x20000) != 0)
+    g_heldReply = reply.Frame();
+  else
+    SendFrame(fd, reply);
 }
 
 void Serve(int fd, const std::vector<std::uint8_t>& request) {
   LogRequest(request);
+  SendBytes(fd, std::exchange(g_heldReply, {}));
   const std::uint8_t id = request[0];
   if (id == QV_SOCKET_GETLASERLINE && request.size() == 5) {
     ReplyLine(fd, WireReader(request.data(), request.size()).U32(1));

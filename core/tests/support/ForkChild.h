@@ -38,16 +38,30 @@ inline void DetachFromTerminal() {
 // A pseudo-terminal pair; false when none can be opened.
 inline bool OpenPseudoTerminal(int& master, int& slave) { return ::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0; }
 
+// How long a child waits for what must come (a terminal's output, a file's
+// text): only a guard against a hang, generous on a loaded machine.
+constexpr auto kChildWait = std::chrono::seconds(30);
+
+// Asks `done` every 20 ms until it holds or kChildWait passes; its last answer.
+template <typename Done>
+bool WaitInChild(Done&& done) {
+  const auto end = std::chrono::steady_clock::now() + kChildWait;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 // What the terminal shows on the master side, read until the wanted text
-// appears or two seconds pass: the line discipline hands output over late.
+// appears (or kChildWait passes): the line discipline hands output over late.
 inline std::string ReadUntil(int master, const std::string& wanted) {
   std::string seen;
   ::fcntl(master, F_SETFL, O_NONBLOCK);
-  for (int i = 0; i < 100 && seen.find(wanted) == std::string::npos; ++i) {
+  WaitInChild([&] {
     char buffer[256];
-    ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n > 0) seen.append(buffer, static_cast<std::size_t>(n));
-    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(n));
+    return seen.find(wanted) != std::string::npos;
+  });
   return seen;
 }

@@ -3,7 +3,10 @@
 #include "EcuSimTest.h"
 
 #include "Clock.h"
+#include "MessagePump.h"
 #include "NamedSyncModule.h"
+
+#include <QCoreApplication>
 
 #include <numeric>
 
@@ -218,6 +221,20 @@ struct TimeOutCase {
   std::uint32_t timeoutMs;
 };
 
+// The limits of the filtered pumps (the unit connection's waits) that start
+// while it lives.
+class WaitLimits : public QObject {
+ public:
+  WaitLimits() : QObject(QCoreApplication::instance()) { setObjectName(platform::kPumpObserverName); }
+  bool event(QEvent* e) override {
+    if (e->type() != static_cast<QEvent::Type>(platform::kPumpEnteredEvent)) return QObject::event(e);
+    const auto* pump = static_cast<const platform::PumpEvent*>(e);
+    if (pump->filtered) limits.push_back(pump->limitMs);
+    return true;
+  }
+  std::vector<std::uint32_t> limits;
+};
+
 // Waits of seconds run in 400 ms of real time each.
 class SilentUnit : public SimTest, public ::testing::WithParamInterface<TimeOutCase> {
  protected:
@@ -229,16 +246,15 @@ TEST_P(SilentUnit, TimesOut) {
   const TimeOutCase& c = GetParam();
   m_sim.SetFault(ecusim::Fault::Silence, true);
   platform::SetTimeScale(kRealWaitMs / c.timeoutMs);
+  const WaitLimits waits;
   const std::uint64_t start = platform::ClockMilliseconds();
   EXPECT_FALSE(c.send(*m_ecu));
   const std::uint64_t elapsed = platform::ClockMilliseconds() - start;
   EXPECT_TRUE(m_ecu->IsBroken());
   EXPECT_TRUE(m_ecu->IsIdle());
+  // It ends by its own time-out, the one its wait was given.
+  EXPECT_EQ(waits.limits, std::vector<std::uint32_t>{c.timeoutMs});
   EXPECT_GE(elapsed, c.timeoutMs);
-  // It ends by its own time-out, not by a longer one; the allowance of three
-  // more (1.2 s of real time) covers a thread that runs late on a loaded
-  // machine, where the clock runs 50 times faster than real time or more.
-  EXPECT_LT(elapsed, 4 * c.timeoutMs);
 }
 
 // Senders that answer nothing, or only whether the link is connected, went

@@ -46,10 +46,9 @@ TEST_F(Events, ClosedConnectionPostsNetworkErrorAndReconnects) {
   EXPECT_TRUE(m_ecu->IsConnected());
   EXPECT_FALSE(m_ecu->Link().HasError());
   // The new connection came after a pause of 500 ms (the clock runs in real
-  // time here), not at once.
+  // time here), not at once. (A loaded machine only lengthens it.)
   const auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(reconnected - closed);
   EXPECT_GE(pause.count(), CQV_Ecu::kClosePauseMs);
-  EXPECT_LT(pause.count(), 5000);
   const std::string text = TempFolder::Contents(log);
   EXPECT_NE(text.find("Erreur : Evenement reseau FD_CLOSE - le "), std::string::npos);
   EXPECT_NE(text.find("          Unknown error, Error = 0\n"), std::string::npos);

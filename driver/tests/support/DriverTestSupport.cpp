@@ -11,6 +11,7 @@
 #include "Text.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -85,7 +86,8 @@ Bytes VideoSettingsFrame(std::uint8_t laserPower, std::uint8_t integrationTime, 
 
 DriverTest::DriverTest(double timeScale) : m_sim(ecusim::Options{0, timeScale, {}, {}}) {
   platform::EnsureApplication();
-  platform::SetTimeScale(timeScale);
+  m_clock = std::make_unique<AnswerPacedClock>(
+      timeScale, [this]() -> const CQV_Ecu* { return m_app ? m_app->GetEcu() : nullptr; }, m_sim);
   SetConfigString(L"HardWarePath", platform::Utf8ToWide(m_hardware.Path().string()));
   m_host = std::make_unique<QWidget>();
 }
@@ -96,7 +98,7 @@ DriverTest::~DriverTest() {
   m_host.reset();
   // Nothing of this test may reach the next one.
   platform::MessagePump::Instance().Run(0, [] { return platform::MessagePump::Instance().Pending() == 0; });
-  platform::SetTimeScale(1.0);
+  m_clock.reset();
 }
 
 void DriverTest::InstallCalibration(const calibtest::CalibSpec& spec, const std::string& name) {
@@ -133,8 +135,17 @@ void DriverTest::StartSensorAgainIfEnded() {
   StartSensor();
 }
 
-bool DriverTest::PumpUntil(const std::function<bool()>& condition, std::uint32_t limitMs) {
-  return platform::MessagePump::Instance().Run(limitMs, condition) == platform::PumpEnd::Condition;
+bool DriverTest::PumpUntil(const std::function<bool()>& condition) {
+  // The pump's limit is clock time, whose pace changes meanwhile: the guard
+  // is also in the condition. The pump asks it after each event, and the
+  // unit's thread changes what it looks at without one: a timer ticks.
+  const auto end = std::chrono::steady_clock::now() + kUnitWait;
+  const double limitMs = std::chrono::duration<double, std::milli>(kUnitWait).count() / platform::GetTimeScale();
+  QTimer tick;
+  tick.start(1);
+  platform::MessagePump::Instance().Run(static_cast<std::uint32_t>(std::min(limitMs, 1e9)),
+                                        [&] { return condition() || std::chrono::steady_clock::now() >= end; });
+  return condition();
 }
 
 bool DriverTest::EndSensorAndWaitForClose() {
@@ -160,8 +171,8 @@ std::vector<Bytes> DriverTest::Requests() const {
   return requests;
 }
 
-bool DriverTest::WaitForRequests(std::size_t count, std::uint32_t limitMs) const {
-  return PumpUntil([&] { return m_sim.Requests().Size() >= m_requestMark + count; }, limitMs);
+bool DriverTest::WaitForRequests(std::size_t count) const {
+  return PumpUntil([&] { return m_sim.Requests().Size() >= m_requestMark + count; });
 }
 
 std::vector<Bytes> DriverTest::RequestsWithCode(std::uint8_t code) const {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AnswerPacedClock.h"
 #include "CQVTDVApp.h"
 #include "CalibFixture.h"
 #include "EcuSimulator.h"
@@ -14,6 +15,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,10 +46,15 @@ int ThresholdOf(const Bytes& lutFrame);
 // The write-video-settings frame (REGL sub-code 1) with a record of zeros.
 Bytes VideoSettingsFrame(std::uint8_t laserPower, std::uint8_t integrationTime, std::uint8_t threshold);
 
+// How long a test waits for what the unit or the driver must do: only a
+// guard against a hang, in real time whatever the clock's scale.
+constexpr std::chrono::seconds kUnitWait{30};
+
 class DriverTest : public ::testing::Test {
  protected:
-  // timeScale: real time per clock millisecond while the test runs; the
-  // simulator streams on the same scale.
+  // timeScale: real time per clock millisecond while the test runs, except
+  // while the driver waits for an answer the unit will give
+  // (AnswerPacedClock.h); the simulator streams on the same scale.
   explicit DriverTest(double timeScale = 0.1);
   ~DriverTest() override;
 
@@ -74,14 +81,25 @@ class DriverTest : public ::testing::Test {
   // the windows closed go.
   void EndDriver();
 
-  // Pumps every message until the condition holds or the clock time passes.
-  static bool PumpUntil(const std::function<bool()>& condition, std::uint32_t limitMs = 20000);
+  // Pumps every message (one pump) until the condition holds; false when it
+  // does not within kUnitWait.
+  static bool PumpUntil(const std::function<bool()>& condition);
   static void PumpFor(std::uint32_t clockMs);
+  // Shortens the clock's waits that end by their time-out further (or
+  // lengthens them): the test's time scale from now on.
+  void SetTimeScale(double scale) { m_clock->SetShortScale(scale); }
+  // The unit drops the connection: the waits of the driver from now on end
+  // without an answer, at the test's time scale (until PaceAnswers).
+  void DropUnitConnection() {
+    m_clock->PaceAnswers(false);
+    m_sim.ClosePeer();
+  }
+  void PaceAnswers() { m_clock->PaceAnswers(true); }
   // The request frames the unit received (since the sensor start, when
   // StartSensor ran), oldest first.
   std::vector<Bytes> Requests() const;
   // Waits (pumping) until the unit received at least that many requests.
-  bool WaitForRequests(std::size_t count, std::uint32_t limitMs = 20000) const;
+  bool WaitForRequests(std::size_t count) const;
   // The requests whose code is the given one.
   std::vector<Bytes> RequestsWithCode(std::uint8_t code) const;
   // The last stream the unit was asked to start (request 130) was stopped
@@ -94,6 +112,7 @@ class DriverTest : public ::testing::Test {
   std::unique_ptr<QWidget> m_host;
   std::unique_ptr<CQVTDVApp> m_app;
   ecusim::EcuSimulator m_sim;
+  std::unique_ptr<AnswerPacedClock> m_clock;
   std::size_t m_requestMark = 0;
   calibtest::TempFolder m_firmware;  // the driver's firmware package folder, empty unless a test fills it
 };

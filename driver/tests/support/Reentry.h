@@ -58,11 +58,6 @@ class UnitWaitTimer {
 std::function<void()> InDialogOf(const uitest::ModalSession& session, std::function<void(ui::TemplateDialog&)> act);
 std::function<void()> ClickIn(const uitest::ModalSession& session, int id);
 
-// A generous bound, in clock milliseconds, on what a loop's step or check
-// waits for (the unit's stop, a file from the unit): two seconds on the
-// loops' clock (0.02), never reached unless the check fails.
-constexpr std::uint32_t kLoopWaitMs = 100000;
-
 // The driver has a unit connection that waits for nothing.
 bool UnitIdle(const CQVTDVApp& app);
 

@@ -25,6 +25,7 @@
 
 #include "MessageTarget.h"
 
+#include <QEvent>
 #include <QPointer>
 
 #include <cstddef>
@@ -53,14 +54,31 @@ constexpr char kQueueWakerName[] = "xelto-message-queue";
 constexpr int kQueueWakeEvent = 65535 - 0x40;   // QEvent::MaxUser - 0x40
 constexpr int kQueueStateEvent = 65535 - 0x41;  // QEvent::MaxUser - 0x41
 
-// Tests count the pumps of the process, whatever library runs them: a pump,
-// once it runs, sends the pump event to every child of the application
-// object with this name. The event is sent, not posted: its handler runs
-// inside the pump, as a host timer would.
+// Tests watch the pumps of the process, whatever library runs them: a pump,
+// once it runs, sends the entered event to every child of the application
+// object with this name, and the left event as it ends (after the pump
+// before it is the innermost again). The events are sent, not posted: the
+// entered event's handler runs inside the pump, as a host timer would, and
+// before the pump's deadline starts, so that its work is not taken from the
+// wait. Both are PumpEvents.
 constexpr char kPumpObserverName[] = "xelto-pump-observer";
 constexpr int kPumpEnteredEvent = 65535 - 0x42;  // QEvent::MaxUser - 0x42
+constexpr int kPumpLeftEvent = 65535 - 0x43;     // QEvent::MaxUser - 0x43
 
-// Tells the pump observers that a loop of the kit's runs: the kit's pumps
+// What a pump tells its observers: its limit in clock milliseconds (0 for
+// the single pass of ProcessPending) and whether it filters. Every library's
+// copy of this class has the same layout, so an observer may cast an event
+// of either type from any of them.
+class PumpEvent : public QEvent {
+ public:
+  PumpEvent(int type, std::uint32_t limitMs, bool filtered)
+      : QEvent(static_cast<QEvent::Type>(type)), limitMs(limitMs), filtered(filtered) {}
+  const std::uint32_t limitMs;
+  const bool filtered;
+};
+
+// Tells the pump observers that a loop of the kit's runs (entered, then
+// left, with no limit): the kit's pumps
 // below do it themselves; another loop (a popup menu's) calls it from
 // inside.
 void TellPumpObservers();

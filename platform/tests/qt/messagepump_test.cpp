@@ -359,24 +359,34 @@ TEST_F(MessagePumpTest, APumpTellsTheOtherQueuesAtOnceWhenItStartsAndEnds) {
   EXPECT_EQ(foreign->stateEvents, 2);
 }
 
+// An observer of the process's pumps. For each pump that starts it notes
+// whether the innermost pump filters, as the application object says, then
+// runs onEntry; it logs every event as "entered 100 filtered", "left 20 all".
+class PumpLog : public QObject {
+ public:
+  PumpLog() : QObject(QCoreApplication::instance()) { setObjectName(kPumpObserverName); }
+  bool event(QEvent* e) override {
+    const bool entered = e->type() == static_cast<QEvent::Type>(kPumpEnteredEvent);
+    if (!entered && e->type() != static_cast<QEvent::Type>(kPumpLeftEvent)) return QObject::event(e);
+    const auto* pump = static_cast<const PumpEvent*>(e);
+    events.push_back(std::string(entered ? "entered " : "left ") + std::to_string(pump->limitMs) +
+                     (pump->filtered ? " filtered" : " all"));
+    if (!entered) return true;
+    const QCoreApplication* application = QCoreApplication::instance();
+    seen.push_back(application->property(kInnermostFilteredProperty).toBool() ? "filtered" : "all");
+    if (onEntry) onEntry();
+    return true;
+  }
+  std::vector<std::string> seen;
+  std::vector<std::string> events;
+  std::function<void()> onEntry;
+};
+
 // Every pump, nested or not, filtered or not, tells the observers of the
 // application object as it starts, inside itself: what the observer posts
 // there reaches the pump that just started.
 TEST_F(MessagePumpTest, APumpTellsItsObserversFromInsideItself) {
-  class Observer : public QObject {
-   public:
-    explicit Observer(QObject* parent) : QObject(parent) { setObjectName(kPumpObserverName); }
-    bool event(QEvent* e) override {
-      if (e->type() != static_cast<QEvent::Type>(kPumpEnteredEvent)) return QObject::event(e);
-      const QCoreApplication* application = QCoreApplication::instance();
-      seen.push_back(application->property(kInnermostFilteredProperty).toBool() ? "filtered" : "all");
-      if (onEntry) onEntry();
-      return true;
-    }
-    std::vector<std::string> seen;
-    std::function<void()> onEntry;
-  };
-  const std::unique_ptr<Observer> observer(new Observer(QCoreApplication::instance()));
+  const std::unique_ptr<PumpLog> observer(new PumpLog);
   auto root = Named("r");
   bool delivered = false;
   m_reactions["r1"] = [&] {
@@ -390,6 +400,38 @@ TEST_F(MessagePumpTest, APumpTellsItsObserversFromInsideItself) {
   EXPECT_EQ(Pump().RunFiltered(root.get(), 100000, [&] { return delivered; }), PumpEnd::Condition);
   EXPECT_LT(std::chrono::steady_clock::now() - start, kSanity);
   EXPECT_EQ(observer->seen, (std::vector<std::string>{"filtered", "all"}));
+}
+
+// Observers hear each pump's limit and whether it filters as it starts, and
+// hear again as it ends, inner pumps first; a single pass is a pump of no
+// limit.
+TEST_F(MessagePumpTest, APumpTellsItsObserversItsLimitAndItsEnd) {
+  const std::unique_ptr<PumpLog> observer(new PumpLog);
+  auto root = Named("r");
+  bool delivered = false;
+  m_reactions["r1"] = [&] {
+    EXPECT_EQ(Pump().Run(20, Never), PumpEnd::Deadline);
+    delivered = true;
+  };
+  root->Post(kTest, 1);
+  EXPECT_EQ(Pump().RunFiltered(root.get(), 100000, [&] { return delivered; }), PumpEnd::Condition);
+  MessagePump::ProcessPending();
+  EXPECT_EQ(observer->events, (std::vector<std::string>{"entered 100000 filtered", "entered 20 all", "left 20 all",
+                                                         "left 100000 filtered", "entered 0 all", "left 0 all"}));
+}
+
+// The deadline starts once the observers were told: what they do as a pump
+// starts (a test's action at a call point) is not taken from the wait.
+TEST_F(MessagePumpTest, AnObserversWorkAsAPumpStartsIsNotTakenFromItsWait) {
+  ASSERT_TRUE(SetTimeScale(0.01));  // 1000 clock ms in 10 real ms
+  const std::unique_ptr<PumpLog> observer(new PumpLog);
+  std::uint64_t observed = 0;
+  observer->onEntry = [&] {
+    SleepMilliseconds(3000);
+    observed = ClockMilliseconds();
+  };
+  EXPECT_EQ(Pump().Run(1000, Never), PumpEnd::Deadline);
+  EXPECT_GE(ClockMilliseconds() - observed, 1000u);
 }
 
 TEST_F(MessagePumpTest, TheMessageFilterSeesEachMessageFirstAndMayConsumeIt) {

@@ -108,7 +108,7 @@ bool ServerProcess::Start(const std::vector<std::string>& arguments, Input input
   }
   const std::regex listening("XeltoServer listening to port ([0-9]+)\n");
   std::smatch match;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kServerWaitMs);
   while (!std::regex_search(m_output, match, listening))
     if (!ReadSome(MillisecondsLeft(deadline))) {
       m_error = "no listening line";
@@ -268,7 +268,7 @@ bool VirtualScreen::Start(std::string& error) {
     error = std::string("cannot start Xvfb: ") + std::strerror(started);
     return false;
   }
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kServerWaitMs);
   char c = 0;
   while (WaitFor(pipeFds[0], POLLIN, MillisecondsLeft(deadline)) && ::read(pipeFds[0], &c, 1) == 1 && c != '\n')
     m_display += c;

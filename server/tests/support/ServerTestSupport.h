@@ -18,6 +18,11 @@ namespace servertest {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// How long a test waits by default for what the server must do (start, a
+// reply, its end): only a guard against a hang, generous for a loaded
+// machine under the sanitizers.
+constexpr int kServerWaitMs = 60000;
+
 class ServerProcess {
  public:
   enum class Input { DevNull, Terminal };
@@ -34,7 +39,7 @@ class ServerProcess {
   bool Start(const std::vector<std::string>& arguments, Input input = Input::DevNull,
              const std::vector<std::string>& environment = {});
   // Reads standard output until it holds the text.
-  bool WaitForOutput(const std::string& text, int timeoutMs = 10000);
+  bool WaitForOutput(const std::string& text, int timeoutMs = kServerWaitMs);
   // Everything read from standard output so far.
   const std::string& Output() const { return m_output; }
   const std::string& Error() const { return m_error; }
@@ -44,7 +49,7 @@ class ServerProcess {
   // Types a key on the terminal (Input::Terminal).
   bool TypeKey(char key);
   // The exit code once the program ended, -1 for a signal; none on time-out.
-  std::optional<int> WaitForExit(int timeoutMs = 10000);
+  std::optional<int> WaitForExit(int timeoutMs = kServerWaitMs);
 
  private:
   bool ReadSome(int timeoutMs);
@@ -70,14 +75,14 @@ class FrameClient {
   bool SendBytes(const Bytes& bytes);
   bool Send(FrameWriter& frame) { return SendBytes(frame.Frame()); }
   // The next frame's payload; none on time-out or once the server ended the stream.
-  std::optional<Bytes> Next(int timeoutMs = 10000);
+  std::optional<Bytes> Next(int timeoutMs = kServerWaitMs);
   // Sends the request and answers the next frame that is not pushed (37);
   // the pushed frames that came first are appended to `pushed`.
-  std::optional<Bytes> Request(FrameWriter& request, int timeoutMs = 10000);
+  std::optional<Bytes> Request(FrameWriter& request, int timeoutMs = kServerWaitMs);
   // True when nothing arrives (no frame, no end) for the time.
   bool StaysSilent(int timeoutMs);
   // True when the server ends the stream within the time; frames before it are dropped.
-  bool WaitForEnd(int timeoutMs = 10000);
+  bool WaitForEnd(int timeoutMs = kServerWaitMs);
 
   std::vector<Bytes> pushed;
 

@@ -18,6 +18,7 @@ struct LoggedRequest {
   std::chrono::steady_clock::time_point time;
   std::vector<std::uint8_t> bytes;  // the whole frame, from the request mark
   bool understood = true;           // false for unknown codes and malformed frames
+  bool heldBack = false;            // a fault or an ignored code keeps its answer back
 
   std::uint8_t Code() const { return bytes.size() > 1 ? bytes[1] : 0; }
 };
@@ -30,6 +31,9 @@ class RequestLog {
   void Append(LoggedRequest request);
   std::vector<LoggedRequest> Snapshot() const;
   std::size_t Size() const;
+  // Requests whose answer was held back since the unit started, the
+  // cleared and the dropped ones included (it never decreases).
+  std::size_t HeldBack() const;
   void Clear();
   // Waits until the log holds at least count requests; false on time-out.
   bool WaitForSize(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -41,6 +45,7 @@ class RequestLog {
   mutable std::condition_variable m_grown;
   std::deque<LoggedRequest> m_requests;
   std::size_t m_bytes = 0;  // of the frames kept
+  std::size_t m_heldBack = 0;
 };
 
 }  // namespace ecusim

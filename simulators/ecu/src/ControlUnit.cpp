@@ -86,10 +86,11 @@ void ControlUnit::Receive(std::vector<std::uint8_t>& input, Clock::time_point no
     }
     std::vector<std::uint8_t> frame(rest.begin(), rest.begin() + std::ptrdiff_t(size.length));
     pos += size.length;
-    m_log.Append({now, frame, true});
+    const bool answered = !m_silent && !m_ignored[frame[1]] && !(m_silentCamera && frame[1] == C_GET_BITMAP);
+    m_log.Append({now, frame, true, m_failureReplies || !answered});
     if (m_failureReplies) {
       SendFailureByte(out);
-    } else if (!m_silent && !m_ignored[frame[1]] && !(m_silentCamera && frame[1] == C_GET_BITMAP)) {
+    } else if (answered) {
       Dispatch(frame, now, out);
     }
   }

@@ -6,6 +6,7 @@ void RequestLog::Append(LoggedRequest request) {
   {
     std::lock_guard lock(m_mutex);
     m_bytes += request.bytes.size();
+    if (request.heldBack) ++m_heldBack;
     m_requests.push_back(std::move(request));
     while (m_requests.size() > m_capacity || (m_bytes > m_byteCapacity && m_requests.size() > 1)) {
       m_bytes -= m_requests.front().bytes.size();
@@ -23,6 +24,11 @@ std::vector<LoggedRequest> RequestLog::Snapshot() const {
 std::size_t RequestLog::Size() const {
   std::lock_guard lock(m_mutex);
   return m_requests.size();
+}
+
+std::size_t RequestLog::HeldBack() const {
+  std::lock_guard lock(m_mutex);
+  return m_heldBack;
 }
 
 void RequestLog::Clear() {

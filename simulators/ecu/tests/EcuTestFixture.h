@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "EcuSimulator.h"
@@ -23,7 +24,9 @@ class UnitTest : public ::testing::Test {
 
   // Waits until the unit has taken (or dropped) the connection.
   bool WaitUntilConnected(bool connected) {
-    for (int i = 0; i < 200 && sim.IsClientConnected() != connected; ++i) std::this_thread::sleep_for(10ms);
+    const auto end = std::chrono::steady_clock::now() + kUnitWait;
+    while (sim.IsClientConnected() != connected && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(10ms);
     return sim.IsClientConnected() == connected;
   }
 

@@ -138,7 +138,7 @@ TEST_F(Commands, RequestsSplitOrJoinedAcrossSegmentsAreAllAnswered) {
 
 TEST_F(Commands, LogKeepsEveryRequestInOrder) {
   ASSERT_EQ(client.Ask({0xFD, 0x04, 0xC8, 0x00, 0xFD, 0x01}, 6).size(), 6u);
-  ASSERT_TRUE(sim.Requests().WaitForSize(2, 1s));
+  ASSERT_TRUE(sim.Requests().WaitForSize(2, kUnitWait));
   const std::vector<LoggedRequest> log = sim.Requests().Snapshot();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].bytes, (Bytes{0xFD, 0x04, 0xC8, 0x00}));

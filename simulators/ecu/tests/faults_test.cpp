@@ -1,9 +1,11 @@
 // Faults switched at run time, and input the unit cannot make sense of.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "DemoModels.h"
 #include "EcuTestFixture.h"
@@ -15,20 +17,40 @@ const Bytes kRelease = {0xFD, 0x01};
 const Bytes kReleaseReply = {0xFE, 0x01, 45, 0};
 const Bytes kContinuous = {0xFD, 0x82, 0x01, 0x02, 0x01, 0x01};
 
+// A camera too costly to render with: once slowed, every refinement of a
+// spot waits 1 ms (a line of the demo wall, a spot on each of its 480 rows,
+// 14 refinements each, takes some 7 s), and it counts the rows it is asked
+// about. A line given up leaves it within a tenth of its rows; a line
+// rendered to its end asks about all of them.
+struct SlowCamera {
+  std::atomic<bool> slow{false};
+  std::atomic<int> rows{0};
+  int lastRow = -1;  // the camera thread's alone
+
+  static constexpr int kRowsOfALineGivenUp = kImageRows / 10;
+};
+
 class Faults : public UnitTest {
  protected:
   Faults() : UnitTest(0.05) {}
 
-  // Once the answer is set, every refinement of a spot waits 1 ms: a line of
-  // the demo wall (a spot on each of its 480 rows, 14 refinements each)
-  // takes some 7 s to render.
-  std::shared_ptr<std::atomic<bool>> SlowCamera() {
-    auto slow = std::make_shared<std::atomic<bool>>(false);
-    sim.SetImageToPlane([camera = DemoCamera(), slow](double row, double column) {
-      if (*slow) std::this_thread::sleep_for(1ms);
-      return camera(row, column);
+  std::shared_ptr<SlowCamera> UseSlowCamera() {
+    auto camera = std::make_shared<SlowCamera>();
+    sim.SetImageToPlane([model = DemoCamera(), camera](double row, double column) {
+      if (camera->slow) {
+        if (std::exchange(camera->lastRow, int(row)) != int(row)) ++camera->rows;
+        std::this_thread::sleep_for(1ms);
+      }
+      return model(row, column);
     });
-    return slow;
+    return camera;
+  }
+
+  // Waits until the slow camera renders a line.
+  static bool WaitUntilRendering(const SlowCamera& camera) {
+    const auto end = std::chrono::steady_clock::now() + kUnitWait;
+    while (camera.rows == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    return camera.rows > 0;
   }
 };
 
@@ -38,7 +60,7 @@ TEST_F(Faults, SilentUnitLogsRequestsAndSendsNothing) {
   client.ReadUntil(0x00, 0, 300ms);  // what was sent before the silence
   ASSERT_TRUE(client.Send(kRelease));
   EXPECT_TRUE(client.Quiet(300ms));
-  ASSERT_TRUE(sim.Requests().WaitForSize(2, 1s));
+  ASSERT_TRUE(sim.Requests().WaitForSize(2, kUnitWait));
   EXPECT_EQ(sim.Requests().Snapshot().back().bytes, kRelease);
   sim.SetFault(Fault::Silence, false);
   EXPECT_TRUE(client.ReadLine());  // the stream goes on
@@ -54,6 +76,41 @@ TEST_F(Faults, FailureRepliesAnswerTheLoneFailureByteAndChangeNothing) {
   EXPECT_EQ(client.Ask(kRelease, 4), kReleaseReply);
   sim.SendFailureByte();
   EXPECT_EQ(client.Read(1), (Bytes{0xFF}));
+}
+
+// The log marks each request whose answer a fault or an ignored code keeps
+// back (hosts' tests tell a late answer from none by it), and counts them.
+TEST_F(Faults, RequestsWhoseAnswerIsHeldBackAreMarkedAndCounted) {
+  const Bytes bitmap = {0xFD, 0x31};
+  struct Case {
+    const char* what;
+    std::function<void(bool)> hold;
+    Bytes request;
+    bool heldBack;
+  };
+  const Case cases[] = {
+      {"silence", [&](bool on) { sim.SetFault(Fault::Silence, on); }, kRelease, true},
+      {"failure replies", [&](bool on) { sim.SetFault(Fault::FailureReplies, on); }, kRelease, true},
+      {"silent camera, an image", [&](bool on) { sim.SetFault(Fault::SilentCamera, on); }, bitmap, true},
+      {"silent camera, another request", [&](bool on) { sim.SetFault(Fault::SilentCamera, on); }, kRelease, false},
+      {"its code ignored", [&](bool on) { sim.IgnoreRequests(0x01, on); }, kRelease, true},
+      {"another code ignored", [&](bool on) { sim.IgnoreRequests(0x04, on); }, kRelease, false},
+  };
+  std::size_t held = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t logged = sim.Requests().Size();
+    c.hold(true);
+    ASSERT_TRUE(client.Send(c.request));
+    ASSERT_TRUE(sim.Requests().WaitForSize(logged + 1, kUnitWait));
+    c.hold(false);
+    EXPECT_EQ(sim.Requests().Snapshot().back().heldBack, c.heldBack);
+    held += c.heldBack ? 1 : 0;
+    EXPECT_EQ(sim.Requests().HeldBack(), held);
+    client.Read(1 << 20, 300ms);  // what was answered
+  }
+  EXPECT_EQ(client.Ask(kRelease, 4), kReleaseReply);
+  EXPECT_FALSE(sim.Requests().Snapshot().back().heldBack);
 }
 
 TEST_F(Faults, StopReasonsEndTheStream) {
@@ -124,30 +181,34 @@ TEST_F(Faults, SecondHostIsTurnedAwayWhileOneIsConnected) {
 }
 
 TEST_F(Faults, SceneTooCostlyToRenderHoldsUpNeitherHostsNorTheStop) {
-  *SlowCamera() = true;
+  const std::shared_ptr<SlowCamera> camera = UseSlowCamera();
+  camera->slow = true;
   ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
-  std::this_thread::sleep_for(100ms);  // a line renders
-  // A second host is still turned away, and the stop comes, at once.
+  ASSERT_TRUE(WaitUntilRendering(*camera));
+  // A second host is still turned away, and the stop gives the line up.
   EcuTestClient second;
   ASSERT_TRUE(second.Connect(sim.Port()));
   EXPECT_TRUE(second.PeerClosed());
-  const auto before = std::chrono::steady_clock::now();
+  const int rowsBefore = camera->rows;
   sim.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+  EXPECT_LE(camera->rows - rowsBefore, SlowCamera::kRowsOfALineGivenUp);
 }
 
 TEST_F(Faults, LineOfAnAcquisitionStoppedWhileItRendersIsGivenUp) {
-  *SlowCamera() = true;
+  const std::shared_ptr<SlowCamera> camera = UseSlowCamera();
+  camera->slow = true;
   ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
-  std::this_thread::sleep_for(100ms);  // a line renders
+  ASSERT_TRUE(WaitUntilRendering(*camera));
   // Commands and the stop are answered meanwhile, and the line never comes.
   EXPECT_EQ(client.Ask(kRelease, 4), kReleaseReply);
   EXPECT_EQ(client.Ask({0xFD, 0x83, 0x01}, 4), (Bytes{0xFE, 0x83, 1, 0}));
-  // Its rendering was given up: with a quick camera, the next acquisition's
-  // first line comes long before the old one would have been rendered.
+  const int rowsAtTheStop = camera->rows;
+  // Its rendering was given up: the next acquisition's first line (with a
+  // quick camera) comes before the old line was rendered to its end.
   sim.SetImageToPlane(DemoCamera());
   ASSERT_EQ(client.Ask(kContinuous, 4), (Bytes{0xFE, 0x82, 1, 1}));
-  EXPECT_TRUE(client.ReadLine(3s));
+  EXPECT_TRUE(client.ReadLine());
+  EXPECT_LE(camera->rows - rowsAtTheStop, SlowCamera::kRowsOfALineGivenUp);
 }
 
 TEST_F(Faults, ReleaseAndHeadStateOfAnUnusableUnit) {

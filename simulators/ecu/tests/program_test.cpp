@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,7 +60,8 @@ class Program {
     ::close(m_err);
   }
 
-  // The first line of standard output, waiting at most five seconds.
+  // The first line of standard output, waiting at most kUnitWait (the
+  // program renders its camera's table before it prints its port).
   std::string FirstLine() { return ReadLine(m_out); }
   std::string ErrorText() { return ReadLine(m_err); }
   int Terminate() {
@@ -76,7 +80,13 @@ class Program {
     std::string line;
     char c;
     pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 5000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    const auto end = std::chrono::steady_clock::now() + kUnitWait;
+    const auto left = [&] {
+      return int(std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 end - std::chrono::steady_clock::now())
+                                                 .count()));
+    };
+    while (::poll(&p, 1, left()) > 0 && ::read(fd, &c, 1) == 1 && c != '\n') line += c;
     return line;
   }
 

@@ -202,13 +202,12 @@ struct RateCase {
 
 class StreamingRate : public ::testing::TestWithParam<RateCase> {};
 
-// Each case renders its lines (a few seconds under the sanitizers): the
-// cases run as tests of their own, side by side.
 TEST_P(StreamingRate, EachDividerStreamsTheRateOfItsFrequencyTitle) {
   const RateCase c = GetParam();
   for (double scale : {1.0, 0.1}) {
     RequestLog log{64};
     ControlUnit unit(log, scale, {});
+    unit.SetImageToPlane(nullptr);  // only the rate counts: a camera that sees nothing renders nothing
     CountingOutput out;
     const Clock::time_point start = Clock::now();
     unit.OnConnect(start);
