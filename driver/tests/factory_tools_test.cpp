@@ -461,11 +461,14 @@ TEST_P(FactoryToolsLoop, EveryCallPointOfItsSessions) {
       {"camera video stopped", ClickIn(buttons, Dlg::kContinuousVideo)},
       {"an image", ClickIn(buttons, Dlg::kGetImage)},
       // The fetch returns at once: the person waits, the window open, until
-      // the trace came (a pump of the modal window's loop).
+      // the trace came (a pump of the modal window's loop) or the unit's
+      // link went with the core.
       {"the unit's trace", [&] {
          ClickIn(buttons, Dlg::kGetTrace)();
          const std::filesystem::path trace = m_current.Path() / "Trace.txt";
-         PumpUntil([&] { return buttons.Window() == nullptr || std::filesystem::exists(trace); });
+         PumpUntil([&] {
+           return buttons.Window() == nullptr || !m_app->IsConnected() || std::filesystem::exists(trace);
+         });
        }},
       {"camera video again", ClickIn(buttons, Dlg::kContinuousVideo)},
       {"Fermer", ClickIn(buttons, platform::IDOK)},
