@@ -5,13 +5,8 @@
 # the file the compiler opens.
 #   cmake -DCHECK=<CheckLayers.cmake> -P check_layers_test.cmake
 cmake_minimum_required(VERSION 3.25)
-
-set(tmp "$ENV{TMPDIR}")
-if(NOT tmp)
-  set(tmp /tmp)
-endif()
-string(RANDOM LENGTH 12 tag)
-set(tree "${tmp}/check-layers-${tag}")
+include(${CMAKE_CURRENT_LIST_DIR}/CheckCases.cmake)
+check_tree(tree check-layers)
 
 # The headers every tree holds (Common.h three times: which one a name opens
 # depends on the search order).
@@ -73,24 +68,15 @@ function(check expected)
       file(REMOVE "${tree}/${file}")
     endif()
   endforeach()
-  set(ok FALSE)
-  if(expected STREQUAL "PASS")
-    if(result EQUAL 0)
-      set(ok TRUE)
-    endif()
-  else()
+  set(failure "")
+  if(NOT expected STREQUAL "PASS")
     string(REGEX MATCH "^([^ ]+) opens (.+)$" unused "${expected}")
     string(REPLACE "." "\\." file "${CMAKE_MATCH_1}")
     string(REPLACE "." "\\." target "${CMAKE_MATCH_2}")
-    if(NOT result EQUAL 0 AND output MATCHES "(^|\n)${file}: #include [^\n]* opens ${target};")
-      set(ok TRUE)
-    endif()
+    set(failure "(^|\n)${file}: #include [^\n]* opens ${target};")
   endif()
-  if(NOT ok)
-    message(NOTICE "FAILED: expected ${expected} for ${A_PLANTS} (-I ${A_DIRS}); the check said:\n${output}")
-    math(EXPR count "${failures} + 1")
-    set(failures ${count} PARENT_SCOPE)
-  endif()
+  check_verdict("${expected}" "${result}" "${output}" "${failure}" "${A_PLANTS} (-I ${A_DIRS})")
+  set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
 # How a name resolves: a relative path, an include folder, an angled name, the
