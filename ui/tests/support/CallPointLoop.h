@@ -147,7 +147,9 @@ inline void DefaultAnswer(QWidget& modal) {
 
 // While it lives, every modal window that opens is a call point, reached
 // from a timer inside its loop; then it is answered (by `answer`, else
-// DefaultAnswer), unless the point's action closed it.
+// DefaultAnswer), unless the point's action closed it. A window is reached
+// and answered once while it is shown: one that is active again after a box
+// of its own closed (while it handles its answer) is no new point.
 class ModalPoints {
  public:
   using Answer = std::function<void(QWidget& modal)>;
@@ -160,8 +162,9 @@ class ModalPoints {
  private:
   void Poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == m_current) return;
+    if (modal == nullptr || m_reached.Holds(modal)) return;
     m_current = modal;
+    m_reached.Add(modal);
     // The point's action and the answer may open modal windows of their own
     // while this timer's slot runs, which Qt does not enter again: a timer
     // of this level finds them.
@@ -177,8 +180,32 @@ class ModalPoints {
       DefaultAnswer(*modal);
   }
 
+  // The windows reached while they are shown: one that hides (its loop
+  // ended) is forgotten, so that its next run is a point again.
+  class Shown : public QObject {
+   public:
+    void Add(QWidget* modal) {
+      m_windows.emplace_back(modal);
+      modal->installEventFilter(this);
+    }
+    bool Holds(const QWidget* modal) const {
+      return std::any_of(m_windows.begin(), m_windows.end(), [modal](const QPointer<QWidget>& w) { return w == modal; });
+    }
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Hide)
+        std::erase_if(m_windows, [watched](const QPointer<QWidget>& w) { return w.isNull() || w == watched; });
+      return false;
+    }
+
+   private:
+    std::vector<QPointer<QWidget>> m_windows;
+  };
+
   Answer m_answer;
   QPointer<QWidget> m_current;
+  Shown m_reached;
   QTimer m_timer;
 };
 
