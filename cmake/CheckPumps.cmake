@@ -28,7 +28,7 @@ set(allowed
     "ui/window/TemplateDialog.cpp@window->exec\\(\\)"            # a dialog's modal loop
     "ui/window/Menu.cpp@running->exec\\("                         # a popup menu's loop: it tells the pump observers
     "ui/options/CDialogDrawingParameters.cpp@QColorDialog::getColor\\("  # the colour chooser's modal loop
-    "simarm/src/CQVSimulArmApp.cpp@dialog\\.exec\\(\\)"       # the properties dialog's modal loop
+    "simarm/src/CQVSimulArmApp.cpp@dialog->exec\\(\\)"       # the properties dialog's modal loop
     "server/src/CXeltoServerApp.cpp@QApplication::exec\\(\\)"    # the server's own application loop
 )
 # What enters a loop: Qt's pumps, an event loop object, a modal or popup

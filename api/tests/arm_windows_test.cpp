@@ -288,6 +288,9 @@ TEST_P(PositioningWindowArmLoop, EveryCallPointOfAnArmPositioning) {
       {"help", Click(window, 1030)},
       {"close", Click(window, 2)},
   }};
+  // The compute's progress pumps make one run; a pump of another place is
+  // a point of its own.
+  loop.pumpSites = true;
   loop.start = [&] {
     for (const char* file : {"QVSphere_Arm.taz", "QVSphere0_Arm.taz"}) std::filesystem::remove(m_hardware / file);
     Pose estimate;

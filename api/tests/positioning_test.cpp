@@ -547,6 +547,9 @@ TEST_P(PositioningLoop, EveryCallPointOfAPositioningSession) {
       {"delete the index", Click(2047)},
       {"close", Click(2)},
   }};
+  // The compute's progress pumps make one run; a pump of another place is
+  // a point of its own.
+  loop.pumpSites = true;
   loop.start = [&] { StartCore(); };
   loop.answer = [](QWidget& modal) {
     if (modal.objectName() == "2006") {  // the index dialog: a name and two angles

@@ -456,6 +456,8 @@ TEST_P(MachineDriverLoop, EveryCallPointOfAnInstallation) {
     ASSERT_TRUE(result.has_value()) << "the installation returned";
     EXPECT_TRUE(*result || way) << "the session's installation succeeds";
     if (*result) {
+      // The unit logs a request as it reads it, on its own thread.
+      PumpUntil([&] { return RequestsWithCode(112).size() >= 2; });
       EXPECT_EQ(RequestsWithCode(112).size(), 2u) << "a success sent the axis parameters, twice";
     }
     const std::vector<platform::MessageBoxRequest> shown = m_boxes.Shown();

@@ -84,10 +84,12 @@ int CQV_Ecu::WaitForAcknowledge(std::uint32_t milliseconds) {
     ui::WaitCursor cursor;
     // Only the owner frame and its children (the socket window) are served:
     // the decoder runs inside the wait and sets the flag on the awaited key.
+    // A link closed meanwhile (the core ended inside the wait) brings no
+    // answer: the wait ends then.
     if (m_owner)
       acknowledged = platform::MessagePump::Instance().RunFiltered(m_owner.data(), milliseconds, [this] {
-        return m_acknowledged;
-      }) == platform::PumpEnd::Condition;
+        return m_acknowledged || !m_link.CanReceive();
+      }) == platform::PumpEnd::Condition && m_acknowledged;
   }
   m_acknowledged = true;
   m_broken = !acknowledged;

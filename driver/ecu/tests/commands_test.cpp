@@ -365,6 +365,23 @@ TEST_F(SimTest, CommandIssuedWhileAnotherWaitsIsRefused) {
   EXPECT_EQ(requests[0], Command(5, {1}));
 }
 
+// A link that closes while a command waits for its answer (the host ended
+// the core inside the wait) ends the wait: no answer can come any more.
+TEST_F(SimTest, AWaitEndsWhenTheLinkCloses) {
+  m_sim.IgnoreRequests(113, true);
+  platform::SetTimeScale(0.1);  // the detection's 300-s limit: 30 s
+  platform::MessageTarget inner(m_frame.get(), [&](const platform::Message&) {
+    m_ecu->Link().Close();
+    return platform::LParam{0};
+  });
+  inner.Post(1);
+  const std::uint64_t start = platform::ClockMilliseconds();
+  m_ecu->DriverDetectDriver();
+  EXPECT_LT(platform::ClockMilliseconds() - start, 300000u) << "the wait ran to its limit";
+  EXPECT_TRUE(m_ecu->IsBroken());
+  EXPECT_FALSE(m_ecu->IsWaiting());
+}
+
 TEST_F(SimTest, ValuesAreKeptWithoutConnection) {
   m_ecu->Link().Close();
   EXPECT_FALSE(m_ecu->SetLaserPower(4));
