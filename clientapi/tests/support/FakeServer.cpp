@@ -21,12 +21,13 @@
 //   CLIENTAPI_FAKE_SERVER_DEAF_MS runs that long without listening, then
 //                                 ends with 1
 //   CLIENTAPI_FAKE_SERVER_HOLD_MB holds that many megabytes, each page
-//                                 written, for its whole run
+//                                 present, for its whole run
 #include "CFrameAssembler.h"
 #include "WireBytes.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -122,8 +123,17 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(deafMs));
     return 1;
   }
-  // A large process takes its kernel a while to end.
-  const std::vector<std::uint8_t> held(std::size_t(EnvironmentNumber("CLIENTAPI_FAKE_SERVER_HOLD_MB")) << 20, 1);
+  // A large process takes its kernel a while to end. The pages are made
+  // present in one call rather than by a fault each (written one by one
+  // where the kernel cannot).
+  if (const std::size_t held = std::size_t(EnvironmentNumber("CLIENTAPI_FAKE_SERVER_HOLD_MB")) << 20; held > 0) {
+    void* pages = ::mmap(nullptr, held, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return 3;
+    if (::madvise(pages, held, MADV_POPULATE_WRITE) != 0) {
+      const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+      for (std::size_t at = 0; at < held; at += page) static_cast<volatile char*>(pages)[at] = 1;
+    }
+  }
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   const int one = 1;
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
